@@ -16,15 +16,15 @@ find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
 
 # Bullet as one imported target, so modules link it like any other.
-add_library(bm_bullet INTERFACE)
-target_include_directories(bm_bullet SYSTEM INTERFACE ${BULLET_INCLUDE_DIRS})
-target_link_libraries(bm_bullet INTERFACE ${BULLET_LIBRARIES})
+add_library(ext_bullet INTERFACE)
+target_include_directories(ext_bullet SYSTEM INTERFACE ${BULLET_INCLUDE_DIRS})
+target_link_libraries(ext_bullet INTERFACE ${BULLET_LIBRARIES})
 
 # Recast/Detour ships neither a CMake nor a pkg-config file.
-add_library(bm_recast INTERFACE)
-target_include_directories(bm_recast SYSTEM INTERFACE /usr/include/recastnavigation)
-target_link_libraries(bm_recast INTERFACE DetourCrowd Detour Recast)
+add_library(ext_recast INTERFACE)
+target_include_directories(ext_recast SYSTEM INTERFACE /usr/include/recastnavigation)
+target_link_libraries(ext_recast INTERFACE DetourCrowd Detour Recast)
 
 # stb is header-only; its implementation is compiled once inside the io module.
-add_library(bm_stb INTERFACE)
-target_include_directories(bm_stb SYSTEM INTERFACE /usr/include/stb)
+add_library(ext_stb INTERFACE)
+target_include_directories(ext_stb SYSTEM INTERFACE /usr/include/stb)

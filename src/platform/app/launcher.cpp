@@ -1,0 +1,128 @@
+#include "platform/app/launcher.h"
+
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/app/app.h"
+#include "platform/io/files.h"
+#include "platform/io/log.h"
+#include "platform/io/settings.h"
+
+namespace bm {
+
+const char* LaunchUsage() {
+  return "usage: brickmoor [--headless] [--frames N | --seconds S] [--frame-time S] [--data-dir DIR]\n"
+         "                 [--scene NAME] [--screenshot FILE.jpg] [--touch] [--size WxH]\n";
+}
+
+bool ParseLaunchOptions(int argc, char** argv, LaunchOptions& o, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    auto value = [&](const char* name) -> const char* {
+      if (i + 1 >= argc) {
+        error = std::string(name) + " needs a value";
+        return nullptr;
+      }
+      return argv[++i];
+    };
+    auto number = [&](const char* name, double& out) {
+      const char* v = value(name);
+      if (!v) return false;
+      char* end = nullptr;
+      out = std::strtod(v, &end);
+      if (!end || *end) {
+        error = std::string(name) + ": not a number: " + v;
+        return false;
+      }
+      return true;
+    };
+    double n = 0;
+    if (a == "--headless") o.headless = true;
+    else if (a == "--help" || a == "-h") o.help = true;
+    else if (a == "--touch") o.touch = true;
+    else if (a == "--frames") {
+      if (!number("--frames", n)) return false;
+      o.frames = static_cast<int>(n);
+    } else if (a == "--seconds") {
+      if (!number("--seconds", n)) return false;
+      o.seconds = static_cast<float>(n);
+    } else if (a == "--frame-time") {
+      if (!number("--frame-time", n) || n <= 0) {
+        if (error.empty()) error = "--frame-time must be positive";
+        return false;
+      }
+      o.frame_time = static_cast<float>(n);
+    } else if (a == "--data-dir") {
+      const char* v = value("--data-dir");
+      if (!v) return false;
+      o.data_dir = v;
+    } else if (a == "--scene") {
+      const char* v = value("--scene");
+      if (!v) return false;
+      o.scene = v;
+    } else if (a == "--screenshot") {
+      const char* v = value("--screenshot");
+      if (!v) return false;
+      o.screenshot = v;
+    } else if (a == "--size") {
+      const char* v = value("--size");
+      if (!v) return false;
+      if (std::sscanf(v, "%dx%d", &o.width, &o.height) != 2 || o.width <= 0 || o.height <= 0) {
+        error = std::string("--size: expected WxH, found ") + v;
+        return false;
+      }
+    } else {
+      error = "unknown option " + std::string(a);
+      return false;
+    }
+  }
+  return true;
+}
+
+std::function<int(App&, const LaunchOptions&)>& WindowRunner() {
+  static std::function<int(App&, const LaunchOptions&)> runner;
+  return runner;
+}
+
+std::function<bool(App&, const LaunchOptions&)>& HeadlessScreenshot() {
+  static std::function<bool(App&, const LaunchOptions&)> shot;
+  return shot;
+}
+
+int RunGame(const LaunchOptions& options) {
+  if (!options.data_dir.empty()) io::SetDataFolder(options.data_dir);
+  SetLogFile(io::DataFolder() / "brickmoor.log");
+  Log("Brickmoor starting; data folder " + io::DataFolder().string());
+
+  App app;
+  std::string error;
+  if (!app.LoadSceneNow(options.scene, error)) {
+    Log("cannot start: " + error);
+    return 1;
+  }
+
+  int code = 0;
+  if (options.headless || !WindowRunner()) {
+    if (!options.headless) Log("no window support in this build; running headless");
+    if (!options.screenshot.empty()) {
+      app.Frame(options.frame_time);
+      if (!HeadlessScreenshot() || !HeadlessScreenshot()(app, options)) {
+        Log("cannot write the screenshot " + options.screenshot);
+        code = 1;
+      }
+    } else if (options.frames >= 0) {
+      app.RunFrames(options.frames, options.frame_time);
+    } else if (options.seconds >= 0) {
+      app.RunSeconds(options.seconds, options.frame_time);
+    } else {
+      while (!app.quit_requested()) app.Frame(options.frame_time);
+    }
+  } else {
+    code = WindowRunner()(app, options);
+  }
+  Settings::Get().Save();
+  Log("Brickmoor stopped");
+  return code;
+}
+
+}  // namespace bm

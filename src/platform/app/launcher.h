@@ -1,0 +1,35 @@
+#pragma once
+// Command-line options of the game executable and the run that follows from them.
+
+#include <functional>
+#include <string>
+
+namespace bm {
+
+class App;
+
+struct LaunchOptions {
+  bool headless = false;
+  bool help = false;
+  int frames = -1;             ///< headless: frames to run (-1: use seconds, or run until quit)
+  float seconds = -1;          ///< headless: seconds of game time to run
+  float frame_time = 1.0f / 60.0f;
+  std::string data_dir;        ///< empty: the default per-user folder
+  std::string scene = "start";
+  std::string screenshot;      ///< render once into this file and stop
+  bool touch = false;          ///< touch build on a desktop: the mouse acts as a finger
+  int width = 1280, height = 720;
+};
+
+bool ParseLaunchOptions(int argc, char** argv, LaunchOptions& options, std::string& error);
+const char* LaunchUsage();
+
+/// Runs the game. The windowed loop is installed by the render module through WindowRunner().
+int RunGame(const LaunchOptions& options);
+
+/// The windowed main loop (set by the render module). Returns the exit code.
+std::function<int(App&, const LaunchOptions&)>& WindowRunner();
+/// Headless extras (a screenshot) set by the render module.
+std::function<bool(App&, const LaunchOptions&)>& HeadlessScreenshot();
+
+}  // namespace bm

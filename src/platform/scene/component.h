@@ -1,0 +1,80 @@
+#pragma once
+// Base class of every component. A component belongs to one object and receives the frame's hooks in
+// scene order while it is enabled and its object is active in the hierarchy.
+
+#include <vector>
+
+#include "platform/scene/handle.h"
+#include "platform/scene/math.h"
+
+namespace bm {
+
+class Object;
+class Scene;
+class TypeInfo;
+class Collider;   // platform/physics
+class RigidBody;  // platform/physics
+
+struct ContactPoint {
+  Vec3 point;
+  Vec3 normal;
+  Collider* this_collider = nullptr;
+  Collider* other_collider = nullptr;
+};
+
+/// What a collision-enter callback receives: seen from the receiving body.
+struct Collision {
+  Vec3 relative_velocity;
+  std::vector<ContactPoint> contacts;
+  Collider* collider = nullptr;    // the other collider
+  RigidBody* rigidbody = nullptr;  // the other body, if any
+  Object* object = nullptr;        // the other collider's object
+};
+
+class Component : public Tracked {
+ public:
+  ~Component() override = default;
+
+  Object* object() const { return object_; }
+  Scene* scene() const;
+  const TypeInfo* type() const { return type_; }
+
+  bool enabled() const { return enabled_; }
+  void set_enabled(bool enabled);
+  /// Enabled and its object active in the hierarchy.
+  bool IsActiveAndEnabled() const;
+
+  template <class T>
+  T* GetComponent() const;
+
+  // Hooks. Awake runs once when the component comes alive in a scene; Start once before its first
+  // update; OnDestroy once at the end of the frame it was destroyed in.
+  virtual void Awake() {}
+  virtual void Start() {}
+  virtual void Update(float /*dt*/) {}
+  virtual void FixedUpdate(float /*dt*/) {}
+  virtual void LateUpdate(float /*dt*/) {}
+  virtual void OnEnable() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnTriggerEnter(Collider& /*other*/) {}
+  virtual void OnTriggerStay(Collider& /*other*/) {}
+  virtual void OnTriggerExit(Collider& /*other*/) {}
+  virtual void OnCollisionEnter(const Collision& /*collision*/) {}
+
+ protected:
+  Component() = default;
+
+ private:
+  friend class Object;
+  friend class Scene;
+  Object* object_ = nullptr;
+  const TypeInfo* type_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool live_enabled_ = false;  // OnEnable delivered and OnDisable not yet
+  bool destroy_pending_ = false;
+};
+
+}  // namespace bm

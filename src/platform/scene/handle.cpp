@@ -1,0 +1,40 @@
+#include "platform/scene/handle.h"
+
+namespace bm {
+
+namespace {
+std::vector<uint32_t>& FreeSlots() {
+  static std::vector<uint32_t> free_slots;
+  return free_slots;
+}
+}  // namespace
+
+namespace detail {
+std::vector<Slot>& Slots() {
+  static std::vector<Slot> slots(1);  // slot 0 is never used
+  return slots;
+}
+}  // namespace detail
+
+Tracked::Tracked() {
+  auto& slots = detail::Slots();
+  auto& free_slots = FreeSlots();
+  if (!free_slots.empty()) {
+    slot_ = free_slots.back();
+    free_slots.pop_back();
+  } else {
+    slot_ = static_cast<uint32_t>(slots.size());
+    slots.push_back({});
+  }
+  slots[slot_].target = this;
+  generation_ = slots[slot_].generation;
+}
+
+Tracked::~Tracked() {
+  auto& s = detail::Slots()[slot_];
+  s.target = nullptr;
+  if (++s.generation == 0) s.generation = 1;
+  FreeSlots().push_back(slot_);
+}
+
+}  // namespace bm

@@ -1,0 +1,76 @@
+#pragma once
+// Weak handles to scene objects and components. A handle holds a slot index and the slot's generation;
+// once its target is destroyed the slot's generation moves on and the handle reads as empty.
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+namespace bm {
+
+/// Base of everything a handle can point at (objects and components). Game thread only.
+class Tracked {
+ public:
+  Tracked(const Tracked&) = delete;
+  Tracked& operator=(const Tracked&) = delete;
+  virtual ~Tracked();
+
+  uint32_t slot() const { return slot_; }
+  uint32_t generation() const { return generation_; }
+
+ protected:
+  Tracked();
+
+ private:
+  uint32_t slot_;
+  uint32_t generation_;
+};
+
+namespace detail {
+struct Slot {
+  Tracked* target = nullptr;
+  uint32_t generation = 1;
+};
+std::vector<Slot>& Slots();
+inline Tracked* Resolve(uint32_t slot, uint32_t generation) {
+  auto& slots = Slots();
+  if (slot >= slots.size()) return nullptr;
+  const Slot& s = slots[slot];
+  return s.generation == generation ? s.target : nullptr;
+}
+}  // namespace detail
+
+template <class T>
+class Handle {
+ public:
+  Handle() = default;
+  Handle(std::nullptr_t) {}
+  Handle(T* target) {  // NOLINT: implicit on purpose, handles are taken from pointers everywhere
+    if (target) {
+      slot_ = static_cast<const Tracked*>(target)->slot();
+      generation_ = static_cast<const Tracked*>(target)->generation();
+    }
+  }
+  template <class U>
+    requires std::is_convertible_v<U*, T*>
+  Handle(const Handle<U>& other) : Handle(static_cast<T*>(other.Get())) {}
+
+  /// The target, or nullptr once it has been destroyed.
+  T* Get() const {
+    if (generation_ == 0) return nullptr;
+    return static_cast<T*>(detail::Resolve(slot_, generation_));
+  }
+  T* operator->() const { return Get(); }
+  T& operator*() const { return *Get(); }
+  explicit operator bool() const { return Get() != nullptr; }
+  bool operator==(const Handle& o) const { return Get() == o.Get(); }
+  bool operator==(const T* p) const { return Get() == p; }
+  void Reset() { generation_ = 0; }
+
+ private:
+  uint32_t slot_ = 0;
+  uint32_t generation_ = 0;
+};
+
+}  // namespace bm

@@ -1,0 +1,304 @@
+#include "platform/scene/scene.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "platform/scene/registry.h"
+
+namespace bm {
+
+Scene::Scene(std::string name) : name_(std::move(name)) {}
+
+Scene::~Scene() {
+  // Objects first (their components may still talk to services), then the services, newest first.
+  for (auto& r : roots_) Destroy(r.get());
+  FlushDestroyed();
+  roots_.clear();
+  for (auto it = service_order_.rbegin(); it != service_order_.rend(); ++it) services_.erase(*it);
+}
+
+Object* Scene::CreateObject(std::string name, Object* parent) {
+  auto o = Object::CreateDetached(std::move(name));
+  Object* raw = o.get();
+  Adopt(std::move(o), parent);
+  return raw;
+}
+
+Object* Scene::Adopt(std::unique_ptr<Object> tree, Object* parent) {
+  Object* raw = tree.get();
+  raw->parent_ = parent;
+  if (parent) parent->children_.push_back(std::move(tree));
+  else roots_.push_back(std::move(tree));
+  raw->InvalidateWorld();
+  bool parent_active = parent ? parent->active_in_hierarchy_ : true;
+  raw->UpdateActiveInHierarchy(parent_active);
+  EnterScene(*raw, parent_active);
+  MarkOrderDirty();
+  return raw;
+}
+
+void Scene::EnterScene(Object& tree, bool /*parent_active*/) {
+  tree.ForEachInTree([this](Object& o) { o.scene_ = this; });
+  Activate(tree);
+}
+
+// Awake then OnEnable for every component that has just become live, in tree order.
+void Scene::Activate(Object& root) {
+  std::vector<Component*> woken;
+  root.ForEachInTree([&](Object& o) {
+    if (!o.active_in_hierarchy_) return;
+    for (auto& c : o.components_) woken.push_back(c.get());
+  });
+  for (Component* c : woken) {
+    if (c->awoken_ || c->destroy_pending_) continue;
+    c->awoken_ = true;
+    c->Awake();
+  }
+  for (Component* c : woken)
+    if (c->enabled_ && c->object_->active_in_hierarchy_) EnableComponent(*c);
+}
+
+void Scene::Deactivate(Object& root) {
+  root.ForEachInTree([&](Object& o) {
+    for (auto& c : o.components_) DisableComponent(*c);
+  });
+}
+
+void Scene::EnableComponent(Component& c) {
+  if (c.live_enabled_ || c.destroy_pending_) return;
+  c.live_enabled_ = true;
+  if (!c.started_) pending_start_.push_back(&c);
+  c.OnEnable();
+}
+
+void Scene::DisableComponent(Component& c) {
+  if (!c.live_enabled_) return;
+  c.live_enabled_ = false;
+  c.OnDisable();
+}
+
+std::unique_ptr<Object> Scene::Detach(Object* o) {
+  auto it = std::find_if(roots_.begin(), roots_.end(), [o](auto& p) { return p.get() == o; });
+  if (it == roots_.end()) return nullptr;
+  std::unique_ptr<Object> self = std::move(*it);
+  roots_.erase(it);
+  MarkOrderDirty();
+  return self;
+}
+
+// ---- copies ----
+
+namespace {
+
+void CopyNode(const Object& src, Object& dst, std::unordered_map<const Object*, Object*>& map,
+              std::vector<std::pair<Component*, const Component*>>& comps) {
+  map[&src] = &dst;
+  dst.set_tag(src.tag());
+  dst.set_layer(src.layer());
+  dst.SetActive(src.active_self());
+  dst.set_dont_destroy_on_load(src.dont_destroy_on_load());
+  dst.SetLocalPosition(src.local_position());
+  dst.SetLocalRotation(src.local_rotation());
+  dst.SetLocalScale(src.local_scale());
+  for (auto& c : src.components()) {
+    if (!c->type() || !c->type()->factory) continue;  // unregistered components cannot be copied
+    Component* raw = dst.AddComponent(c->type()->factory());
+    raw->set_enabled(c->enabled());
+    comps.emplace_back(raw, c.get());
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Object> Scene::Copy(const Object& original) {
+  std::unordered_map<const Object*, Object*> map;
+  std::vector<std::pair<Component*, const Component*>> comps;
+  std::function<std::unique_ptr<Object>(const Object&, Object*)> copy = [&](const Object& src, Object* parent) {
+    auto dst = Object::CreateDetached(src.name());
+    dst->parent_ = parent;
+    CopyNode(src, *dst, map, comps);
+    for (auto& ch : src.children()) dst->children_.push_back(copy(*ch, dst.get()));
+    return dst;
+  };
+  std::unique_ptr<Object> root = copy(original, nullptr);
+  auto remap = [&map](Object* o) -> Object* {
+    auto it = map.find(o);
+    return it == map.end() ? o : it->second;
+  };
+  for (auto& [dst, src] : comps) CopyFields(*dst, *src, remap);
+  return root;
+}
+
+Object* Scene::Instantiate(const Object& original, Object* parent) { return Adopt(Copy(original), parent); }
+
+Object* Scene::Instantiate(const Object& original, Vec3 position, Quat rotation, Object* parent) {
+  // Placed before entering the scene so that Awake sees the final pose.
+  std::unique_ptr<Object> copy = Copy(original);
+  if (parent) {
+    copy->local_position_ = parent->InverseTransformPoint(position);
+    copy->local_rotation_ = (parent->rotation().Inverse() * rotation).Normalized();
+  } else {
+    copy->local_position_ = position;
+    copy->local_rotation_ = rotation.Normalized();
+  }
+  return Adopt(std::move(copy), parent);
+}
+
+// ---- destruction ----
+
+void Scene::Destroy(Object* object) {
+  if (!object || object->destroy_pending_) return;
+  object->ForEachInTree([](Object& o) { o.destroy_pending_ = true; });
+  destroy_objects_.push_back(object);
+}
+
+void Scene::Destroy(Component* component) {
+  if (!component || component->destroy_pending_) return;
+  destroy_components_.push_back(component);
+}
+
+void Scene::FlushDestroyed() {
+  // Destruction may queue more destruction (an OnDestroy hook removing a partner): repeat until quiet.
+  while (!destroy_objects_.empty() || !destroy_components_.empty()) {
+    auto comps = std::move(destroy_components_);
+    destroy_components_.clear();
+    for (auto& h : comps) {
+      Component* c = h.Get();
+      if (!c || c->destroy_pending_) continue;
+      c->destroy_pending_ = true;
+      DisableComponent(*c);
+      if (c->awoken_) c->OnDestroy();
+      Object* o = c->object_;
+      auto& list = o->components_;
+      auto it = std::find_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; });
+      if (it != list.end()) list.erase(it);
+      MarkOrderDirty();
+    }
+
+    auto objs = std::move(destroy_objects_);
+    destroy_objects_.clear();
+    for (auto& h : objs) {
+      Object* o = h.Get();
+      if (!o) continue;
+      // OnDestroy children first, then the object itself.
+      std::function<void(Object&)> hooks = [&](Object& x) {
+        for (auto& ch : x.children_) hooks(*ch);
+        for (auto& c : x.components_) {
+          if (c->destroy_pending_) continue;
+          c->destroy_pending_ = true;
+          DisableComponent(*c);
+          if (c->awoken_) c->OnDestroy();
+        }
+      };
+      hooks(*o);
+      std::unique_ptr<Object> owned;
+      if (o->parent_) {
+        auto& list = o->parent_->children_;
+        auto it = std::find_if(list.begin(), list.end(), [o](auto& p) { return p.get() == o; });
+        if (it != list.end()) {
+          owned = std::move(*it);
+          list.erase(it);
+        }
+      } else {
+        owned = Detach(o);
+      }
+      MarkOrderDirty();
+      owned.reset();
+    }
+  }
+  if (order_dirty_) {
+    pending_start_.erase(std::remove_if(pending_start_.begin(), pending_start_.end(),
+                                        [](const Handle<Component>& h) { return !h; }),
+                         pending_start_.end());
+  }
+}
+
+// ---- lookup ----
+
+Object* Scene::Find(std::string_view path) const {
+  while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  size_t slash = path.find('/');
+  std::string_view first = path.substr(0, slash);
+  for (auto& r : roots_) {
+    if (r->name() != first) continue;
+    if (slash == std::string_view::npos) return r.get();
+    if (Object* o = r->Find(path.substr(slash + 1))) return o;
+  }
+  return nullptr;
+}
+
+Object* Scene::FindWithTag(std::string_view tag) const {
+  Object* found = nullptr;
+  for (auto& r : roots_) {
+    r->ForEachInTree([&](Object& o) {
+      if (!found && o.active_in_hierarchy() && o.tag() == tag) found = &o;
+    });
+    if (found) break;
+  }
+  return found;
+}
+
+// ---- phases ----
+
+void Scene::CollectLive(Object& o, std::vector<Component*>& out) {
+  if (!o.active_in_hierarchy_) return;
+  for (auto& c : o.components_)
+    if (c->enabled_) out.push_back(c.get());
+  for (auto& ch : o.children_) CollectLive(*ch, out);
+}
+
+const std::vector<Component*>& Scene::LiveComponents() {
+  if (order_dirty_) {
+    live_.clear();
+    for (auto& r : roots_) CollectLive(*r, live_);
+    order_dirty_ = false;
+  }
+  return live_;
+}
+
+void Scene::RunStarts() {
+  // Start may make new components; they start in the same pass.
+  for (size_t i = 0; i < pending_start_.size(); ++i) {
+    Component* c = pending_start_[i].Get();
+    if (!c || c->started_ || c->destroy_pending_ || !c->IsActiveAndEnabled()) continue;
+    c->started_ = true;
+    c->Start();
+  }
+  pending_start_.erase(std::remove_if(pending_start_.begin(), pending_start_.end(),
+                                      [](const Handle<Component>& h) {
+                                        Component* c = h.Get();
+                                        return !c || c->started_;
+                                      }),
+                       pending_start_.end());
+}
+
+#define BM_RUN_PHASE(hook)                                            \
+  RunStarts();                                                        \
+  const std::vector<Component*> list = LiveComponents();              \
+  for (Component* c : list) {                                         \
+    if (c->destroy_pending_ || !c->live_enabled_ || !c->started_) continue; \
+    c->hook(dt);                                                      \
+  }
+
+void Scene::RunFixedUpdate(float dt) { BM_RUN_PHASE(FixedUpdate) }
+void Scene::RunUpdate(float dt) { BM_RUN_PHASE(Update) }
+void Scene::RunLateUpdate(float dt) { BM_RUN_PHASE(LateUpdate) }
+
+#undef BM_RUN_PHASE
+
+void Scene::MoveSurvivorsTo(Scene& next) {
+  for (size_t i = 0; i < roots_.size();) {
+    if (!roots_[i]->dont_destroy_on_load()) {
+      ++i;
+      continue;
+    }
+    std::unique_ptr<Object> o = std::move(roots_[i]);
+    roots_.erase(roots_.begin() + static_cast<long>(i));
+    o->ForEachInTree([&](Object& x) { x.scene_ = &next; });
+    next.roots_.push_back(std::move(o));
+    next.MarkOrderDirty();
+  }
+  MarkOrderDirty();
+}
+
+}  // namespace bm

@@ -1,0 +1,137 @@
+#pragma once
+// A scene owns its root objects, runs the components' hooks in scene order, makes copies of templates
+// and destroys objects at the end of the frame. It also keeps the services that subsystems attach to it
+// (the physics world, the renderer's lists), created on first use and dropped after the objects.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/scene/object.h"
+
+namespace bm {
+
+/// Base of a per-scene service (see Scene::Service).
+class SceneService {
+ public:
+  virtual ~SceneService() = default;
+};
+
+class Scene {
+ public:
+  explicit Scene(std::string name = "scene");
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  const std::string& name() const { return name_; }
+
+  /// A new empty object, at the origin of its parent (or of the world).
+  Object* CreateObject(std::string name, Object* parent = nullptr);
+  /// Takes a detached object tree into the scene (as a root, or under `parent` keeping its local pose).
+  Object* Adopt(std::unique_ptr<Object> tree, Object* parent = nullptr);
+
+  /// A copy of `original` (a template or a scene object) with every field and child, placed at the
+  /// world pose given, under `parent`. References inside the copied tree point into the copy.
+  Object* Instantiate(const Object& original, Vec3 position, Quat rotation, Object* parent = nullptr);
+  /// A copy keeping the original's local pose, under `parent`.
+  Object* Instantiate(const Object& original, Object* parent = nullptr);
+
+  /// A detached deep copy of an object tree (fields copied, inner references remapped).
+  static std::unique_ptr<Object> Copy(const Object& original);
+
+  /// Marks an object (and its children) for destruction at the end of the frame.
+  void Destroy(Object* object);
+  /// Marks a component for removal at the end of the frame.
+  void Destroy(Component* component);
+  /// Carries out pending destruction: OnDestroy hooks (children first), then the objects go.
+  void FlushDestroyed();
+
+  const std::vector<std::unique_ptr<Object>>& roots() const { return roots_; }
+  /// A root object by name, or a path from a root ("constructor/ui/panel").
+  Object* Find(std::string_view path) const;
+  /// The first object (depth-first, scene order) with this tag.
+  Object* FindWithTag(std::string_view tag) const;
+
+  template <class T>
+  T* FindObjectOfType(bool include_inactive = false) const;
+  template <class T>
+  std::vector<T*> FindObjectsOfType(bool include_inactive = false) const;
+
+  // The frame's phases; the app's loop calls them.
+  void RunStarts();
+  void RunFixedUpdate(float dt);
+  void RunUpdate(float dt);
+  void RunLateUpdate(float dt);
+
+  /// The scene's service of type T, made on first use. T derives from SceneService.
+  template <class T>
+  T& Service();
+  template <class T>
+  T* FindService() const;
+
+  /// Moves the objects marked to survive scene loads into `next`.
+  void MoveSurvivorsTo(Scene& next);
+
+  /// Bumped whenever the set or order of live components changes.
+  void MarkOrderDirty() { order_dirty_ = true; }
+
+ private:
+  friend class Object;
+  friend class Component;
+  void EnterScene(Object& tree, bool parent_active);
+  void Activate(Object& o);
+  void Deactivate(Object& o);
+  void EnableComponent(Component& c);
+  void DisableComponent(Component& c);
+  const std::vector<Component*>& LiveComponents();
+  void CollectLive(Object& o, std::vector<Component*>& out);
+  std::unique_ptr<Object> Detach(Object* o);
+
+  std::string name_;
+  std::vector<std::unique_ptr<Object>> roots_;
+  std::vector<Handle<Object>> destroy_objects_;
+  std::vector<Handle<Component>> destroy_components_;
+  std::vector<Handle<Component>> pending_start_;
+  std::vector<Component*> live_;
+  bool order_dirty_ = true;
+  std::unordered_map<std::type_index, std::unique_ptr<SceneService>> services_;
+  std::vector<std::type_index> service_order_;
+};
+
+template <class T>
+T* Scene::FindObjectOfType(bool include_inactive) const {
+  for (auto& r : roots_)
+    if (auto* t = r->GetComponentInChildren<T>(include_inactive)) return t;
+  return nullptr;
+}
+
+template <class T>
+std::vector<T*> Scene::FindObjectsOfType(bool include_inactive) const {
+  std::vector<T*> out;
+  for (auto& r : roots_) r->GetComponentsInChildren<T>(out, include_inactive);
+  return out;
+}
+
+template <class T>
+T& Scene::Service() {
+  auto it = services_.find(typeid(T));
+  if (it != services_.end()) return static_cast<T&>(*it->second);
+  auto s = std::make_unique<T>();
+  T& ref = *s;
+  services_.emplace(typeid(T), std::move(s));
+  service_order_.push_back(typeid(T));
+  return ref;
+}
+
+template <class T>
+T* Scene::FindService() const {
+  auto it = services_.find(typeid(T));
+  return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+}
+
+}  // namespace bm

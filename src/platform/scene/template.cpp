@@ -1,0 +1,215 @@
+#include "platform/scene/template.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/scene/layers.h"
+#include "platform/scene/registry.h"
+
+namespace bm {
+
+using nlohmann::json;
+
+namespace {
+
+struct LoadError {
+  std::string message;
+};
+
+[[noreturn]] void Fail(const std::string& where, const std::string& what) { throw LoadError{where + ": " + what}; }
+
+void ApplyTransform(const json& j, Object& o, const std::string& where) {
+  RefContext none;
+  std::string e;
+  if (j.contains("position")) {
+    Vec3 p;
+    if (!codec::Vec3().parse(j["position"], &p, none, e)) Fail(where + ": position", e);
+    o.SetLocalPosition(p);
+  }
+  if (j.contains("rotation")) {
+    Quat q;
+    if (!codec::Quat().parse(j["rotation"], &q, none, e)) Fail(where + ": rotation", e);
+    o.SetLocalRotation(q);
+  }
+  if (j.contains("scale")) {
+    Vec3 s;
+    if (!codec::Vec3().parse(j["scale"], &s, none, e)) Fail(where + ": scale", e);
+    o.SetLocalScale(s);
+  }
+}
+
+void ReadComponent(const json& j, Object& o, const std::string& where, RefContext& ctx) {
+  if (!j.is_object() || !j.contains("type") || !j["type"].is_string())
+    Fail(where, "a component needs a \"type\"");
+  std::string type = j["type"].get<std::string>();
+  const TypeInfo* info = Registry::Get().Find(type);
+  if (!info || !info->factory) Fail(where, "unknown component type \"" + type + "\"");
+  Component* c = o.AddComponent(info->factory());
+  void* self = info->self(c);
+  for (auto& [key, value] : j.items()) {
+    if (key == "type") continue;
+    if (key == "enabled") {
+      if (!value.is_boolean()) Fail(where + ": " + type + ".enabled", "expected a boolean");
+      c->set_enabled(value.get<bool>());
+      continue;
+    }
+    const FieldInfo* f = info->FindField(key);
+    if (!f) Fail(where + ": " + type + "." + key, "unknown field of " + type);
+    ctx.self = &o;
+    ctx.where = where + ": " + type + "." + key;
+    std::string e;
+    if (!f->codec->parse(value, f->access(self), ctx, e)) Fail(ctx.where, e);
+  }
+}
+
+std::unique_ptr<Object> ReadObject(const json& j, const std::string& parent_where, RefContext& ctx) {
+  if (!j.is_object()) Fail(parent_where, "expected an object");
+  std::string name = j.value("name", "Object");
+  std::string where = parent_where.empty() ? name : parent_where + "/" + name;
+  auto o = Object::CreateDetached(name);
+  static const char* known[] = {"name",     "tag",   "layer",      "active",   "dont_destroy_on_load",
+                                "position", "rotation", "scale",   "components", "children"};
+  for (auto& [key, value] : j.items()) {
+    if (std::find(std::begin(known), std::end(known), key) == std::end(known))
+      Fail(where, "unknown key \"" + key + "\"");
+  }
+  if (j.contains("tag")) {
+    if (!j["tag"].is_string()) Fail(where + ": tag", "expected a string");
+    o->set_tag(j["tag"].get<std::string>());
+  }
+  if (j.contains("layer")) {
+    const json& l = j["layer"];
+    int layer = -1;
+    if (l.is_number_integer()) layer = l.get<int>();
+    else if (l.is_string()) layer = LayerFromName(l.get<std::string>());
+    if (layer < 0 || layer >= kLayerCount) Fail(where + ": layer", "unknown layer " + l.dump());
+    o->set_layer(layer);
+  }
+  if (j.contains("active")) {
+    if (!j["active"].is_boolean()) Fail(where + ": active", "expected a boolean");
+    o->SetActive(j["active"].get<bool>());
+  }
+  if (j.contains("dont_destroy_on_load")) o->set_dont_destroy_on_load(j["dont_destroy_on_load"].get<bool>());
+  ApplyTransform(j, *o, where);
+  if (j.contains("components")) {
+    if (!j["components"].is_array()) Fail(where + ": components", "expected a list");
+    for (auto& c : j["components"]) ReadComponent(c, *o, where, ctx);
+  }
+  if (j.contains("children")) {
+    if (!j["children"].is_array()) Fail(where + ": children", "expected a list");
+    for (auto& c : j["children"]) {
+      o->AddChild(ReadObject(c, where, ctx));
+    }
+  }
+  return o;
+}
+
+Object* ResolvePath(Object* from, const std::string& path, const std::vector<Object*>& roots) {
+  if (!path.empty() && path[0] == '/') {
+    std::string_view rest(path);
+    rest.remove_prefix(1);
+    size_t slash = rest.find('/');
+    std::string_view first = rest.substr(0, slash);
+    for (Object* r : roots) {
+      if (r->name() != first) continue;
+      if (slash == std::string_view::npos) return r;
+      if (Object* o = r->Find(rest.substr(slash + 1))) return o;
+    }
+    return nullptr;
+  }
+  return from->Find(path);
+}
+
+void ResolveAll(RefContext& ctx, const std::vector<Object*>& roots) {
+  for (auto& p : ctx.pending) {
+    Object* target = ResolvePath(p.from, p.path, roots);
+    if (!target) Fail(p.where, "no object at path \"" + p.path + "\"");
+    p.set(target);
+  }
+}
+
+json ParseJson(std::string_view text, const std::string& file) {
+  try {
+    return json::parse(text.begin(), text.end());
+  } catch (const json::parse_error& e) {
+    throw LoadError{file + ": not valid JSON: " + e.what()};
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Object> ParseTemplate(std::string_view json_text, const std::string& file, std::string& error) {
+  try {
+    json j = ParseJson(json_text, file);
+    RefContext ctx;
+    std::unique_ptr<Object> root = ReadObject(j, "", ctx);
+    ResolveAll(ctx, {root.get()});
+    return root;
+  } catch (const LoadError& e) {
+    error = e.message.rfind(file, 0) == 0 ? e.message : file + ": " + e.message;
+  }
+  return nullptr;
+}
+
+std::unique_ptr<Object> LoadTemplateFile(const std::filesystem::path& path, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = path.string() + ": cannot be opened";
+    return nullptr;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ParseTemplate(ss.str(), path.string(), error);
+}
+
+bool ParseSceneObjects(std::string_view json_text, const std::string& file,
+                       std::vector<std::unique_ptr<Object>>& roots, std::string& error) {
+  try {
+    json j = ParseJson(json_text, file);
+    if (!j.is_object() || !j.contains("objects") || !j["objects"].is_array())
+      throw LoadError{file + ": a scene file is {\"objects\": [...]}"};
+    RefContext ctx;
+    std::vector<std::unique_ptr<Object>> out;
+    for (auto& o : j["objects"]) out.push_back(ReadObject(o, "", ctx));
+    std::vector<Object*> raw;
+    for (auto& o : out) raw.push_back(o.get());
+    ResolveAll(ctx, raw);
+    roots = std::move(out);
+    return true;
+  } catch (const LoadError& e) {
+    error = e.message.rfind(file, 0) == 0 ? e.message : file + ": " + e.message;
+  }
+  return false;
+}
+
+bool TemplateStore::LoadFolder(const std::filesystem::path& folder, std::string& error) {
+  std::error_code ec;
+  std::vector<std::filesystem::path> files;
+  for (auto& entry : std::filesystem::directory_iterator(folder, ec))
+    if (entry.is_regular_file() && entry.path().extension() == ".json") files.push_back(entry.path());
+  if (ec) {
+    error = folder.string() + ": cannot be read: " + ec.message();
+    return false;
+  }
+  std::sort(files.begin(), files.end(),
+            [](auto& a, auto& b) { return a.filename().string() < b.filename().string(); });
+  std::vector<std::unique_ptr<Object>> loaded;
+  for (auto& f : files) {
+    std::unique_ptr<Object> t = LoadTemplateFile(f, error);
+    if (!t) return false;
+    loaded.push_back(std::move(t));
+  }
+  for (auto& t : loaded) templates_.push_back(std::move(t));
+  return true;
+}
+
+Object* TemplateStore::Find(std::string_view name) const {
+  for (auto& t : templates_)
+    if (t->name() == name) return t.get();
+  return nullptr;
+}
+
+}  // namespace bm

@@ -1,0 +1,43 @@
+#pragma once
+// Templates (block and prefab files) and scene files: JSON object trees with components and their
+// fields. See docs/templates.md for the format.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/scene/object.h"
+
+namespace bm {
+
+class Scene;
+
+/// Parses one object tree. On failure returns nullptr and sets `error` to "file: object path: field:
+/// problem".
+std::unique_ptr<Object> ParseTemplate(std::string_view json_text, const std::string& file, std::string& error);
+std::unique_ptr<Object> LoadTemplateFile(const std::filesystem::path& path, std::string& error);
+
+/// Parses a scene file: {"objects": [ ...root objects... ]}. References may start with "/" to name a
+/// root object of the file ("/constructor/ui").
+bool ParseSceneObjects(std::string_view json_text, const std::string& file,
+                       std::vector<std::unique_ptr<Object>>& roots, std::string& error);
+
+/// The resource store of templates: every .json of a folder, loaded in sorted file-name order.
+class TemplateStore {
+ public:
+  /// Loads every template of `folder`. Stops at the first broken file and reports it in `error`;
+  /// nothing of a failed load is kept.
+  bool LoadFolder(const std::filesystem::path& folder, std::string& error);
+  const std::vector<std::unique_ptr<Object>>& all() const { return templates_; }
+  /// The template whose root object has this name.
+  Object* Find(std::string_view name) const;
+  size_t size() const { return templates_.size(); }
+  void Add(std::unique_ptr<Object> t) { templates_.push_back(std::move(t)); }
+
+ private:
+  std::vector<std::unique_ptr<Object>> templates_;
+};
+
+}  // namespace bm
