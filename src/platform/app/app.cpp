@@ -23,8 +23,8 @@ Clock& FallbackClock() {
 
 Clock& Time() { return CurrentApp() ? CurrentApp()->clock() : FallbackClock(); }
 
-std::function<void(App&)>& App::InstallHooks() {
-  static std::function<void(App&)> hooks;
+std::vector<std::function<void(App&)>>& App::InstallHooks() {
+  static std::vector<std::function<void(App&)>> hooks;
   return hooks;
 }
 
@@ -33,7 +33,7 @@ App::App() : scene_(std::make_unique<Scene>()) {
   previous_ = CurrentApp();
   CurrentApp() = this;
   Scheduler::SetCurrent(&scheduler_);
-  if (InstallHooks()) InstallHooks()(*this);
+  for (auto& install : InstallHooks()) install(*this);
 }
 
 App::~App() {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/app/clock.h"
 #include "platform/app/scheduler.h"
@@ -51,8 +52,9 @@ class App {
   std::function<void(Scene&)> render;
   std::function<void(Scene&)> scene_loaded;
 
-  /// Hooks that modules install on every app they find (set at registration time).
-  static std::function<void(App&)>& InstallHooks();
+  /// Installers that modules add at registration time (BM_REGISTER); each new App runs them all so
+  /// that the physics step, input polling and rendering are wired without the app knowing them.
+  static std::vector<std::function<void(App&)>>& InstallHooks();
 
  private:
   void SwapScene(std::unique_ptr<Scene> next);
