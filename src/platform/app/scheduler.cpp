@@ -103,7 +103,7 @@ void Scheduler::RunDue(double game_time) {
   // Timers in due order (then in the order they were made); new timers wait for their own time.
   std::vector<Item> due;
   for (size_t i = 0; i < timers_.size();) {
-    if (timers_[i].due <= game_time + 1e-9) {
+    if (timers_[i].due <= game_time + 1e-6) {  // float frame times add up short
       due.push_back(std::move(timers_[i]));
       timers_.erase(timers_.begin() + static_cast<long>(i));
     } else {

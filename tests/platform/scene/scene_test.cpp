@@ -1,0 +1,228 @@
+#include "platform/scene/scene.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/app/app.h"
+#include "platform/scene/test_components.h"
+
+namespace bm {
+namespace {
+
+using test::Journal;
+using test::probe;
+
+class SceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Journal::Lines().clear(); }
+  App app;
+  Scene& scene = app.scene();
+};
+
+TEST_F(SceneTest, FindsChildrenByNameAndPath) {
+  Object* root = scene.CreateObject("constructor");
+  Object* list = scene.CreateObject("objs_list", root);
+  Object* cubes = scene.CreateObject("cubes", list);
+  scene.CreateObject("wheels", list);
+
+  EXPECT_EQ(root->Find("objs_list"), list);
+  EXPECT_EQ(root->Find("objs_list/cubes"), cubes);
+  EXPECT_EQ(cubes->Find("../wheels"), list->Find("wheels"));
+  EXPECT_EQ(root->Find("objs_list/missing"), nullptr);
+  EXPECT_EQ(scene.Find("constructor/objs_list/cubes"), cubes);
+  EXPECT_EQ(scene.Find("nothing"), nullptr);
+  EXPECT_EQ(cubes->Path(), "constructor/objs_list/cubes");
+}
+
+TEST_F(SceneTest, ParentingKeepsTheWorldPoseOrTheLocalOne) {
+  Object* a = scene.CreateObject("a");
+  a->SetPosition({10, 0, 0});
+  a->SetRotation(Quat::Euler(0, 90, 0));
+  a->SetLocalScale({2, 2, 2});
+  Object* b = scene.CreateObject("b");
+  b->SetPosition({10, 0, 5});
+
+  b->SetParent(a, true);
+  EXPECT_NEAR(Distance(b->position(), {10, 0, 5}), 0, 1e-4);
+  // Seen from a (turned 90° about Y, scale 2), world +Z 5 is local -X 2.5.
+  EXPECT_NEAR(b->local_position().x, -2.5f, 1e-4);
+  EXPECT_NEAR(Distance(a->InverseTransformPoint(a->TransformPoint({1, 2, 3})), {1, 2, 3}), 0, 1e-4);
+  EXPECT_NEAR(Distance(a->TransformDirection({0, 0, 1}), {1, 0, 0}), 0, 1e-5);
+
+  Object* c = scene.CreateObject("c");
+  c->SetLocalPosition({1, 0, 0});
+  c->SetParent(a, false);
+  EXPECT_EQ(c->local_position(), Vec3(1, 0, 0));
+  EXPECT_NEAR(Distance(c->position(), {10, 0, -2}), 0, 1e-4);
+}
+
+TEST_F(SceneTest, EulerAnglesRoundTrip) {
+  for (Vec3 e : {Vec3{10, 20, 30}, Vec3{0, 270, 0}, Vec3{300, 45, 10}, Vec3{0, 0, 90}}) {
+    Quat q = Quat::Euler(e);
+    EXPECT_LT(Angle(Quat::Euler(q.EulerAngles()), q), 0.01f) << e.x << " " << e.y << " " << e.z;
+  }
+}
+
+TEST_F(SceneTest, DestroyTakesEffectAtTheEndOfTheFrame) {
+  Object* parent = scene.CreateObject("parent");
+  Object* child = scene.CreateObject("child", parent);
+  auto* pp = parent->AddComponent<probe>();
+  pp->label = "parent";
+  auto* cp = child->AddComponent<probe>();
+  cp->label = "child";
+  Handle<Object> hp = parent, hc = child;
+  Handle<probe> hcomp = cp;
+
+  scene.Destroy(parent);
+  EXPECT_TRUE(hp && hc && hcomp) << "still there until the frame ends";
+  Journal::Lines().clear();
+  app.Frame(0.01f);
+  EXPECT_FALSE(hp);
+  EXPECT_FALSE(hc);
+  EXPECT_FALSE(hcomp);
+  std::vector<std::string> destroys;
+  for (auto& l : Journal::Lines())
+    if (l.find("OnDestroy") != std::string::npos) destroys.push_back(l);
+  EXPECT_EQ(destroys, (std::vector<std::string>{"child.OnDestroy", "parent.OnDestroy"}));
+  EXPECT_TRUE(scene.roots().empty());
+}
+
+TEST_F(SceneTest, HooksRunInOrderWithStartBeforeTheFirstUpdate) {
+  Object* o = scene.CreateObject("o");
+  auto* p = o->AddComponent<probe>();
+  app.Frame(0.02f);
+  std::vector<std::string> expected = {"probe.Awake", "probe.OnEnable", "probe.Start", "probe.FixedUpdate",
+                                       "probe.Update", "probe.LateUpdate"};
+  EXPECT_EQ(Journal::Lines(), expected);
+
+  Journal::Lines().clear();
+  o->SetActive(false);
+  app.Frame(0.02f);
+  EXPECT_EQ(Journal::Lines(), (std::vector<std::string>{"probe.OnDisable"}));
+  Journal::Lines().clear();
+  o->SetActive(true);
+  p->set_enabled(false);
+  app.Frame(0.02f);
+  EXPECT_EQ(Journal::Lines(), (std::vector<std::string>{"probe.OnEnable", "probe.OnDisable"}));
+}
+
+TEST_F(SceneTest, InactiveObjectsWakeWhenActivated) {
+  Object* o = scene.CreateObject("o");
+  o->SetActive(false);
+  o->AddComponent<probe>();
+  EXPECT_TRUE(Journal::Lines().empty());
+  o->SetActive(true);
+  EXPECT_EQ(Journal::Lines(), (std::vector<std::string>{"probe.Awake", "probe.OnEnable"}));
+}
+
+TEST_F(SceneTest, InstantiateCopiesEveryFieldAndChildAndRemapsInnerReferences) {
+  auto tmpl = Object::CreateDetached("block");
+  tmpl->set_tag("Block");
+  tmpl->set_layer(8);
+  Object* part = tmpl->AddChild(Object::CreateDetached("part"));
+  part->SetLocalPosition({0, 1, 0});
+  Object* outside = scene.CreateObject("outside");
+  auto* p = tmpl->AddComponent<probe>();
+  p->label = "copy";
+  p->number = 7;
+  p->speed = 2.5f;
+  p->flag = true;
+  p->offset = {1, 2, 3};
+  p->turn = Quat::Euler(0, 90, 0);
+  p->tint = {0.1f, 0.2f, 0.3f, 0.4f};
+  p->mode = test::Mode::Fast;
+  p->weights = {1, 2};
+  p->names = {"a", "b"};
+  p->target = part;
+  p->targets = {tmpl.get(), outside};
+  p->inner = {3, part};
+  p->received = 99;  // not a field: not copied
+  part->AddComponent<test::other>();
+
+  Object* copy = scene.Instantiate(*tmpl, {5, 0, 0}, Quat::Identity());
+  auto* q = copy->GetComponent<probe>();
+  ASSERT_NE(q, nullptr);
+  Object* copied_part = copy->Find("part");
+  ASSERT_NE(copied_part, nullptr);
+  EXPECT_EQ(copy->tag(), "Block");
+  EXPECT_EQ(copy->layer(), 8);
+  EXPECT_NEAR(Distance(copied_part->position(), {5, 1, 0}), 0, 1e-5);
+  EXPECT_NE(copied_part->GetComponent<test::other>(), nullptr);
+  EXPECT_EQ(q->label, "copy");
+  EXPECT_EQ(q->number, 7);
+  EXPECT_EQ(q->speed, 2.5f);
+  EXPECT_TRUE(q->flag);
+  EXPECT_EQ(q->offset, Vec3(1, 2, 3));
+  EXPECT_EQ(q->turn, p->turn);
+  EXPECT_EQ(q->tint, p->tint);
+  EXPECT_EQ(q->mode, test::Mode::Fast);
+  EXPECT_EQ(q->weights, p->weights);
+  EXPECT_EQ(q->names, p->names);
+  EXPECT_EQ(q->target.Get(), copied_part);
+  EXPECT_EQ(q->targets[0].Get(), copy);
+  EXPECT_EQ(q->targets[1].Get(), outside) << "references out of the template are kept";
+  EXPECT_EQ(q->inner.count, 3);
+  EXPECT_EQ(q->inner.link.Get(), copied_part);
+  EXPECT_EQ(q->received, 0);
+  EXPECT_EQ(p->target.Get(), part) << "the template is untouched";
+}
+
+TEST_F(SceneTest, MessagesReachEveryMatchingComponentAndNothingElse) {
+  Object* o = scene.CreateObject("o");
+  auto* a = o->AddComponent<probe>();
+  auto* b = o->AddComponent<probe>();
+  auto* c = o->AddComponent<test::other>();
+  o->AddComponent<test::quiet>();
+  Object* child = scene.CreateObject("child", o);
+  auto* d = child->AddComponent<probe>();
+  Object* off = scene.CreateObject("off", o);
+  auto* e = off->AddComponent<probe>();
+  off->SetActive(false);
+
+  EXPECT_TRUE(SendMessage(*o, "Move", 3));  // an int reaches a float operation
+  EXPECT_EQ(a->received, 3.0f);
+  EXPECT_EQ(b->received, 3.0f);
+  EXPECT_EQ(c->moves, 1);
+  EXPECT_EQ(d->moves, 0) << "SendMessage stays on the object";
+  EXPECT_FALSE(SendMessage(*o, "Nobody"));
+
+  EXPECT_TRUE(BroadcastMessage(*o, "Move", 1.5f));
+  EXPECT_EQ(d->received, 1.5f);
+  EXPECT_EQ(e->moves, 0) << "inactive objects receive nothing";
+  EXPECT_EQ(c->moves, 2);
+
+  EXPECT_TRUE(SendMessage(*o, "Stop"));
+  EXPECT_EQ(a->received, 0);
+}
+
+TEST_F(SceneTest, ComponentSearchesFollowSceneOrder) {
+  Object* root = scene.CreateObject("root");
+  Object* a = scene.CreateObject("a", root);
+  Object* a1 = scene.CreateObject("a1", a);
+  Object* b = scene.CreateObject("b", root);
+  auto* pa1 = a1->AddComponent<probe>();
+  auto* pb = b->AddComponent<probe>();
+  auto* pr = root->AddComponent<probe>();
+  a->SetActive(false);
+
+  EXPECT_EQ(root->GetComponentsInChildren<probe>(), (std::vector<probe*>{pr, pb}));
+  EXPECT_EQ(root->GetComponentsInChildren<probe>(true), (std::vector<probe*>{pr, pa1, pb}));
+  EXPECT_EQ(a1->GetComponentInParent<probe>(), pa1) << "the object itself first";
+  EXPECT_EQ(a->GetComponentInParent<probe>(), pr);
+  EXPECT_EQ(scene.FindObjectOfType<test::other>(), nullptr);
+  EXPECT_EQ(scene.FindObjectsOfType<probe>().size(), 2u);
+  EXPECT_EQ(scene.FindObjectsOfType<probe>(true).size(), 3u);
+}
+
+TEST_F(SceneTest, SurvivorsOutliveASceneLoad) {
+  Object* keep = scene.CreateObject("localizator");
+  keep->set_dont_destroy_on_load(true);
+  scene.CreateObject("gone");
+  Handle<Object> hk = keep;
+  Scene& next = app.ResetScene("game");
+  EXPECT_TRUE(hk);
+  EXPECT_EQ(next.Find("localizator"), keep);
+  EXPECT_EQ(next.Find("gone"), nullptr);
+}
+
+}  // namespace
+}  // namespace bm

@@ -1,0 +1,143 @@
+#include "platform/scene/template.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "platform/app/app.h"
+#include "platform/scene/layers.h"
+#include "platform/scene/test_components.h"
+
+namespace bm {
+namespace {
+
+using test::probe;
+
+const char* kBlock = R"({
+  "name": "wheel", "tag": "Block", "layer": "Water", "position": [1, 2, 3], "rotation": [0, 90, 0],
+  "scale": [2, 2, 2],
+  "components": [{
+    "type": "probe", "label": "w", "number": 4, "speed": 0.5, "flag": true, "offset": [1, 0, 0],
+    "turn": [0, 0, 0, 1], "tint": "#FF000080", "mode": "Slow", "weights": [1, 2.5], "names": ["x"],
+    "target": "axle/hub", "targets": [".", "axle"], "inner": {"count": 2, "link": "axle"},
+    "on_click": [{"target": "axle/hub", "component": "probe", "op": "Move", "arg": 2}]
+  }],
+  "children": [{"name": "axle", "active": false, "children": [{"name": "hub",
+                "components": [{"type": "probe", "label": "hub"}]}]}]
+})";
+
+TEST(TemplateTest, ReadsEveryFieldType) {
+  App app;
+  std::string error;
+  std::unique_ptr<Object> t = ParseTemplate(kBlock, "wheel.json", error);
+  ASSERT_TRUE(t) << error;
+  EXPECT_EQ(t->name(), "wheel");
+  EXPECT_EQ(t->tag(), "Block");
+  EXPECT_EQ(t->layer(), LayerFromName("Water"));
+  EXPECT_EQ(t->local_position(), Vec3(1, 2, 3));
+  EXPECT_LT(Angle(t->local_rotation(), Quat::Euler(0, 90, 0)), 0.01f);
+  EXPECT_EQ(t->local_scale(), Vec3(2, 2, 2));
+  Object* axle = t->Find("axle");
+  Object* hub = t->Find("axle/hub");
+  ASSERT_TRUE(axle && hub);
+  EXPECT_FALSE(axle->active_self());
+
+  auto* p = t->GetComponent<probe>();
+  EXPECT_EQ(p->label, "w");
+  EXPECT_EQ(p->number, 4);
+  EXPECT_EQ(p->speed, 0.5f);
+  EXPECT_TRUE(p->flag);
+  EXPECT_EQ(p->tint.r, 1.0f);
+  EXPECT_NEAR(p->tint.a, 128 / 255.0f, 1e-6);
+  EXPECT_EQ(p->mode, test::Mode::Slow);
+  EXPECT_EQ(p->weights, (std::vector<float>{1, 2.5f}));
+  EXPECT_EQ(p->target.Get(), hub);
+  EXPECT_EQ(p->targets[0].Get(), t.get());
+  EXPECT_EQ(p->targets[1].Get(), axle);
+  EXPECT_EQ(p->inner.link.Get(), axle);
+
+  // The bound event reaches the hub's probe once a copy is in the scene.
+  Object* copy = app.scene().Instantiate(*t);
+  copy->Find("axle")->SetActive(true);
+  copy->GetComponent<probe>()->on_click.Invoke();
+  EXPECT_EQ(copy->Find("axle/hub")->GetComponent<probe>()->received, 2.0f);
+}
+
+TEST(TemplateTest, ErrorsNameTheFileTheObjectPathAndTheField) {
+  struct Case {
+    const char* json;
+    const char* expected;
+  } cases[] = {
+      {R"({"name": "a", "components": [{"type": "nope"}]})", "a.json: a: unknown component type \"nope\""},
+      {R"({"name": "a", "children": [{"name": "b", "components": [{"type": "probe", "speeed": 1}]}]})",
+       "a.json: a/b: probe.speeed: unknown field of probe"},
+      {R"({"name": "a", "components": [{"type": "probe", "speed": "fast"}]})",
+       "a.json: a: probe.speed: expected a number, found a string"},
+      {R"({"name": "a", "components": [{"type": "probe", "mode": "Medium"}]})",
+       "a.json: a: probe.mode: \"Medium\" is not a member of Mode"},
+      {R"({"name": "a", "components": [{"type": "probe", "weights": [1, "x"]}]})",
+       "a.json: a: probe.weights: item 1: expected a number, found a string"},
+      {R"({"name": "a", "components": [{"type": "probe", "target": "nowhere"}]})",
+       "a.json: a: probe.target: no object at path \"nowhere\""},
+      {R"({"name": "a", "colour": 1})", "a.json: a: unknown key \"colour\""},
+      {R"({"name": "a", "layer": "Nope"})", "a.json: a: layer: unknown layer \"Nope\""},
+      {R"({"name": "a",)", "a.json: not valid JSON"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(ParseTemplate(c.json, "a.json", error), nullptr) << c.json;
+    EXPECT_EQ(error.rfind(c.expected, 0), 0u) << "got: " << error;
+  }
+}
+
+class TemplateFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() / ("bm_templates_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  void Write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
+  std::filesystem::path dir;
+};
+
+TEST_F(TemplateFolderTest, LoadsInSortedOrderAndRefusesABrokenFolder) {
+  Write("b_plate.json", R"({"name": "plate"})");
+  Write("a_cube.json", R"({"name": "cube"})");
+  Write("notes.txt", "not a template");
+  Write("c_beam.json", R"({"name": "beam"})");
+  TemplateStore store;
+  std::string error;
+  ASSERT_TRUE(store.LoadFolder(dir, error)) << error;
+  ASSERT_EQ(store.size(), 3u);
+  EXPECT_EQ(store.all()[0]->name(), "cube");
+  EXPECT_EQ(store.all()[1]->name(), "plate");
+  EXPECT_EQ(store.all()[2]->name(), "beam");
+  EXPECT_EQ(store.Find("plate"), store.all()[1].get());
+
+  Write("d_bad.json", R"({"name": "bad", "components": [{"type": "probe", "flag": 3}]})");
+  TemplateStore broken;
+  EXPECT_FALSE(broken.LoadFolder(dir, error));
+  EXPECT_NE(error.find("d_bad.json: bad: probe.flag: expected a boolean"), std::string::npos) << error;
+  EXPECT_EQ(broken.size(), 0u) << "nothing of a failed load is kept";
+}
+
+TEST_F(TemplateFolderTest, SceneFilesResolveReferencesAcrossRoots) {
+  Write("game.json", R"({"objects": [
+    {"name": "constructor", "components": [{"type": "probe", "label": "ctl"}]},
+    {"name": "ui", "children": [{"name": "button", "components": [
+      {"type": "probe", "on_click": [{"target": "/constructor", "op": "Move", "arg": 5}]}]}]}
+  ]})");
+  App app;
+  std::string error;
+  ASSERT_TRUE(app.LoadSceneFile((dir / "game.json").string(), error)) << error;
+  Object* button = app.scene().Find("ui/button");
+  ASSERT_NE(button, nullptr);
+  button->GetComponent<probe>()->on_click.Invoke();
+  EXPECT_EQ(app.scene().Find("constructor")->GetComponent<probe>()->received, 5.0f);
+}
+
+}  // namespace
+}  // namespace bm
