@@ -1,0 +1,21 @@
+#pragma once
+// The windowed loop's side of input: once per frame, InputBeginFrame() and then every pending SDL event
+// through InputFeedSdlEvent(). SDL stays inside the platform: the event is passed untyped.
+
+namespace bm {
+
+struct LaunchOptions;
+
+/// Starts a new input frame: touches that began or moved last frame become stationary, ended ones
+/// are dropped, the down/up flags, the per-frame movement, the wheel and the typed text are cleared.
+/// Call before feeding the frame's events.
+void InputBeginFrame();
+
+/// Takes one SDL event (`const SDL_Event*`): mouse, wheel, keys, text input, touch fingers and window
+/// size changes; other events are ignored.
+void InputFeedSdlEvent(const void* sdl_event);
+
+/// Applies the command line: `--touch` (or a touch build) turns on the desktop touch emulation.
+void InputApplyLaunchOptions(const LaunchOptions& options);
+
+}  // namespace bm
