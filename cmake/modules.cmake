@@ -6,6 +6,10 @@
 function(brickmoor_module name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)  # a module that has only headers so far
+    set(sources ${CMAKE_CURRENT_BINARY_DIR}/bm_${name}_empty.cpp)
+    file(WRITE ${sources} "")
+  endif()
   add_library(bm_${name} STATIC ${sources})
   target_include_directories(bm_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_compile_definitions(bm_${name} PUBLIC
