@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""Writes the language tables assets/lang/<language>.json from the one table below, so that every
+language has exactly the same indices. Add a row to add a text; keep the order (labels refer to rows
+by number). Run: python3 scripts/lang_table.py
+"""
+import json
+import os
+
+LANGS = ["Russian", "English", "German"]  # the second table is the default language
+
+# (key, Russian, English, German); the key is only a reminder, the index is what labels use.
+WORDS = [
+    ("creations", "Творения", "Creations", "Kreationen"),
+    ("new_creation", "Новое творение", "New creation", "Neue Kreation"),
+    ("settings", "Настройки", "Settings", "Einstellungen"),
+    ("music", "Музыка", "Music", "Musik"),
+    ("autosave", "Автосохранение", "Autosave", "Automatisch speichern"),
+    ("fps", "Счётчик кадров", "Frame counter", "Bildzähler"),
+    ("night", "Ночь", "Night", "Nacht"),
+    ("close", "Закрыть", "Close", "Schließen"),
+    ("language", "Язык", "Language", "Sprache"),
+    ("cubes", "Блоки", "Blocks", "Blöcke"),
+    ("mechs", "Механизмы", "Mechanisms", "Mechanik"),
+    ("wheels", "Колёса", "Wheels", "Räder"),
+    ("fly", "Полёт", "Flying", "Fliegen"),
+    ("water", "Вода", "Water", "Wasser"),
+    ("weapons", "Оружие", "Weapons", "Waffen"),
+    ("lights", "Свет", "Lights", "Lichter"),
+    ("back", "Назад", "Back", "Zurück"),
+    ("paint", "Покраска", "Paint", "Malen"),
+    ("delete", "Удаление", "Delete", "Löschen"),
+    ("focus", "Фокус", "Focus", "Fokus"),
+    ("save", "Сохранить", "Save", "Speichern"),
+    ("load", "Загрузить", "Load", "Laden"),
+    ("play", "Играть", "Play", "Spielen"),
+    ("exit", "Выход", "Exit", "Beenden"),
+    ("create", "Создать", "Create", "Erstellen"),
+    ("cancel", "Отмена", "Cancel", "Abbrechen"),
+    ("ok", "ОК", "OK", "OK"),
+    ("static", "Статичное", "Static", "Statisch"),
+    ("rate_q", "Нравится игра? Оцените её!", "Enjoying the game? Rate it!", "Gefällt dir das Spiel? Bewerte es!"),
+    ("rate", "Оценить", "Rate", "Bewerten"),
+    ("later", "Позже", "Later", "Später"),
+    ("guide", "Обучение", "Guide", "Anleitung"),
+    ("share", "Поделиться", "Share", "Teilen"),
+    ("write_us", "Написать нам", "Write to us", "Schreib uns"),
+    ("more", "Ещё", "More", "Mehr"),
+    ("delete_all", "Удалить всё", "Delete all", "Alles löschen"),
+    ("delete_all_q", "Удалить все блоки?", "Delete every block?", "Alle Blöcke löschen?"),
+    ("remove_creation_q", "Удалить это творение?", "Remove this creation?", "Diese Kreation entfernen?"),
+    ("edit", "Редактировать", "Edit", "Bearbeiten"),
+    ("used_colors", "Использованные цвета", "Used colours", "Benutzte Farben"),
+    ("brightness", "Яркость", "Brightness", "Helligkeit"),
+    ("save_name", "Название", "Name", "Name"),
+    ("already_exists", "Такое имя уже есть. Заменить?", "This name exists. Replace it?", "Der Name existiert. Ersetzen?"),
+    ("no_saves", "Нет сохранений", "No saves yet", "Noch nichts gespeichert"),
+    ("save_world", "Сохранить мир", "Save world", "Welt speichern"),
+    ("load_world", "Загрузить мир", "Load world", "Welt laden"),
+    ("rotate", "Повернуть", "Rotate", "Drehen"),
+    ("link_copied", "Ссылка скопирована", "Link copied", "Link kopiert"),
+    ("yes", "Да", "Yes", "Ja"),
+    ("no", "Нет", "No", "Nein"),
+]
+
+# Display names of the blocks, indexed by obj_info.name_index.
+BLOCKS = [
+    ("root_cube", "Ядро", "Core", "Kern"),
+    ("cube", "Куб", "Cube", "Würfel"),
+    ("half", "Полублок", "Half block", "Halber Block"),
+    ("plate", "Пластина", "Plate", "Platte"),
+    ("wedge", "Клин", "Wedge", "Keil"),
+    ("corner", "Угловой клин", "Corner wedge", "Eckkeil"),
+    ("beam", "Балка", "Beam", "Balken"),
+    ("cylinder", "Цилиндр", "Cylinder", "Zylinder"),
+    ("sphere", "Шар", "Ball", "Kugel"),
+    ("cube_metal", "Металлический куб", "Metal cube", "Metallwürfel"),
+    ("plate_metal", "Металлическая пластина", "Metal plate", "Metallplatte"),
+    ("beam_metal", "Металлическая балка", "Metal beam", "Metallbalken"),
+    ("wedge_metal", "Металлический клин", "Metal wedge", "Metallkeil"),
+    ("rounded", "Скруглённый блок", "Rounded block", "Abgerundeter Block"),
+]
+
+HELPS = [
+    ("tap_anchor", "Нажмите на точку крепления, чтобы поставить блок",
+     "Tap an anchor to place a block", "Tippe auf einen Ankerpunkt, um einen Block zu setzen"),
+]
+
+
+def main():
+    out = os.path.join(os.path.dirname(__file__), "..", "assets", "lang")
+    os.makedirs(out, exist_ok=True)
+    for i, lang in enumerate(LANGS):
+        table = {
+            "lang": lang,
+            "worlds": [row[1 + i] for row in WORDS],
+            "blocks_names": [row[1 + i] for row in BLOCKS],
+            "helps": [row[1 + i] for row in HELPS],
+        }
+        with open(os.path.join(out, f"{i}_{lang.lower()}.json"), "w", encoding="utf-8") as f:
+            json.dump(table, f, ensure_ascii=False, indent=1)
+    ids = os.path.join(out, "README.md")
+    with open(ids, "w", encoding="utf-8") as f:
+        f.write("# Language tables\n\nWritten by `scripts/lang_table.py`; edit the script, not the tables.\n"
+                "Interface text indices (`get_my_text.my_id`):\n\n")
+        for n, row in enumerate(WORDS):
+            f.write(f"- {n}: {row[0]} ({row[2]})\n")
+        f.write("\nBlock name indices (`obj_info.name_index`):\n\n")
+        for n, row in enumerate(BLOCKS):
+            f.write(f"- {n}: {row[0]} ({row[2]})\n")
+
+
+if __name__ == "__main__":
+    main()
