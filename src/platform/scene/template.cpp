@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/io/files.h"
 #include "platform/scene/layers.h"
 #include "platform/scene/registry.h"
 
@@ -65,7 +66,32 @@ void ReadComponent(const json& j, Object& o, const std::string& where, RefContex
   }
 }
 
-std::unique_ptr<Object> ReadObject(const json& j, const std::string& parent_where, RefContext& ctx) {
+// {"include": "screens/building.json", ...}: the object of that file (under the assets folder), with
+// the other keys given here laid over it.
+json ExpandInclude(const json& j, const std::string& where, int depth) {
+  if (!j.is_object() || !j.contains("include")) return j;
+  if (depth > 16) Fail(where, "includes nest too deep");
+  if (!j["include"].is_string()) Fail(where + ": include", "expected a file name");
+  std::string rel = j["include"].get<std::string>();
+  if (rel.find("..") != std::string::npos || (!rel.empty() && rel[0] == '/'))
+    Fail(where + ": include", "\"" + rel + "\" must be a path inside the assets folder");
+  std::optional<std::string> text = io::ReadFile(io::AssetsFolder() / rel);
+  if (!text) Fail(where + ": include", "cannot read " + rel);
+  json inc;
+  try {
+    inc = json::parse(*text);
+  } catch (const json::parse_error& e) {
+    Fail(where + ": include", rel + " is not valid JSON: " + e.what());
+  }
+  inc = ExpandInclude(inc, where + " (" + rel + ")", depth + 1);
+  if (!inc.is_object()) Fail(where + ": include", rel + " does not hold an object");
+  for (auto& [key, value] : j.items())
+    if (key != "include") inc[key] = value;
+  return inc;
+}
+
+std::unique_ptr<Object> ReadObject(const json& j_in, const std::string& parent_where, RefContext& ctx) {
+  json j = ExpandInclude(j_in, parent_where.empty() ? "(root)" : parent_where, 0);
   if (!j.is_object()) Fail(parent_where, "expected an object");
   std::string name = j.value("name", "Object");
   std::string where = parent_where.empty() ? name : parent_where + "/" + name;

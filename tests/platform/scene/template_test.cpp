@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/app/app.h"
+#include "platform/io/files.h"
 #include "platform/scene/layers.h"
 #include "platform/scene/test_components.h"
 
@@ -137,6 +138,33 @@ TEST_F(TemplateFolderTest, SceneFilesResolveReferencesAcrossRoots) {
   ASSERT_NE(button, nullptr);
   button->GetComponent<probe>()->on_click.Invoke();
   EXPECT_EQ(app.scene().Find("constructor")->GetComponent<probe>()->received, 5.0f);
+}
+
+TEST_F(TemplateFolderTest, IncludesPlaceAnotherFileWithKeysLaidOver) {
+  std::filesystem::create_directories(dir / "screens");
+  Write("screens/panel.json", R"({"name": "panel", "position": [1, 1, 1], "children": [{"name": "ok",
+    "components": [{"type": "probe", "on_click": [{"target": "/constructor", "op": "Move", "arg": 1}]}]}]})");
+  Write("game.json", R"({"objects": [
+    {"name": "constructor", "components": [{"type": "probe"}],
+     "children": [{"include": "screens/panel.json", "name": "settings_window"}]},
+    {"include": "../outside.json"}
+  ]})");
+  io::SetAssetsFolder(dir);
+  App app;
+  std::string error;
+  EXPECT_FALSE(app.LoadSceneFile((dir / "game.json").string(), error));
+  EXPECT_NE(error.find("must be a path inside the assets folder"), std::string::npos) << error;
+
+  Write("game.json", R"({"objects": [
+    {"name": "constructor", "components": [{"type": "probe"}],
+     "children": [{"include": "screens/panel.json", "name": "settings_window"}]}]})");
+  ASSERT_TRUE(app.LoadSceneFile((dir / "game.json").string(), error)) << error;
+  Object* ok = app.scene().Find("constructor/settings_window/ok");
+  ASSERT_NE(ok, nullptr);
+  EXPECT_EQ(ok->parent()->local_position(), Vec3(1, 1, 1));
+  ok->GetComponent<probe>()->on_click.Invoke();
+  EXPECT_EQ(app.scene().Find("constructor")->GetComponent<probe>()->received, 1.0f);
+  io::SetAssetsFolder({});
 }
 
 }  // namespace
