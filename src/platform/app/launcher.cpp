@@ -84,6 +84,11 @@ std::function<int(App&, const LaunchOptions&)>& WindowRunner() {
   return runner;
 }
 
+std::vector<std::function<void(const LaunchOptions&)>>& LaunchHooks() {
+  static std::vector<std::function<void(const LaunchOptions&)>> hooks;
+  return hooks;
+}
+
 std::function<bool(App&, const LaunchOptions&)>& HeadlessScreenshot() {
   static std::function<bool(App&, const LaunchOptions&)> shot;
   return shot;
@@ -95,6 +100,7 @@ int RunGame(const LaunchOptions& options) {
   Log("Brickmoor starting; data folder " + io::DataFolder().string());
 
   App app;
+  for (auto& hook : LaunchHooks()) hook(options);
   std::string error;
   if (!app.LoadSceneNow(options.scene, error)) {
     Log("cannot start: " + error);

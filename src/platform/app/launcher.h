@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace bm {
 
@@ -29,6 +30,9 @@ int RunGame(const LaunchOptions& options);
 
 /// The windowed main loop (set by the render module). Returns the exit code.
 std::function<int(App&, const LaunchOptions&)>& WindowRunner();
+/// Readers of the command line that modules add at registration time (BM_REGISTER), such as the input
+/// module's touch emulation; RunGame calls each once, after the app is made and before the first frame.
+std::vector<std::function<void(const LaunchOptions&)>>& LaunchHooks();
 /// Headless extras (a screenshot) set by the render module.
 std::function<bool(App&, const LaunchOptions&)>& HeadlessScreenshot();
 

@@ -11,11 +11,12 @@ struct LaunchOptions;
 /// Call before feeding the frame's events.
 void InputBeginFrame();
 
-/// Takes one SDL event (`const SDL_Event*`): mouse, wheel, keys, text input, touch fingers and window
-/// size changes; other events are ignored.
+/// Takes one SDL event (`const SDL_Event*`): mouse, wheel, keys, text input and touch fingers; other
+/// events are ignored. Positions are turned into screen pixels through Screen's size.
 void InputFeedSdlEvent(const void* sdl_event);
 
-/// Applies the command line: `--touch` (or a touch build) turns on the desktop touch emulation.
+/// Applies the command line: `--touch` (or a touch build) turns on the desktop touch emulation. The
+/// game's start-up calls it; the windowed loop need not.
 void InputApplyLaunchOptions(const LaunchOptions& options);
 
 }  // namespace bm
