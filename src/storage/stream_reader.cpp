@@ -1,0 +1,308 @@
+// Second half of reading: the parsed object table turned into records of the expected classes.
+// Members are matched by name (unknown ones are ignored, missing ones keep their defaults), shared
+// strings and objects come back shared, and a reference of the wrong kind, a cycle or a list larger
+// than the stream could hold refuses the whole stream.
+
+#include <cstring>
+#include <unordered_set>
+
+#include "storage/internal/classes.h"
+#include "storage/internal/parser.h"
+#include "storage/stream.h"
+
+namespace bm {
+namespace {
+
+using namespace nrbf;
+
+class Builder {
+ public:
+  Builder(const ParsedStream& stream, std::size_t stream_size)
+      : stream_(stream), element_budget_(static_cast<std::int64_t>(stream_size)) {}
+
+  const std::string& RootClass() const {
+    const ParsedObject& root = stream_.objects.at(stream_.root_id);
+    static const std::string kNotAClass = "(not a class)";
+    return root.kind == ParsedObject::kClass ? root.info->name : kNotAClass;
+  }
+
+  template <class T>
+  std::shared_ptr<T> Root(const ClassDef& def) {
+    if (RootClass() != def.name) Fail("the root is " + RootClass() + ", not " + def.name);
+    Value root;
+    root.kind = Value::kRef;
+    root.ref = stream_.root_id;
+    return Object<T>(root, def);
+  }
+
+ private:
+  [[noreturn]] static void Fail(const std::string& what) { throw ReadFailure(what); }
+
+  const ParsedObject& Get(std::int32_t id) const { return stream_.objects.at(id); }
+
+  // ---- scalars ----
+  static std::uint64_t Primitive(const Value& v, PrimitiveType type, const std::string& member) {
+    if (v.kind != Value::kPrimitive || v.primitive != type) Fail("member " + member + " has the wrong type");
+    return v.bits;
+  }
+  static bool Bool(const Value& v, const std::string& member) { return Primitive(v, kBoolean, member) != 0; }
+  static std::int32_t Int(const Value& v, const std::string& member) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(Primitive(v, kInt32, member)));
+  }
+  static float Float(const Value& v, const std::string& member) {
+    std::uint32_t bits = static_cast<std::uint32_t>(Primitive(v, kSingle, member));
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+  }
+
+  NString String(const Value& v, const std::string& member) {
+    if (v.kind == Value::kNull) return {};
+    if (v.kind != Value::kRef) Fail("member " + member + " is not a string");
+    const ParsedObject& o = Get(v.ref);
+    if (o.kind != ParsedObject::kString) Fail("member " + member + " is not a string");
+    auto [it, inserted] = strings_.try_emplace(v.ref);
+    if (inserted) it->second = NString(o.text);
+    return it->second;
+  }
+
+  KeyCode Key(const Value& v, const std::string& member) {
+    if (v.kind == Value::kPrimitive) return static_cast<KeyCode>(Int(v, member));
+    const ParsedObject* o = v.kind == Value::kRef ? &Get(v.ref) : nullptr;
+    if (!o || o->kind != ParsedObject::kClass || o->info->name != kKeyCodeClass)
+      Fail("member " + member + " is not a key code");
+    for (std::size_t i = 0; i < o->values.size(); ++i) {
+      if (o->info->members[i] == kKeyCodeValue) return static_cast<KeyCode>(Int(o->values[i], member));
+    }
+    Fail("key code without a value");
+  }
+
+  // ---- objects ----
+  /// The class object `v` refers to, checked to be of the class named.
+  const ParsedObject& ClassObject(const Value& v, const std::string& class_name) {
+    if (v.kind != Value::kRef) Fail("expected a " + class_name);
+    const ParsedObject& o = Get(v.ref);
+    if (o.kind != ParsedObject::kClass || o.info->name != class_name)
+      Fail("expected a " + class_name + " at byte " + std::to_string(o.offset));
+    return o;
+  }
+
+  template <class T>
+  std::shared_ptr<T> Object(const Value& v, const ClassDef& def) {
+    if (v.kind == Value::kNull) return nullptr;
+    const ParsedObject& o = ClassObject(v, def.name);
+    // Only an object of this class can have been built under this id.
+    auto it = objects_.find(v.ref);
+    if (it != objects_.end()) return std::static_pointer_cast<T>(it->second);
+    if (building_.count(v.ref)) Fail("reference cycle through object " + std::to_string(v.ref));
+    auto record = std::make_shared<T>();
+    building_.insert(v.ref);
+    for (std::size_t i = 0; i < o.values.size(); ++i) Member(*record, o.info->members[i], o.values[i]);
+    building_.erase(v.ref);
+    objects_.emplace(v.ref, record);
+    return record;
+  }
+
+  template <class T>
+  void ListMember(List<T>& list, const Value& v, const ClassDef& element) {
+    list = List<T>();
+    if (v.kind == Value::kNull) return;  // an absent list reads as empty
+    if (v.kind != Value::kRef) Fail("expected a list of " + element.name);
+    const ParsedObject& o = Get(v.ref);
+    std::string prefix = std::string(kListPrefix) + element.name;
+    bool named = o.kind == ParsedObject::kClass && o.info->name.compare(0, prefix.size(), prefix) == 0 &&
+                 o.info->name.size() > prefix.size() &&
+                 (o.info->name[prefix.size()] == ',' || o.info->name[prefix.size()] == ']');
+    if (!named) Fail("expected a list of " + element.name + " at byte " + std::to_string(o.offset));
+    if (building_.count(v.ref)) Fail("reference cycle through list " + std::to_string(v.ref));
+    building_.insert(v.ref);
+    const Value* items = nullptr;
+    std::int32_t size = 0;
+    for (std::size_t i = 0; i < o.values.size(); ++i) {
+      const std::string& name = o.info->members[i];
+      if (name == "_items") items = &o.values[i];
+      if (name == "_size") size = Int(o.values[i], name);
+      if (name == "_version") list.version = Int(o.values[i], name);
+    }
+    const ParsedObject* array = nullptr;
+    if (items && items->kind == Value::kRef) array = &Get(items->ref);
+    if (items && items->kind == Value::kPrimitive) Fail("list items are not an array");
+    if (array && array->kind != ParsedObject::kArray) Fail("list items are not an array");
+    std::int64_t length = array ? array->length : 0;
+    if (size < 0 || size > length) Fail("list size " + std::to_string(size) + " outside its array");
+    if (size > 0 && array->primitive_elements) Fail("list items are not records");
+    element_budget_ -= size;
+    if (element_budget_ < 0) Fail("lists larger than the stream");
+    list.capacity = static_cast<std::int32_t>(length);
+    list.items.resize(static_cast<std::size_t>(size));
+    for (std::size_t k = 0; k < (array ? array->values.size() : 0); ++k) {
+      std::int64_t index = array->indices[k];
+      if (index < size) list.items[static_cast<std::size_t>(index)] = Object<T>(array->values[k], element);
+    }
+    building_.erase(v.ref);
+  }
+
+  // ---- members by name ----
+  void Member(ConstructionSave& r, const std::string& name, const Value& v) {
+    if (name == "is_static")
+      r.is_static = Bool(v, name);
+    else if (name == "name")
+      r.name = String(v, name);
+    else if (name == "blocks")
+      ListMember(r.blocks, v, ConstructionBlockClass());
+    else if (name == "custom_buttons")
+      ListMember(r.custom_buttons, v, CustomButtonDataClass());
+  }
+  void Member(ConstructionBlock& r, const std::string& name, const Value& v) {
+    if (name == "name")
+      r.name = String(v, name);
+    else if (name == "user_id")
+      r.user_id = String(v, name);
+    else if (name == "id")
+      r.id = String(v, name);
+    else if (name == "color")
+      r.color = Object<ObjectColor>(v, ObjectColorClass());
+    else if (name == "trs")
+      r.trs = Object<TRS>(v, TRSClass());
+  }
+  void Member(ObjectColor& r, const std::string& name, const Value& v) {
+    if (name.size() != 1) return;
+    switch (name[0]) {
+      case 'r':
+        r.r = Float(v, name);
+        break;
+      case 'g':
+        r.g = Float(v, name);
+        break;
+      case 'b':
+        r.b = Float(v, name);
+        break;
+      case 'a':
+        r.a = Float(v, name);
+        break;
+    }
+  }
+  void Member(TRS& r, const std::string& name, const Value& v) {
+    static const char* const kNames[] = {"xp", "yp", "zp", "xa", "ya", "za", "wa", "xs", "ys", "zs"};
+    float* fields[] = {&r.xp, &r.yp, &r.zp, &r.xa, &r.ya, &r.za, &r.wa, &r.xs, &r.ys, &r.zs};
+    for (int i = 0; i < 10; ++i) {
+      if (name == kNames[i]) *fields[i] = Float(v, name);
+    }
+  }
+  void Member(CustomButtonData& r, const std::string& name, const Value& v) {
+    if (name == "targets")
+      ListMember(r.targets, v, CustomButtonTargetClass());
+    else if (name == "pos_x")
+      r.pos_x = Float(v, name);
+    else if (name == "pos_y")
+      r.pos_y = Float(v, name);
+    else if (name == "ico_index")
+      r.ico_index = Int(v, name);
+    else if (name == "is_swith")
+      r.is_swith = Bool(v, name);
+    else if (name == "is_on")
+      r.is_on = Bool(v, name);
+    else if (name == "keyboard_button")
+      r.keyboard_button = Key(v, name);
+    else if (name == "is_sensor")
+      r.is_sensor = Bool(v, name);
+    else if (name == "sensor_obj_id")
+      r.sensor_obj_id = String(v, name);
+    else if (name == "is_slider")
+      r.is_slider = Bool(v, name);
+    else if (name == "slider_vertical")
+      r.slider_vertical = Bool(v, name);
+  }
+  void Member(CustomButtonTarget& r, const std::string& name, const Value& v) {
+    if (name == "obj_id")
+      r.obj_id = String(v, name);
+    else if (name == "direction")
+      r.direction = Int(v, name);
+  }
+  void Member(World& r, const std::string& name, const Value& v) {
+    if (name == "w_creation") ListMember(r.w_creation, v, WorldCreationClass());
+  }
+  void Member(WorldCreation& r, const std::string& name, const Value& v) {
+    if (name == "x_pos")
+      r.x_pos = Float(v, name);
+    else if (name == "y_pos")
+      r.y_pos = Float(v, name);
+    else if (name == "z_pos")
+      r.z_pos = Float(v, name);
+    else if (name == "construction")
+      r.construction = Object<ConstructionSave>(v, ConstructionSaveClass());
+  }
+  void Member(GameDataSave& r, const std::string& name, const Value& v) {
+    if (name == "user_id")
+      r.user_id = String(v, name);
+    else if (name == "votes")
+      ListMember(r.votes, v, VoteClass());
+  }
+  void Member(Vote& r, const std::string& name, const Value& v) {
+    if (name == "id")
+      r.id = String(v, name);
+    else if (name == "vote")
+      r.vote = Int(v, name);
+  }
+
+  const ParsedStream& stream_;
+  std::int64_t element_budget_;
+  std::unordered_map<std::int32_t, std::shared_ptr<void>> objects_;
+  std::unordered_map<std::int32_t, NString> strings_;
+  std::unordered_set<std::int32_t> building_;
+};
+
+template <class T>
+ReadResult<T> Read(std::string_view bytes, const ClassDef& def) {
+  ReadResult<T> result;
+  try {
+    ParsedStream stream = Parse(bytes);
+    result.record = Builder(stream, bytes.size()).Root<T>(def);
+  } catch (const ReadFailure& failure) {
+    result.record = nullptr;
+    result.error = failure.what();
+  } catch (const std::bad_alloc&) {
+    result.record = nullptr;
+    result.error = "out of memory";
+  }
+  return result;
+}
+
+}  // namespace
+
+ReadResult<ConstructionSave> ReadConstructionSave(std::string_view bytes) {
+  return Read<ConstructionSave>(bytes, ConstructionSaveClass());
+}
+ReadResult<World> ReadWorld(std::string_view bytes) {
+  return Read<World>(bytes, WorldClass());
+}
+ReadResult<GameDataSave> ReadGameDataSave(std::string_view bytes) {
+  return Read<GameDataSave>(bytes, GameDataSaveClass());
+}
+
+ReadResult<AnyRecord> ReadAnyRecord(std::string_view bytes) {
+  ReadResult<AnyRecord> result;
+  try {
+    ParsedStream stream = Parse(bytes);
+    Builder builder(stream, bytes.size());
+    const std::string& root = builder.RootClass();
+    AnyRecord record;
+    if (root == ConstructionSaveClass().name) {
+      record = builder.Root<ConstructionSave>(ConstructionSaveClass());
+    } else if (root == WorldClass().name) {
+      record = builder.Root<World>(WorldClass());
+    } else if (root == GameDataSaveClass().name) {
+      record = builder.Root<GameDataSave>(GameDataSaveClass());
+    } else {
+      throw ReadFailure("the root is " + root + ", not a construction, world or player record");
+    }
+    result.record = std::make_shared<AnyRecord>(std::move(record));
+  } catch (const ReadFailure& failure) {
+    result.error = failure.what();
+  } catch (const std::bad_alloc&) {
+    result.error = "out of memory";
+  }
+  return result;
+}
+
+}  // namespace bm

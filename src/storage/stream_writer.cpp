@@ -1,0 +1,374 @@
+// Writes a record tree as the reference writer does: objects in the order they were first referred to
+// (breadth first), strings inline where first met, one id counter for objects, strings, arrays, key
+// codes and libraries. The counter moves for every non-null thing met, also when that thing already
+// has an id (the number is then lost), except when it is the very thing met just before; the files of
+// the reference writer have exactly these gaps, so a rewritten file keeps its bytes.
+
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <unordered_map>
+
+#include "storage/internal/classes.h"
+#include "storage/stream.h"
+
+namespace bm {
+namespace {
+
+using namespace nrbf;
+
+/// Identity of a thing in the stream: its address and what it is (a list and its first member can
+/// share an address).
+enum class Kind : std::uint8_t { kObject, kString, kList, kArray, kLibrary };
+struct Key {
+  const void* address = nullptr;
+  Kind kind = Kind::kObject;
+  bool operator==(const Key&) const = default;
+};
+struct KeyHash {
+  std::size_t operator()(const Key& k) const {
+    return std::hash<const void*>()(k.address) ^ (static_cast<std::size_t>(k.kind) << 1);
+  }
+};
+
+/// The zero-length backing array that every list of one element class with no capacity shares.
+template <class T>
+const void* EmptyArrayOf() {
+  static const char tag = 0;
+  return &tag;
+}
+
+const ClassDef& ClassOf(const ConstructionSave*) {
+  return ConstructionSaveClass();
+}
+const ClassDef& ClassOf(const ConstructionBlock*) {
+  return ConstructionBlockClass();
+}
+const ClassDef& ClassOf(const ObjectColor*) {
+  return ObjectColorClass();
+}
+const ClassDef& ClassOf(const TRS*) {
+  return TRSClass();
+}
+const ClassDef& ClassOf(const CustomButtonData*) {
+  return CustomButtonDataClass();
+}
+const ClassDef& ClassOf(const CustomButtonTarget*) {
+  return CustomButtonTargetClass();
+}
+const ClassDef& ClassOf(const World*) {
+  return WorldClass();
+}
+const ClassDef& ClassOf(const WorldCreation*) {
+  return WorldCreationClass();
+}
+const ClassDef& ClassOf(const GameDataSave*) {
+  return GameDataSaveClass();
+}
+const ClassDef& ClassOf(const Vote*) {
+  return VoteClass();
+}
+
+class Writer {
+ public:
+  template <class T>
+  std::string Run(const T& root) {
+    bool is_new = false;
+    std::int32_t root_id = Meet({&root, Kind::kObject}, is_new);
+    PutByte(kHeader);
+    PutInt(root_id);
+    PutInt(-1);
+    PutInt(1);
+    PutInt(0);
+    WriteRecord(root, root_id);
+    while (!queue_.empty()) {
+      auto next = std::move(queue_.front());
+      queue_.pop_front();
+      next();
+    }
+    PutByte(kMessageEnd);
+    return std::move(out_);
+  }
+
+ private:
+  // ---- bytes ----
+  void PutByte(std::uint8_t b) { out_.push_back(static_cast<char>(b)); }
+  void PutInt(std::int32_t v) {
+    std::uint32_t u = static_cast<std::uint32_t>(v);
+    for (int i = 0; i < 4; ++i) PutByte(static_cast<std::uint8_t>(u >> (8 * i)));
+  }
+  void PutFloat(float f) {
+    std::uint32_t u;
+    std::memcpy(&u, &f, 4);
+    PutInt(static_cast<std::int32_t>(u));
+  }
+  void PutBool(bool b) { PutByte(b ? 1 : 0); }
+  void PutText(std::string_view s) {
+    std::size_t n = s.size();
+    do {
+      std::uint8_t b = n & 0x7F;
+      n >>= 7;
+      PutByte(n ? (b | 0x80) : b);
+    } while (n);
+    out_.append(s);
+  }
+
+  // ---- ids ----
+  std::int32_t Meet(Key key, bool& is_new) {
+    is_new = false;
+    if (key == previous_) return previous_id_;
+    std::int32_t number = next_id_++;
+    auto [it, inserted] = ids_.try_emplace(key, number);
+    is_new = inserted;
+    previous_ = key;
+    previous_id_ = it->second;
+    return it->second;
+  }
+
+  std::int32_t LibraryId(Library library) {
+    if (library == Library::kNone) return 0;
+    std::int32_t& id = library == Library::kRecords ? records_library_ : keycode_library_;
+    if (id == 0) {
+      bool is_new = false;
+      id = Meet({&id, Kind::kLibrary}, is_new);
+      PutByte(kLibrary);
+      PutInt(id);
+      PutText(library == Library::kRecords ? kRecordsLibrary : kKeyCodeLibrary);
+    }
+    return id;
+  }
+
+  /// The class part of an object's record: the full description the first time, then a pointer to it.
+  void BeginObject(const ClassDef& def, std::int32_t id, Library own_library) {
+    auto it = metadata_.find(&def);
+    if (it != metadata_.end()) {
+      PutByte(kClassWithId);
+      PutInt(id);
+      PutInt(it->second);
+      return;
+    }
+    std::int32_t own = LibraryId(own_library);
+    for (const MemberDef& m : def.members) LibraryId(m.library);
+    metadata_.emplace(&def, id);
+    PutByte(def.system ? kSystemClassWithMembersAndTypes : kClassWithMembersAndTypes);
+    PutInt(id);
+    PutText(def.name);
+    PutInt(static_cast<std::int32_t>(def.members.size()));
+    for (const MemberDef& m : def.members) PutText(m.name);
+    for (const MemberDef& m : def.members) PutByte(m.type);
+    for (const MemberDef& m : def.members) {
+      if (m.type == kPrimitive) PutByte(m.primitive);
+      if (m.type == kSystemClass) PutText(m.type_name);
+      if (m.type == kClass) {
+        PutText(m.type_name);
+        PutInt(LibraryId(m.library));
+      }
+    }
+    if (!def.system) PutInt(own);
+  }
+
+  // ---- member values ----
+  void Value(const NString& s) {
+    if (s.is_null()) return PutByte(kObjectNull);
+    bool is_new = false;
+    std::int32_t id = Meet({s.object().get(), Kind::kString}, is_new);
+    if (!is_new) {
+      PutByte(kMemberReference);
+      return PutInt(id);
+    }
+    PutByte(kObjectString);
+    PutInt(id);
+    PutText(*s.object());
+  }
+
+  template <class T>
+  void Value(const std::shared_ptr<T>& object) {
+    if (!object) return PutByte(kObjectNull);
+    bool is_new = false;
+    std::int32_t id = Meet({object.get(), Kind::kObject}, is_new);
+    if (is_new) queue_.push_back([this, p = object.get(), id] { WriteRecord(*p, id); });
+    PutByte(kMemberReference);
+    PutInt(id);
+  }
+
+  template <class T>
+  void Value(const List<T>& list) {
+    bool is_new = false;
+    std::int32_t id = Meet({&list, Kind::kList}, is_new);
+    if (is_new) queue_.push_back([this, &list, id] { WriteList(list, id); });
+    PutByte(kMemberReference);
+    PutInt(id);
+  }
+
+  void Value(KeyCode key) {
+    // A key code is a value, written in place with a negative id of its own.
+    std::int32_t id = -(next_id_++);
+    if (keycode_metadata_ == 0) {
+      keycode_metadata_ = id;
+      const ClassDef& def = KeyCodeClass();
+      PutByte(kClassWithMembersAndTypes);
+      PutInt(id);
+      PutText(def.name);
+      PutInt(1);
+      PutText(kKeyCodeValue);
+      PutByte(kPrimitive);
+      PutByte(kInt32);
+      PutInt(LibraryId(Library::kKeyCode));
+    } else {
+      PutByte(kClassWithId);
+      PutInt(id);
+      PutInt(keycode_metadata_);
+    }
+    PutInt(static_cast<std::int32_t>(key));
+  }
+
+  // ---- records ----
+  template <class T>
+  void Begin(const T* record, std::int32_t id) {
+    BeginObject(ClassOf(record), id, Library::kRecords);
+  }
+
+  void WriteRecord(const ConstructionSave& r, std::int32_t id) {
+    Begin(&r, id);
+    PutBool(r.is_static);
+    Value(r.name);
+    Value(r.blocks);
+    Value(r.custom_buttons);
+  }
+  void WriteRecord(const ConstructionBlock& r, std::int32_t id) {
+    Begin(&r, id);
+    Value(r.name);
+    Value(r.user_id);
+    Value(r.id);
+    Value(r.color);
+    Value(r.trs);
+  }
+  void WriteRecord(const ObjectColor& r, std::int32_t id) {
+    Begin(&r, id);
+    for (float f : {r.r, r.g, r.b, r.a}) PutFloat(f);
+  }
+  void WriteRecord(const TRS& r, std::int32_t id) {
+    Begin(&r, id);
+    for (float f : {r.xp, r.yp, r.zp, r.xa, r.ya, r.za, r.wa, r.xs, r.ys, r.zs}) PutFloat(f);
+  }
+  void WriteRecord(const CustomButtonData& r, std::int32_t id) {
+    Begin(&r, id);
+    Value(r.targets);
+    PutFloat(r.pos_x);
+    PutFloat(r.pos_y);
+    PutInt(r.ico_index);
+    PutBool(r.is_swith);
+    PutBool(r.is_on);
+    Value(r.keyboard_button);
+    PutBool(r.is_sensor);
+    Value(r.sensor_obj_id);
+    PutBool(r.is_slider);
+    PutBool(r.slider_vertical);
+  }
+  void WriteRecord(const CustomButtonTarget& r, std::int32_t id) {
+    Begin(&r, id);
+    Value(r.obj_id);
+    PutInt(r.direction);
+  }
+  void WriteRecord(const World& r, std::int32_t id) {
+    Begin(&r, id);
+    Value(r.w_creation);
+  }
+  void WriteRecord(const WorldCreation& r, std::int32_t id) {
+    Begin(&r, id);
+    PutFloat(r.x_pos);
+    PutFloat(r.y_pos);
+    PutFloat(r.z_pos);
+    Value(r.construction);
+  }
+  void WriteRecord(const GameDataSave& r, std::int32_t id) {
+    Begin(&r, id);
+    Value(r.user_id);
+    Value(r.votes);
+  }
+  void WriteRecord(const Vote& r, std::int32_t id) {
+    Begin(&r, id);
+    Value(r.id);
+    PutInt(r.vote);
+  }
+
+  template <class T>
+  void WriteList(const List<T>& list, std::int32_t id) {
+    const ClassDef& element = ClassOf(static_cast<const T*>(nullptr));
+    BeginObject(ListClass(element), id, Library::kNone);
+    std::int32_t capacity = std::max<std::int32_t>(list.capacity, static_cast<std::int32_t>(list.size()));
+    Key array{capacity == 0 ? EmptyArrayOf<T>() : &list, Kind::kArray};
+    bool is_new = false;
+    std::int32_t array_id = Meet(array, is_new);
+    if (is_new) {
+      queue_.push_back(
+          [this, &list, &element, array_id, capacity] { WriteArray(list, element, array_id, capacity); });
+    }
+    PutByte(kMemberReference);
+    PutInt(array_id);
+    PutInt(static_cast<std::int32_t>(list.size()));
+    PutInt(list.version);
+  }
+
+  template <class T>
+  void WriteArray(const List<T>& list, const ClassDef& element, std::int32_t id, std::int32_t length) {
+    PutByte(kBinaryArray);
+    PutInt(id);
+    PutByte(0);  // single-dimensional
+    PutInt(1);
+    PutInt(length);
+    PutByte(kClass);
+    PutText(element.name);
+    PutInt(LibraryId(Library::kRecords));
+    std::int64_t nulls = 0;
+    for (const auto& item : list.items) {
+      if (!item) {
+        ++nulls;
+        continue;
+      }
+      PutNulls(nulls);
+      nulls = 0;
+      Value(item);
+    }
+    PutNulls(nulls + length - static_cast<std::int64_t>(list.size()));
+  }
+
+  void PutNulls(std::int64_t count) {
+    if (count <= 0) return;
+    if (count == 1) return PutByte(kObjectNull);
+    if (count < 256) {
+      PutByte(kObjectNullMultiple256);
+      return PutByte(static_cast<std::uint8_t>(count));
+    }
+    PutByte(kObjectNullMultiple);
+    PutInt(static_cast<std::int32_t>(count));
+  }
+
+  std::string out_;
+  std::int32_t next_id_ = 1;
+  std::unordered_map<Key, std::int32_t, KeyHash> ids_;
+  Key previous_;
+  std::int32_t previous_id_ = 0;
+  std::deque<std::function<void()>> queue_;
+  std::unordered_map<const ClassDef*, std::int32_t> metadata_;
+  std::int32_t keycode_metadata_ = 0;
+  std::int32_t records_library_ = 0;
+  std::int32_t keycode_library_ = 0;
+};
+
+}  // namespace
+
+std::string WriteStream(const ConstructionSave& root) {
+  return Writer().Run(root);
+}
+std::string WriteStream(const World& root) {
+  return Writer().Run(root);
+}
+std::string WriteStream(const GameDataSave& root) {
+  return Writer().Run(root);
+}
+std::string WriteStream(const AnyRecord& root) {
+  return std::visit([](const auto& r) { return r ? WriteStream(*r) : std::string(); }, root);
+}
+
+}  // namespace bm
