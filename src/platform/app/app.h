@@ -44,7 +44,13 @@ class App {
   void RunSeconds(float seconds, float frame_time);
 
   void Quit() { quit_ = true; }
+  /// Stops the game with an exit code (a start-up that cannot go on).
+  void Fail(int exit_code) {
+    exit_code_ = exit_code;
+    quit_ = true;
+  }
   bool quit_requested() const { return quit_; }
+  int exit_code() const { return exit_code_; }
 
   // Hooks filled by the platform modules (input, physics, render) and by tests.
   std::function<void()> poll_input;
@@ -65,6 +71,7 @@ class App {
   std::string pending_scene_;
   double fixed_accumulator_ = 0;
   bool quit_ = false;
+  int exit_code_ = 0;
   App* previous_ = nullptr;
 };
 

@@ -126,6 +126,7 @@ int RunGame(const LaunchOptions& options) {
   } else {
     code = WindowRunner()(app, options);
   }
+  if (app.exit_code() != 0) code = app.exit_code();
   Settings::Get().Save();
   Log("Brickmoor stopped");
   return code;

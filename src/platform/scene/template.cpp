@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/io/files.h"
+#include "platform/io/log.h"
 #include "platform/scene/layers.h"
 #include "platform/scene/registry.h"
 
@@ -230,6 +232,21 @@ bool TemplateStore::LoadFolder(const std::filesystem::path& folder, std::string&
   }
   for (auto& t : loaded) templates_.push_back(std::move(t));
   return true;
+}
+
+Object* Prefab(std::string_view name) {
+  static std::unordered_map<std::string, std::unique_ptr<Object>> cache;
+  std::string key(name);
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second.get();
+  if (key.empty() || key.find('/') != std::string::npos || key.find("..") != std::string::npos) return nullptr;
+  std::string error;
+  std::unique_ptr<Object> t = LoadTemplateFile(io::AssetsFolder() / "prefabs" / (key + ".json"), error);
+  if (!t) {
+    Log("prefab " + key + " cannot be loaded: " + error);
+    return nullptr;
+  }
+  return (cache[key] = std::move(t)).get();
 }
 
 Object* TemplateStore::Find(std::string_view name) const {

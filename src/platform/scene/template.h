@@ -40,4 +40,8 @@ class TemplateStore {
   std::vector<std::unique_ptr<Object>> templates_;
 };
 
+/// A prefab by name: assets/prefabs/<name>.json, loaded on first use and kept for the run. Returns
+/// nullptr (and logs why) if it cannot be loaded.
+Object* Prefab(std::string_view name);
+
 }  // namespace bm
