@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/input/input.h"  // KeyCode: the saved files store its numbers
 #include "platform/scene/handle.h"
 #include "platform/scene/math.h"
 
@@ -157,10 +158,6 @@ struct ConstructionBlock {
         color(std::move(color_)),
         trs(std::move(trs_)) {}
 };
-
-/// Key code of a keyboard binding, by the number of the saved files' key table (0 = none, letters
-/// by their lower-case ASCII code, F1 = 282 ...).
-enum class KeyCode : std::int32_t { None = 0 };
 
 /// One block a control drives.
 struct CustomButtonTarget {
