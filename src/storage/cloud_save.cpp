@@ -6,7 +6,7 @@
 
 namespace bm {
 
-cloud_save::cloud_save() : store_(io::DataFolder()) {}
+cloud_save::cloud_save() : store_(std::filesystem::path()) {}
 
 void cloud_save::Awake() {
   LoadGameState();

@@ -41,6 +41,7 @@ class NString {
   /// Absent never equals any text.
   bool operator==(std::string_view text) const { return text_ && *text_ == text; }
   bool operator==(const char* text) const { return *this == std::string_view(text); }
+  bool operator==(const std::string& text) const { return *this == std::string_view(text); }
 
  private:
   std::shared_ptr<const std::string> text_;
