@@ -293,3 +293,50 @@ TEST_F(SdlInputTest, LaunchOptionsTurnOnTouchEmulation) {
 
 }  // namespace
 }  // namespace bm
+
+namespace bm {
+namespace {
+
+// Events through SDL's own queue from a real (off-screen) window, as the windowed loop gets them. The
+// window is half the screen's pixel size, as on a high-density display, so positions must scale.
+TEST(SdlWindowInput, EventsFromTheQueueScaleFromWindowToScreenPixels) {
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no SDL video: " << SDL_GetError();
+  SDL_Window* window = SDL_CreateWindow("input test", 0, 0, 400, 300, SDL_WINDOW_HIDDEN);
+  ASSERT_TRUE(window) << SDL_GetError();
+  int saved_w = Screen::width, saved_h = Screen::height;
+  Screen::Set(800, 600);
+  InputReset();
+  Input::SetTouchEmulation(false);
+
+  SDL_Event e{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.windowID = SDL_GetWindowID(window);
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.state = SDL_PRESSED;
+  e.button.x = 100;
+  e.button.y = 50;
+  SDL_PushEvent(&e);
+  SDL_Event k{};
+  k.type = SDL_KEYDOWN;
+  k.key.windowID = e.button.windowID;
+  k.key.keysym.sym = SDLK_F1;
+  k.key.keysym.scancode = SDL_SCANCODE_F1;
+  k.key.state = SDL_PRESSED;
+  SDL_PushEvent(&k);
+
+  InputBeginFrame();
+  for (SDL_Event got; SDL_PollEvent(&got);) InputFeedSdlEvent(&got);
+  EXPECT_TRUE(Input::GetMouseButtonDown(0));
+  EXPECT_EQ(Input::mouse_position().x, 200);
+  EXPECT_EQ(Input::mouse_position().y, 600 - 1 - 100);
+  EXPECT_TRUE(Input::GetKeyDown(KeyCode::F1));
+
+  Screen::Set(saved_w, saved_h);
+  InputReset();
+  SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+}  // namespace
+}  // namespace bm
