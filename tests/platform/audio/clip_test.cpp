@@ -187,6 +187,22 @@ TEST(AudioClipDecode, OggVorbisClips) {
   }
 }
 
+TEST(AudioClipDecode, TheGamesOwnSoundsDecode) {
+  std::filesystem::path folder = io::AssetsFolder() / "sounds";
+  int found = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::string extension = entry.path().extension().string();
+    if (extension != ".wav" && extension != ".ogg") continue;
+    SCOPED_TRACE(entry.path().string());
+    ++found;
+    std::string error;
+    auto clip = AudioClip::LoadFile(entry.path().string(), error);
+    ASSERT_TRUE(clip) << error;
+    EXPECT_GT(clip->length(), 0.0f);
+  }
+  EXPECT_GT(found, 0) << "no sounds in " << folder;
+}
+
 class ClipAssets : public ::testing::Test {
  protected:
   void SetUp() override {

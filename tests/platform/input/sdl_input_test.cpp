@@ -7,6 +7,7 @@
 #include "platform/app/screen.h"
 #include "platform/input/input.h"
 #include "platform/input/input_feed.h"
+#include "platform/input/input_script.h"
 
 namespace bm {
 namespace {
@@ -279,6 +280,23 @@ TEST_F(SdlInputTest, EmulatedTwoFingerGestures) {
   Vec2 a = Input::GetTouch(0).delta_position, b = Input::GetTouch(1).delta_position;
   EXPECT_EQ(a, Vec2(0, 50));
   EXPECT_EQ(b, Vec2(0, 50));
+}
+
+TEST_F(SdlInputTest, ScriptsReplayRecordedSdlEvents) {
+  InputScript script;
+  SDL_Event down = FingerEvent(SDL_FINGERDOWN, 42, 0.5f, 0.5f);
+  SDL_Event up = FingerEvent(SDL_FINGERUP, 42, 0.5f, 0.5f);
+  script.Sdl(0, &down).Sdl(2, &up);
+  down.tfinger.x = 0.9f;  // the script keeps its own copy
+  script.Poll();
+  ASSERT_EQ(Input::touch_count(), 1);
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+  EXPECT_FLOAT_EQ(Input::GetTouch(0).position.x, 400);
+  script.Poll();
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Stationary);
+  script.Poll();
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+  EXPECT_TRUE(script.done());
 }
 
 TEST_F(SdlInputTest, LaunchOptionsTurnOnTouchEmulation) {
