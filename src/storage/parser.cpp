@@ -11,7 +11,7 @@ constexpr std::int32_t kMaxRank = 32;
 
 class Parser {
  public:
-  explicit Parser(std::string_view bytes) : in_(bytes) {}
+  explicit Parser(std::string_view bytes) : in_(bytes) { out_.objects.reserve(bytes.size() / 16); }
 
   ParsedStream Run() {
     if (Byte() != kHeader) Fail("not a record stream (no header)");
@@ -265,15 +265,15 @@ class Parser {
 
   std::int32_t ReadClass(std::uint8_t type, std::size_t at, int depth) {
     std::int32_t id = Int();
-    std::shared_ptr<const ClassInfo> info;
-    std::vector<TypeInfo> types;
+    std::shared_ptr<const Metadata> metadata;
     if (type == kClassWithId) {
-      std::int32_t metadata = Int();
-      auto it = metadata_.find(metadata);
-      if (it == metadata_.end()) Fail("class record refers to unknown class " + std::to_string(metadata), at);
-      info = it->second.info;
-      types = it->second.types;
+      std::int32_t described_by = Int();
+      auto it = metadata_.find(described_by);
+      if (it == metadata_.end())
+        Fail("class record refers to unknown class " + std::to_string(described_by), at);
+      metadata = it->second;
     } else {
+      std::vector<TypeInfo> types;
       bool typed = type == kClassWithMembersAndTypes || type == kSystemClassWithMembersAndTypes;
       bool has_library = type == kClassWithMembersAndTypes || type == kClassWithMembers;
       auto described = std::make_shared<ClassInfo>();
@@ -285,7 +285,6 @@ class Parser {
         if (!seen.insert(described->members.back()).second)
           Fail("member named twice in " + described->name, at);
       }
-      info = described;
       if (typed) {
         std::vector<std::uint8_t> kinds;
         for (std::int32_t i = 0; i < count; ++i) kinds.push_back(Byte());
@@ -294,13 +293,15 @@ class Parser {
         types.assign(count, TypeInfo{kObject, 0});
       }
       if (has_library) Library(Int());
-      if (!metadata_.emplace(id, Metadata{info, types}).second) Fail("class record id used twice", at);
+      metadata = std::make_shared<const Metadata>(Metadata{std::move(described), std::move(types)});
+      if (!metadata_.emplace(id, metadata).second) Fail("class record id used twice", at);
     }
     ParsedObject object;
     object.kind = ParsedObject::kClass;
     object.offset = at;
-    object.info = info;
-    for (const TypeInfo& t : types) {
+    object.info = metadata->info;
+    object.values.reserve(metadata->types.size());
+    for (const TypeInfo& t : metadata->types) {
       object.values.push_back(t.type == kPrimitive ? Primitive(t.primitive) : ReadValue(depth + 1));
     }
     Define(id, ParsedObject::kClass, at) = std::move(object);
@@ -389,7 +390,7 @@ class Parser {
   std::string_view in_;
   std::size_t pos_ = 0;
   ParsedStream out_;
-  std::unordered_map<std::int32_t, Metadata> metadata_;
+  std::unordered_map<std::int32_t, std::shared_ptr<const Metadata>> metadata_;
   std::unordered_set<std::int32_t> libraries_;
   std::vector<std::pair<std::int32_t, std::size_t>> references_;
 };

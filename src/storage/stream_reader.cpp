@@ -4,6 +4,7 @@
 // than the stream could hold refuses the whole stream.
 
 #include <cstring>
+#include <deque>
 #include <unordered_set>
 
 #include "storage/internal/classes.h"
@@ -18,7 +19,10 @@ using namespace nrbf;
 class Builder {
  public:
   Builder(const ParsedStream& stream, std::size_t stream_size)
-      : stream_(stream), element_budget_(static_cast<std::int64_t>(stream_size)) {}
+      : stream_(stream), element_budget_(static_cast<std::int64_t>(stream_size)) {
+    objects_.reserve(stream.objects.size());
+    strings_.reserve(stream.objects.size());
+  }
 
   const std::string& RootClass() const {
     const ParsedObject& root = stream_.objects.at(stream_.root_id);
@@ -77,29 +81,51 @@ class Builder {
     Fail("key code without a value");
   }
 
-  // ---- objects ----
-  /// The class object `v` refers to, checked to be of the class named.
-  const ParsedObject& ClassObject(const Value& v, const std::string& class_name) {
-    if (v.kind != Value::kRef) Fail("expected a " + class_name);
-    const ParsedObject& o = Get(v.ref);
-    if (o.kind != ParsedObject::kClass || o.info->name != class_name)
-      Fail("expected a " + class_name + " at byte " + std::to_string(o.offset));
-    return o;
+  /// How the members of a class record map onto the fields of `def` (by index in def.members, -1 for
+  /// members we do not know), worked out once per class record.
+  struct Layout {
+    const ClassInfo* info;
+    const ClassDef* def;
+    bool matches;
+    std::vector<int> fields;
+  };
+  const Layout& LayoutOf(const ClassInfo& info, const ClassDef& def) {
+    for (const Layout& l : layouts_) {
+      if (l.info == &info && l.def == &def) return l;
+    }
+    Layout l{&info, &def, info.name == def.name, {}};
+    for (const std::string& member : info.members) {
+      int field = -1;
+      for (std::size_t k = 0; k < def.members.size(); ++k) {
+        if (def.members[k].name == member) field = static_cast<int>(k);
+      }
+      l.fields.push_back(field);
+    }
+    layouts_.push_back(std::move(l));
+    return layouts_.back();
   }
 
+  // ---- objects ----
   template <class T>
   std::shared_ptr<T> Object(const Value& v, const ClassDef& def) {
     if (v.kind == Value::kNull) return nullptr;
-    const ParsedObject& o = ClassObject(v, def.name);
-    // Only an object of this class can have been built under this id.
-    auto it = objects_.find(v.ref);
-    if (it != objects_.end()) return std::static_pointer_cast<T>(it->second);
-    if (building_.count(v.ref)) Fail("reference cycle through object " + std::to_string(v.ref));
+    if (v.kind != Value::kRef) Fail("expected a " + def.name);
+    const ParsedObject& o = Get(v.ref);
+    if (o.kind != ParsedObject::kClass)
+      Fail("expected a " + def.name + " at byte " + std::to_string(o.offset));
+    const Layout& layout = LayoutOf(*o.info, def);
+    if (!layout.matches) Fail("expected a " + def.name + " at byte " + std::to_string(o.offset));
+    // Only an object of this class can have been built under this id; a null entry is one being built.
+    auto [it, fresh] = objects_.try_emplace(v.ref);
+    if (!fresh) {
+      if (!it->second) Fail("reference cycle through object " + std::to_string(v.ref));
+      return std::static_pointer_cast<T>(it->second);
+    }
     auto record = std::make_shared<T>();
-    building_.insert(v.ref);
-    for (std::size_t i = 0; i < o.values.size(); ++i) Member(*record, o.info->members[i], o.values[i]);
-    building_.erase(v.ref);
-    objects_.emplace(v.ref, record);
+    for (std::size_t i = 0; i < o.values.size(); ++i) {
+      if (layout.fields[i] >= 0) Member(*record, layout.fields[i], o.values[i]);
+    }
+    objects_[v.ref] = record;
     return record;
   }
 
@@ -142,114 +168,130 @@ class Builder {
     building_.erase(v.ref);
   }
 
-  // ---- members by name ----
-  void Member(ConstructionSave& r, const std::string& name, const Value& v) {
-    if (name == "is_static")
-      r.is_static = Bool(v, name);
-    else if (name == "name")
-      r.name = String(v, name);
-    else if (name == "blocks")
-      ListMember(r.blocks, v, ConstructionBlockClass());
-    else if (name == "custom_buttons")
-      ListMember(r.custom_buttons, v, CustomButtonDataClass());
-  }
-  void Member(ConstructionBlock& r, const std::string& name, const Value& v) {
-    if (name == "name")
-      r.name = String(v, name);
-    else if (name == "user_id")
-      r.user_id = String(v, name);
-    else if (name == "id")
-      r.id = String(v, name);
-    else if (name == "color")
-      r.color = Object<ObjectColor>(v, ObjectColorClass());
-    else if (name == "trs")
-      r.trs = Object<TRS>(v, TRSClass());
-  }
-  void Member(ObjectColor& r, const std::string& name, const Value& v) {
-    if (name.size() != 1) return;
-    switch (name[0]) {
-      case 'r':
-        r.r = Float(v, name);
+  // ---- members, by their index in the class description ----
+  void Member(ConstructionSave& r, int field, const Value& v) {
+    const std::string& name = ConstructionSaveClass().members[field].name;
+    switch (field) {
+      case 0:
+        r.is_static = Bool(v, name);
         break;
-      case 'g':
-        r.g = Float(v, name);
+      case 1:
+        r.name = String(v, name);
         break;
-      case 'b':
-        r.b = Float(v, name);
+      case 2:
+        ListMember(r.blocks, v, ConstructionBlockClass());
         break;
-      case 'a':
-        r.a = Float(v, name);
+      case 3:
+        ListMember(r.custom_buttons, v, CustomButtonDataClass());
         break;
     }
   }
-  void Member(TRS& r, const std::string& name, const Value& v) {
-    static const char* const kNames[] = {"xp", "yp", "zp", "xa", "ya", "za", "wa", "xs", "ys", "zs"};
+  void Member(ConstructionBlock& r, int field, const Value& v) {
+    const std::string& name = ConstructionBlockClass().members[field].name;
+    switch (field) {
+      case 0:
+        r.name = String(v, name);
+        break;
+      case 1:
+        r.user_id = String(v, name);
+        break;
+      case 2:
+        r.id = String(v, name);
+        break;
+      case 3:
+        r.color = Object<ObjectColor>(v, ObjectColorClass());
+        break;
+      case 4:
+        r.trs = Object<TRS>(v, TRSClass());
+        break;
+    }
+  }
+  void Member(ObjectColor& r, int field, const Value& v) {
+    float* fields[] = {&r.r, &r.g, &r.b, &r.a};
+    *fields[field] = Float(v, ObjectColorClass().members[field].name);
+  }
+  void Member(TRS& r, int field, const Value& v) {
     float* fields[] = {&r.xp, &r.yp, &r.zp, &r.xa, &r.ya, &r.za, &r.wa, &r.xs, &r.ys, &r.zs};
-    for (int i = 0; i < 10; ++i) {
-      if (name == kNames[i]) *fields[i] = Float(v, name);
+    *fields[field] = Float(v, TRSClass().members[field].name);
+  }
+  void Member(CustomButtonData& r, int field, const Value& v) {
+    const std::string& name = CustomButtonDataClass().members[field].name;
+    switch (field) {
+      case 0:
+        ListMember(r.targets, v, CustomButtonTargetClass());
+        break;
+      case 1:
+        r.pos_x = Float(v, name);
+        break;
+      case 2:
+        r.pos_y = Float(v, name);
+        break;
+      case 3:
+        r.ico_index = Int(v, name);
+        break;
+      case 4:
+        r.is_swith = Bool(v, name);
+        break;
+      case 5:
+        r.is_on = Bool(v, name);
+        break;
+      case 6:
+        r.keyboard_button = Key(v, name);
+        break;
+      case 7:
+        r.is_sensor = Bool(v, name);
+        break;
+      case 8:
+        r.sensor_obj_id = String(v, name);
+        break;
+      case 9:
+        r.is_slider = Bool(v, name);
+        break;
+      case 10:
+        r.slider_vertical = Bool(v, name);
+        break;
     }
   }
-  void Member(CustomButtonData& r, const std::string& name, const Value& v) {
-    if (name == "targets")
-      ListMember(r.targets, v, CustomButtonTargetClass());
-    else if (name == "pos_x")
-      r.pos_x = Float(v, name);
-    else if (name == "pos_y")
-      r.pos_y = Float(v, name);
-    else if (name == "ico_index")
-      r.ico_index = Int(v, name);
-    else if (name == "is_swith")
-      r.is_swith = Bool(v, name);
-    else if (name == "is_on")
-      r.is_on = Bool(v, name);
-    else if (name == "keyboard_button")
-      r.keyboard_button = Key(v, name);
-    else if (name == "is_sensor")
-      r.is_sensor = Bool(v, name);
-    else if (name == "sensor_obj_id")
-      r.sensor_obj_id = String(v, name);
-    else if (name == "is_slider")
-      r.is_slider = Bool(v, name);
-    else if (name == "slider_vertical")
-      r.slider_vertical = Bool(v, name);
+  void Member(CustomButtonTarget& r, int field, const Value& v) {
+    const std::string& name = CustomButtonTargetClass().members[field].name;
+    if (field == 0) r.obj_id = String(v, name);
+    if (field == 1) r.direction = Int(v, name);
   }
-  void Member(CustomButtonTarget& r, const std::string& name, const Value& v) {
-    if (name == "obj_id")
-      r.obj_id = String(v, name);
-    else if (name == "direction")
-      r.direction = Int(v, name);
+  void Member(World& r, int field, const Value& v) {
+    if (field == 0) ListMember(r.w_creation, v, WorldCreationClass());
   }
-  void Member(World& r, const std::string& name, const Value& v) {
-    if (name == "w_creation") ListMember(r.w_creation, v, WorldCreationClass());
+  void Member(WorldCreation& r, int field, const Value& v) {
+    const std::string& name = WorldCreationClass().members[field].name;
+    switch (field) {
+      case 0:
+        r.x_pos = Float(v, name);
+        break;
+      case 1:
+        r.y_pos = Float(v, name);
+        break;
+      case 2:
+        r.z_pos = Float(v, name);
+        break;
+      case 3:
+        r.construction = Object<ConstructionSave>(v, ConstructionSaveClass());
+        break;
+    }
   }
-  void Member(WorldCreation& r, const std::string& name, const Value& v) {
-    if (name == "x_pos")
-      r.x_pos = Float(v, name);
-    else if (name == "y_pos")
-      r.y_pos = Float(v, name);
-    else if (name == "z_pos")
-      r.z_pos = Float(v, name);
-    else if (name == "construction")
-      r.construction = Object<ConstructionSave>(v, ConstructionSaveClass());
+  void Member(GameDataSave& r, int field, const Value& v) {
+    if (field == 0) r.user_id = String(v, GameDataSaveClass().members[0].name);
+    if (field == 1) ListMember(r.votes, v, VoteClass());
   }
-  void Member(GameDataSave& r, const std::string& name, const Value& v) {
-    if (name == "user_id")
-      r.user_id = String(v, name);
-    else if (name == "votes")
-      ListMember(r.votes, v, VoteClass());
-  }
-  void Member(Vote& r, const std::string& name, const Value& v) {
-    if (name == "id")
-      r.id = String(v, name);
-    else if (name == "vote")
-      r.vote = Int(v, name);
+  void Member(Vote& r, int field, const Value& v) {
+    if (field == 0) r.id = String(v, VoteClass().members[0].name);
+    if (field == 1) r.vote = Int(v, VoteClass().members[1].name);
   }
 
   const ParsedStream& stream_;
   std::int64_t element_budget_;
   std::unordered_map<std::int32_t, std::shared_ptr<void>> objects_;
   std::unordered_map<std::int32_t, NString> strings_;
-  std::unordered_set<std::int32_t> building_;
+  std::unordered_set<std::int32_t> building_;  // lists being built
+  std::deque<Layout> layouts_;                 // a deque: callers up the stack hold references into it
 };
 
 template <class T>
