@@ -90,6 +90,7 @@ void App::Frame(float real_dt) {
   scheduler_.BeginFrame(c.time);
 
   if (poll_input) poll_input();
+  for (auto& hook : after_input) hook(*scene_);
 
   // Fixed steps as game time requires, capped per frame.
   fixed_accumulator_ += dt;
@@ -124,6 +125,7 @@ void App::Frame(float real_dt) {
     if (!LoadSceneNow(name, error)) Log("cannot load scene " + name + ": " + error);
   }
 
+  for (auto& hook : before_render) hook(*scene_);
   if (render) render(*scene_);
 }
 

@@ -57,6 +57,11 @@ class App {
   std::function<void(Scene&, float)> physics_step;
   std::function<void(Scene&)> render;
   std::function<void(Scene&)> scene_loaded;
+  /// Per-frame hooks of the platform modules, run in the order added: `after_input` right after input is
+  /// polled (the interface routes pointer events there, before any Update), `before_render` after the
+  /// deferred destruction and a scene load, just before rendering (the interface fills its draw list).
+  std::vector<std::function<void(Scene&)>> after_input;
+  std::vector<std::function<void(Scene&)>> before_render;
 
   /// Installers that modules add at registration time (BM_REGISTER); each new App runs them all so
   /// that the physics step, input polling and rendering are wired without the app knowing them.

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace bm {
 
@@ -13,6 +15,8 @@ struct LogState {
   FILE* file = nullptr;
   bool quiet = false;
   std::string captured;
+  std::vector<std::pair<int, std::function<void(std::string_view)>>> listeners;
+  int next_listener = 1;
 };
 LogState& State() {
   static LogState state;
@@ -32,6 +36,7 @@ void Log(std::string_view line) {
     s.captured.append(line);
     s.captured.push_back('\n');
   }
+  for (auto& [id, fn] : s.listeners) fn(line);
 }
 
 void Logf(const char* format, ...) {
@@ -60,6 +65,19 @@ std::string TakeLoggedLines() {
   std::string out;
   out.swap(State().captured);
   return out;
+}
+
+int AddLogListener(std::function<void(std::string_view line)> fn) {
+  std::lock_guard lock(State().mutex);
+  int id = State().next_listener++;
+  State().listeners.emplace_back(id, std::move(fn));
+  return id;
+}
+
+void RemoveLogListener(int id) {
+  std::lock_guard lock(State().mutex);
+  auto& l = State().listeners;
+  std::erase_if(l, [id](const auto& entry) { return entry.first == id; });
 }
 
 }  // namespace bm

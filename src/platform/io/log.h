@@ -2,6 +2,7 @@
 // Plain-line logging: every line goes to stderr and to the log file in the data folder.
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 namespace bm {
@@ -15,5 +16,10 @@ void SetLogFile(const std::filesystem::path& path);
 void SetLogQuiet(bool quiet);
 /// Tests: the lines logged since the last call.
 std::string TakeLoggedLines();
+
+/// Calls `fn` with every line logged from now on, on the thread that logs it, under the log's lock: keep
+/// it short and thread-safe, and do not log from it. Returns an id for RemoveLogListener.
+int AddLogListener(std::function<void(std::string_view line)> fn);
+void RemoveLogListener(int id);
 
 }  // namespace bm
