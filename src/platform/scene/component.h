@@ -43,6 +43,8 @@ class Component : public Tracked {
   void set_enabled(bool enabled);
   /// Enabled and its object active in the hierarchy.
   bool IsActiveAndEnabled() const;
+  /// Destroy() was called on it (or on its object); it goes at the end of the frame.
+  bool marked_for_destroy() const;
 
   template <class T>
   T* GetComponent() const;
@@ -75,6 +77,7 @@ class Component : public Tracked {
   bool started_ = false;
   bool live_enabled_ = false;  // OnEnable delivered and OnDisable not yet
   bool destroy_pending_ = false;
+  bool marked_ = false;
 };
 
 }  // namespace bm

@@ -252,6 +252,10 @@ bool Component::IsActiveAndEnabled() const {
   return enabled_ && object_ && object_->active_in_hierarchy();
 }
 
+bool Component::marked_for_destroy() const {
+  return marked_ || destroy_pending_ || (object_ && object_->destroy_pending());
+}
+
 void Component::set_enabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;

@@ -153,7 +153,8 @@ void Scene::Destroy(Object* object) {
 }
 
 void Scene::Destroy(Component* component) {
-  if (!component || component->destroy_pending_) return;
+  if (!component || component->destroy_pending_ || component->marked_) return;
+  component->marked_ = true;
   destroy_components_.push_back(component);
 }
 
