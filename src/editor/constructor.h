@@ -1,0 +1,157 @@
+#pragma once
+// The editor controller: the one long-lived object of the game scene. It holds the mode string
+// `state` and runs the input handler of the current mode every frame, keeps the screens it looks up at
+// start, and carries the operations of every editor tool. Each tool's operations live in a source file
+// of their own (constructor_<tool>.cpp) next to the fields of this class that the tool owns.
+//
+// Index of the fields, by tool:
+//   [modes]      state, touch_moved, is_pc_input, folders           constructor.cpp
+//   [catalogue]  all_objs, obj_lists_scroll, cur_category, cur_obj  constructor_catalogue.cpp
+//   [settings]   settings window, fps counter, sky and fog          constructor_settings.cpp
+//   [placement]  preview, materials, standard colour                constructor_placement.cpp
+//   [creations]  creations screen, delete and focus modes           constructor_creations.cpp
+//   [paint]      paint colour, palette, used colours                constructor_paint.cpp
+//   [library]    save and load of constructions and worlds          constructor_library.cpp
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/render/texture.h"
+#include "platform/scene/component.h"
+#include "platform/scene/handle.h"
+#include "platform/scene/math.h"
+#include "platform/scene/template.h"
+
+namespace bm {
+
+class Animator;
+class audio_man;
+class cloud_save;
+class creation;
+class localizator;
+class orbit_cam;
+class obj_info;
+
+enum class SoundType { create = 0, delete_ = 1, click = 2, allert = 3 };
+
+class constructor : public Component {
+ public:
+  constructor();
+  ~constructor() override;
+
+  // ---- [modes] ----
+  std::string state = "wait";
+  Object* cur_obj = nullptr;            ///< the selected catalogue template
+  Handle<creation> cur_creation;
+  Handle<Object> object_preview;
+  bool touch_moved = false;
+  bool gizmo_moved = false;  ///< the move/turn gizmo is being dragged: the camera ignores input
+#ifdef BRICKMOOR_PC_INPUT
+  bool is_pc_input = true;
+#else
+  bool is_pc_input = false;
+#endif
+  std::string save_folder_name = "saves";
+  std::string save_world_folder_name = "worlds";
+  Handle<Animator> anim;
+
+  // Collaborators, bound at start.
+  Handle<cloud_save> cloud;
+  Handle<localizator> loc;
+  Handle<audio_man> aud;
+  Handle<orbit_cam> cam_control;
+
+  // Screens, looked up at start (see LookUpScreens).
+  Handle<Object> creations_gui, create_new_creation_gui, create_new_creation_static_toggle,
+      creation_edit_control_gui, remove_creation_q_gui, constructor_gui, building_gui, preview_modifier_gui,
+      deleting_gui, delete_all_gui, focus_gui, color_paint_gui, correcting_gui, controls_editor_gui,
+      settings_window_root, fps_counter_root, play_controls_gui, creation_init_shade, save_load_gui,
+      database_gui, dynamic_link_root, rate_game_gui;
+
+  // ---- [catalogue] ----
+  std::vector<Object*> all_objs;
+  std::vector<Handle<Object>> obj_lists_scroll;  ///< 0 categories, 1 cubes … 7 lights
+  Handle<Object> categories_back_button;
+  int cur_category = 0;
+  Handle<Object> obj_select_button_template;     ///< entry template, given by the scene
+
+  // ---- [settings] ----
+  Handle<Object> music_toggle, autosave_toggle, FPS_counter_toggle, night_toggle;
+  Handle<Object> fps_counter;
+  Handle<Object> addetive_panel;
+  Color fog_color_day{0.70f, 0.80f, 0.92f, 1}, fog_color_night{0.05f, 0.07f, 0.14f, 1};
+  float fog_density_day = 0.004f, fog_density_night = 0.012f;
+  std::string guide_url_key = "guide", share_url_key = "store", message_url_key = "contact";
+
+  // ---- [placement] / [creations] / [paint] / [library]: fields are added by their tools ----
+
+  // Hooks.
+  void Awake() override;
+  void Start() override;
+  void Update(float dt) override;
+
+  // [modes]
+  /// True in the frame in which a single-finger tap ends outside the interface.
+  bool GetOneTouch();
+  /// Runs `op` with the mouse position when the primary button went down off the interface, and with
+  /// the touch position (z = 0) when a tap ended.
+  void PointerHandler(const std::function<void(Vec3)>& op);
+  void PlaySound(SoundType type);
+  /// Shows or hides a screen as a whole.
+  static void Show(const Handle<Object>& screen, bool show);
+
+  // [catalogue]
+  void LoadAllObjs();
+  void OpenCategory(int i);
+  void OnCategory();
+  void SelectObj(int i);
+  void UnlockHiddenObject(const std::string& name);
+  void ShowHiddenObject(int index);
+  const TemplateStore& catalogue() const { return catalogue_; }
+
+  // [settings]
+  void OpenSettings();
+  void CloseSettings();
+  void OnOffMusic(bool b);
+  void SetAutosave(bool b);
+  void SetFPSCounter(bool b);
+  void SetNight(bool b);
+  void LoadSettings();
+  void OpenAddetivePanel();
+  void CloseAddetivePanel();
+  void OpenGuide();
+  void Share();
+  void WriteMessage();
+  void ApplyFont();
+  void OpenLanguageWindow();
+
+  // [creations]
+  /// Gives every creation of the scene its floating button.
+  void FindAllCreations();
+
+  // The mode handlers of later tools; each tool file defines its own.
+  void PCInputWaitButtonForCreate() {}
+  void CreateNewCreationInput();
+  void ModifyPreviewInput();
+  void Building();
+  void Deleting();
+  void ButtonPosInput() {}
+  void CreateButtonPickObjInput() {}
+  void ChangeDirectionsInput() {}
+  void FocusInput();
+  void ApplyColorToIndicator();
+  void ColorPaintInput();
+  void CorrectingSelectObjInput() {}
+  void CorrectionMoveRoot() {}
+
+ private:
+  void LookUpScreens();
+  void BindCollaborators();
+  void CountStartForRating();
+  void Dispatch();
+  TemplateStore catalogue_;
+};
+
+}  // namespace bm

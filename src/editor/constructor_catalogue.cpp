@@ -1,0 +1,100 @@
+// The block catalogue: loading the templates, the category lists and their entries, selecting a
+// block, and unlocking hidden blocks.
+
+#include "editor/catalogue_buttons.h"
+#include "editor/constructor.h"
+#include "editor/icon_cache.h"
+#include "editor/localizator.h"
+#include "editor/obj_info.h"
+#include "editor/ui_glue.h"
+#include "platform/app/animator.h"
+#include "platform/app/app.h"
+#include "platform/io/files.h"
+#include "platform/io/log.h"
+#include "platform/io/settings.h"
+#include "platform/scene/scene.h"
+
+namespace bm {
+
+namespace {
+std::string HiddenKey(const Object& tmpl) { return "hiden_" + tmpl.name(); }
+}  // namespace
+
+void constructor::LoadAllObjs() {
+  std::string error;
+  TemplateStore store;
+  if (!store.LoadFolder(io::AssetsFolder() / "objs", error)) {
+    // A broken catalogue is a broken build of the game: say which file and stop.
+    Log("the block catalogue cannot be loaded: " + error);
+    if (App* app = App::Current()) app->Fail(3);
+    return;
+  }
+  catalogue_ = std::move(store);
+  all_objs.clear();
+  for (auto& t : catalogue_.all()) all_objs.push_back(t.get());
+
+  Object* entry_template = obj_select_button_template.Get();
+  localizator* l = loc.Get();
+  IconCache icons;
+  for (size_t i = 0; i < all_objs.size(); ++i) {
+    Object* t = all_objs[i];
+    auto* info = t->GetComponent<obj_info>();
+    if (!info || !entry_template) continue;
+    info->ico = icons.IconFor(*t);
+    int cat = info->category_index;
+    if (cat < 0 || cat >= static_cast<int>(obj_lists_scroll.size()) || !obj_lists_scroll[cat]) continue;
+    Object* list = obj_lists_scroll[cat]->Find("list");
+    if (!list) list = obj_lists_scroll[cat].Get();
+    Object* entry = scene()->Instantiate(*entry_template, list);
+    entry->SetActive(true);
+    if (auto* b = entry->GetComponent<obj_select_button>()) b->obj_index = static_cast<int>(i);
+    if (Object* name = entry->Find("name")) SetUiText(name, l ? l->BlockName(info->name_index) : t->name());
+    if (Object* ico = entry->Find("ico")) SetUiImage(ico, info->ico);
+    if (info->hiden && !Settings::Get().HasKey(HiddenKey(*t))) entry->SetActive(false);
+  }
+}
+
+void constructor::OpenCategory(int i) {
+  cur_category = i;
+  PlaySound(SoundType::click);
+  // The screen animation calls OnCategory half-way through; without one, show the list at once.
+  Animator* a = anim.Get();
+  if (a && !a->events.empty()) a->SetTrigger("open");
+  else OnCategory();
+}
+
+void constructor::OnCategory() {
+  for (size_t i = 0; i < obj_lists_scroll.size(); ++i) Show(obj_lists_scroll[i], static_cast<int>(i) == cur_category);
+  Show(categories_back_button, cur_category != 0);
+}
+
+void constructor::SelectObj(int i) {
+  if (i < 0 || i >= static_cast<int>(all_objs.size())) return;
+  if (!all_objs[i]->GetComponent<obj_info>()) return;
+  cur_obj = all_objs[i];
+  PlaySound(SoundType::click);
+}
+
+void constructor::UnlockHiddenObject(const std::string& name) {
+  for (size_t i = 0; i < all_objs.size(); ++i) {
+    if (all_objs[i]->name() == name) {
+      ShowHiddenObject(static_cast<int>(i));
+      return;
+    }
+  }
+}
+
+void constructor::ShowHiddenObject(int index) {
+  if (index < 0 || index >= static_cast<int>(all_objs.size())) return;
+  for (auto& list : obj_lists_scroll) {
+    if (!list) continue;
+    for (obj_select_button* b : list->GetComponentsInChildren<obj_select_button>(true)) {
+      if (b->obj_index != index) continue;
+      Settings::Get().SetInt(HiddenKey(*all_objs[index]), 1);
+      Settings::Get().Save();
+      b->object()->SetActive(true);
+    }
+  }
+}
+
+}  // namespace bm

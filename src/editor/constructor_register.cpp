@@ -1,0 +1,63 @@
+// The controller's fields that scenes set and the operations that screens call, for the modes, the
+// catalogue and the settings. Each other tool registers its own in its file.
+
+#include "editor/audio_man.h"
+#include "editor/constructor.h"
+#include "editor/obj_info.h"
+#include "platform/scene/registry.h"
+
+namespace bm {
+
+BM_REGISTER(editor_constructor) {
+  RegisterEnum<SoundType>("SoundType", {{"create", SoundType::create},
+                                        {"delete", SoundType::delete_},
+                                        {"click", SoundType::click},
+                                        {"allert", SoundType::allert}});
+  RegisterComponent<constructor>("constructor")
+      .Field("state", &constructor::state)
+      .Field("obj_select_button_template", &constructor::obj_select_button_template)
+      .Field("fog_color_day", &constructor::fog_color_day)
+      .Field("fog_color_night", &constructor::fog_color_night)
+      .Field("fog_density_day", &constructor::fog_density_day)
+      .Field("fog_density_night", &constructor::fog_density_night)
+      .Operation("OpenCategory", &constructor::OpenCategory)
+      .Operation("OnCategory", &constructor::OnCategory)
+      .Operation("SelectObj", &constructor::SelectObj)
+      .Operation("UnlockHiddenObject", &constructor::UnlockHiddenObject)
+      .Operation("ShowHiddenObject", &constructor::ShowHiddenObject)
+      .Operation("OpenSettings", &constructor::OpenSettings)
+      .Operation("CloseSettings", &constructor::CloseSettings)
+      .Operation("OnOffMusic", &constructor::OnOffMusic)
+      .Operation("SetAutosave", &constructor::SetAutosave)
+      .Operation("SetFPSCounter", &constructor::SetFPSCounter)
+      .Operation("SetNight", &constructor::SetNight)
+      .Operation("OpenAddetivePanel", &constructor::OpenAddetivePanel)
+      .Operation("CloseAddetivePanel", &constructor::CloseAddetivePanel)
+      .Operation("OpenGuide", &constructor::OpenGuide)
+      .Operation("Share", &constructor::Share)
+      .Operation("WriteMessage", &constructor::WriteMessage)
+      .Operation("ApplyFont", &constructor::ApplyFont)
+      .Operation("OpenLanguageWindow", &constructor::OpenLanguageWindow);
+  RegisterComponent<obj_info>("obj_info")
+      .Field("hiden", &obj_info::hiden)
+      .Field("name_index", &obj_info::name_index)
+      .Field("category_index", &obj_info::category_index)
+      .Field("user_id", &obj_info::user_id)
+      .Field("obj_color", &obj_info::obj_color)
+      .Field("deletable", &obj_info::deletable)
+      .Field("colorable", &obj_info::colorable)
+      .Field("corectable", &obj_info::corectable);
+  RegisterComponent<obj_id>("obj_id").Field("id", &obj_id::id).Operation("SetID", &obj_id::SetID);
+  RegisterComponent<audio_man>("audio_man")
+      .Field("create_sound", &audio_man::create_sound)
+      .Field("delete_sound", &audio_man::delete_sound)
+      .Field("click_sound", &audio_man::click_sound)
+      .Field("allert_sound", &audio_man::allert_sound)
+      .Field("treck", &audio_man::treck)
+      .Field("music_volume", &audio_man::music_volume)
+      .Operation("OnOffMusic", &audio_man::OnOffMusic)
+      .Operation("PlaySound", &audio_man::PlaySound);
+  RegisterComponent<fps_counter>("fps_counter").Field("updateInterval", &fps_counter::updateInterval);
+}
+
+}  // namespace bm

@@ -1,0 +1,162 @@
+// Settings window, frame-rate counter, day and night, outward links.
+
+#include <cmath>
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "editor/audio_man.h"
+#include "editor/constructor.h"
+#include "editor/render_glue.h"
+#include "editor/ui_glue.h"
+#include "platform/app/clock.h"
+#include "platform/app/scheduler.h"
+#include "platform/app/system.h"
+#include "platform/io/files.h"
+#include "platform/io/log.h"
+#include "platform/io/settings.h"
+#include "platform/scene/scene.h"
+
+namespace bm {
+
+namespace {
+std::string Link(const std::string& key) {
+  auto text = io::ReadFile(io::AssetsFolder() / "config" / "links.json");
+  if (!text) return "";
+  try {
+    return nlohmann::json::parse(*text).value(key, "");
+  } catch (const std::exception&) {
+    Log("assets/config/links.json is not valid JSON");
+    return "";
+  }
+}
+}  // namespace
+
+void constructor::OpenSettings() {
+  Show(creations_gui, false);
+  Show(settings_window_root, true);
+  PlaySound(SoundType::click);
+}
+
+void constructor::CloseSettings() {
+  Show(creations_gui, true);
+  Show(settings_window_root, false);
+  PlaySound(SoundType::click);
+}
+
+void constructor::OnOffMusic(bool b) {
+  Settings::Get().SetInt("Music", b ? 0 : 1);
+  Settings::Get().Save();
+  if (audio_man* a = aud.Get()) a->OnOffMusic(b);
+  PlaySound(SoundType::click);
+}
+
+void constructor::SetAutosave(bool b) {
+  Settings::Get().SetInt("Autosave", b ? 1 : 0);
+  Settings::Get().Save();
+  PlaySound(SoundType::click);
+}
+
+void constructor::SetFPSCounter(bool b) {
+  Settings::Get().SetInt("FPS", b ? 1 : 0);
+  Settings::Get().Save();
+  Show(fps_counter, b);
+  PlaySound(SoundType::click);
+}
+
+void constructor::SetNight(bool b) {
+  SetSkyAndFog(b, b ? fog_color_night : fog_color_day, b ? fog_density_night : fog_density_day);
+  Settings::Get().SetInt("Night", b ? 1 : 0);
+  Settings::Get().Save();
+  PlaySound(SoundType::click);
+}
+
+void constructor::LoadSettings() {
+  Settings& st = Settings::Get();
+  // Music, through the toggle's own operation.
+  bool music = st.GetInt("Music", 0) != 1;
+  SetUiToggle(music_toggle.Get(), music, false);
+  OnOffMusic(music);
+  // Night at the end of the first frame.
+  Handle<Component> self = this;
+  Scheduler::Current().EndOfFrame(
+      [this] {
+        bool night = Settings::Get().GetInt("Night", 0) == 1;
+        SetUiToggle(night_toggle.Get(), night, false);
+        SetNight(night);
+      },
+      self);
+  // Autosave: on and stored at the first start.
+  if (!st.HasKey("Autosave")) {
+    st.SetInt("Autosave", 1);
+    st.Save();
+  }
+  SetUiToggle(autosave_toggle.Get(), st.GetInt("Autosave", 1) == 1, false);
+  // Frame-rate counter.
+  bool fps = st.GetInt("FPS", 0) == 1;
+  SetUiToggle(FPS_counter_toggle.Get(), fps, false);
+  Show(fps_counter, fps);
+}
+
+void constructor::OpenAddetivePanel() {
+  Show(addetive_panel, true);
+  PlaySound(SoundType::click);
+}
+
+void constructor::CloseAddetivePanel() {
+  Show(addetive_panel, false);
+  PlaySound(SoundType::click);
+}
+
+void constructor::OpenGuide() { OpenUrl(Link(guide_url_key)); }
+
+void constructor::WriteMessage() { OpenUrl(Link(message_url_key)); }
+
+void constructor::Share() {
+  // The desktop has no share sheet: the address goes to the clipboard, and the player is told so.
+  std::string url = Link(share_url_key);
+  if (url.empty()) return;
+  CopyToClipboard(url);
+  if (Object* note = object()->Find("share_note")) {
+    note->SetActive(true);
+    Handle<Object> h = note;
+    Scheduler::Current().After(2.0f, [h] {
+      if (Object* n = h.Get()) n->SetActive(false);
+    });
+  }
+  Log("shared " + url + " (copied to the clipboard)");
+}
+
+void constructor::ApplyFont() {
+  // One font serves every script the tables use; nothing to swap at run time.
+}
+
+void constructor::OpenLanguageWindow() {
+  if (Object* w = object()->Find("language_window")) w->SetActive(true);
+  PlaySound(SoundType::click);
+}
+
+// ---- frame-rate counter ----
+
+void fps_counter::Update(float dt) {
+  timeleft -= dt;
+  if (dt > 0) accum += Time().time_scale / dt;
+  frames += 1;
+  Object* text = object()->Find("text");
+  if (!text) text = object();
+  if (timeleft <= 0) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "FPS: %.2f", frames > 0 ? accum / frames : 0.0f);
+    SetUiText(text, buf);
+    timeleft = updateInterval;
+    accum = 0;
+    frames = 0;
+  }
+  float f = frames > 0 ? accum / frames : NAN;
+  if (std::isnan(f)) return;
+  if (f < 20) SetUiTextColor(text, {1, 0, 0, 1});
+  else if (f < 30) SetUiTextColor(text, {1, 0.9215686f, 0.01568627f, 1});
+  else if (f > 30) SetUiTextColor(text, {0, 1, 0, 1});
+}
+
+}  // namespace bm
