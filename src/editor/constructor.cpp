@@ -7,6 +7,8 @@
 #include "editor/audio_man.h"
 #include "editor/localizator.h"
 #include "editor/orbit_cam.h"
+#include "editor/placement.h"
+#include "platform/physics/physics_world.h"
 #include "editor/ui_glue.h"
 #include "platform/app/animator.h"
 #include "platform/input/input.h"
@@ -33,6 +35,11 @@ void constructor::Start() {
   anim = GetComponent<Animator>();
   LookUpScreens();
   BindCollaborators();
+  // Anchors are attachment points: rays find them, nothing collides with or overlaps them.
+  PhysicsWorld& physics = scene()->Service<PhysicsWorld>();
+  for (int layer = 0; layer < 32; ++layer) physics.IgnoreLayerCollision(kAnchorsLayer, layer);
+  palette_texture = MakePaletteTexture();
+  SetUiImage(color_paint_pallete_rect.Get(), palette_texture);
   // 5. Touches are never also reported as mouse clicks.
   Input::set_simulate_mouse_with_touches(false);
   // 7. The catalogue.
@@ -79,6 +86,13 @@ void constructor::LookUpScreens() {
   database_gui = find("database");
   dynamic_link_root = find("dynamic_link_root");
   rate_game_gui = find("rate_game");
+  color_paint_color_indicator = find("constructor/color_paint/pallete/color");
+  color_paint_pallete_rect = find("constructor/color_paint/pallete/p");
+  color_paint_r_slider = find("constructor/color_paint/pallete/r");
+  color_paint_g_slider = find("constructor/color_paint/pallete/g");
+  color_paint_b_slider = find("constructor/color_paint/pallete/b");
+  used_colors_list = find("constructor/color_paint/used_colors/list");
+  if (Object* p = find("constructor/color_paint/pallete").Get()) color_paint_palette_anim = p->GetComponent<Animator>();
 
   // The category lists: one slot fewer than the children of "objs_list" (the back button is no list).
   obj_lists_scroll.clear();

@@ -33,6 +33,9 @@ class creation;
 class localizator;
 class orbit_cam;
 class obj_info;
+class Material;
+struct ConstructionBlock;
+struct ConstructionSave;
 
 enum class SoundType { create = 0, delete_ = 1, click = 2, allert = 3 };
 
@@ -85,7 +88,36 @@ class constructor : public Component {
   float fog_density_day = 0.004f, fog_density_night = 0.012f;
   std::string guide_url_key = "guide", share_url_key = "store", message_url_key = "contact";
 
-  // ---- [placement] / [creations] / [paint] / [library]: fields are added by their tools ----
+  // ---- [placement] ----
+  unsigned anhors_layer = 1u << 8;  ///< mask of the anchors layer
+  std::string allow_preview_material = "preview_allow", disallow_preview_material = "preview_disallow";
+  bool can_build = true;
+  Color standard_color{0.85f, 0.85f, 0.85f, 1};
+
+  // ---- [creations] ----
+  std::string creation_template = "creation", creature_preview_template = "creation_preview";
+  Handle<Object> creation_button_template;  ///< the floating button, given by the scene
+  Handle<Object> creature_preview;
+  bool new_creation_static = false;
+  struct RendererInfo {
+    Handle<Component> rend;  ///< a MeshRenderer
+    Color col;
+  };
+  struct PaintedObjInfo {
+    Handle<obj_info> obj;
+    std::vector<RendererInfo> rends;
+  };
+  std::vector<Handle<obj_info>> deleting_list;
+  std::vector<PaintedObjInfo> deleting_painted_objs;
+
+  // ---- [paint] ----
+  Color color_paint_color{0.5f, 0.5f, 0.5f, 1};
+  Handle<Object> color_paint_color_indicator, color_paint_pallete_rect, color_paint_r_slider,
+      color_paint_g_slider, color_paint_b_slider, used_colors_list, used_color_button_template;
+  Handle<Animator> color_paint_palette_anim;
+  std::vector<std::shared_ptr<Material>> paint_materials;
+  std::vector<Handle<Object>> used_colors;
+  std::shared_ptr<Texture> palette_texture;
 
   // Hooks.
   void Awake() override;
@@ -127,13 +159,79 @@ class constructor : public Component {
   void ApplyFont();
   void OpenLanguageWindow();
 
+  // [placement]
+  void CreateObjectPreview(Vec3 screen);
+  void RenewPreviewPosition(Vec3 screen);
+  void RotatePreview(Vec3 angles);
+  void CreateObjectHelper();
+  void CanselCreateObject();
+  void AllowCreateObject(bool a);
+  void PaintPreview(Object* o, bool allow);
+  void CreateColliderForPreview(Object* o, bool create_body);
+  /// Makes a block of the selected template on `cr`: a new one at the preview's pose (no record), or
+  /// one rebuilt from its record.
+  Object* CreateObject(creation* cr, const std::shared_ptr<ConstructionBlock>& record);
+
   // [creations]
   /// Gives every creation of the scene its floating button.
   void FindAllCreations();
+  void CreateButtonForCreation(creation* cr);
+  void CreateNewCreationOpen();
+  void CreateNewCreationPreview(Vec3 screen);
+  void MoveCreaturePreviewUp();
+  void MoveCreaturePreviewDown();
+  void NewCreationStatic(bool b);
+  void CreateNewCreationCreate();
+  void CreateNewCteationClose();
+  void RemoveCreation(creation* cr);
+  void RemoveCreationOk();
+  void RemoveCreationCansel();
+  void SelectCreationForEdit(creation* cr);
+  void EditCreation();
+  void CanselSelectCreationForEdit();
+  void CanselSelectCreation();
+  void ControlCreation() {}
+  void ExitFromBuilding();
+  /// Rebuilds a creation from a record (blocks at the end of the frame, once the old ones are gone).
+  void CreateCreation(creation* cr, std::shared_ptr<ConstructionSave> record);
+  void ClearEditButtons();
+  void GoToDeleteMode();
+  void SelectForDelete(Vec3 screen);
+  void DeleteSelected();
+  void DeleteAll();
+  void DeleteAllOk();
+  void DeleteAllCansel();
+  void CloseDeleteMode();
+  void OpenFocusGUI();
+  void SetCamFocus(Vec3 screen);
+  void ResetFocus();
+  void CloseFocusGUI();
+
+  // [paint]
+  void OpenColorPaint();
+  void CloseColorPaint();
+  void GetObjectForPaint(Vec3 screen);
+  void PaintColorObjectToColor(Object* o, Color c);
+  std::shared_ptr<Material> GetMaterialForPaint(const std::shared_ptr<Material>& m, Color c);
+  static bool CheckMaterial(const Material& a, const Material& b);
+  static bool CheckColor(Color a, Color b);
+  void ColorPaintColorR(float v);
+  void ColorPaintSliderG(float v);
+  void ColorPaintSliderB(float v);
+  void ColorPaintBrightness(float v);
+  void PickColor();
+  void SetColor(Color c);
+  void OpenClosePallete();
+  void GetUsedColors();
+  void ClearUsedColors();
+  void AddUsedColor(Color c);
+  bool CheckUsedColor(Color c) const;
+  void HideJoints(bool show);
 
   // The mode handlers of later tools; each tool file defines its own.
   void PCInputWaitButtonForCreate() {}
   void CreateNewCreationInput();
+  void PaintInput();
   void ModifyPreviewInput();
   void Building();
   void Deleting();

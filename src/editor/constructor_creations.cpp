@@ -1,12 +1,384 @@
-// The creations screen, new creations, delete mode and focus mode.
+// The creations screen (floating buttons, new creations, removing and choosing one), rebuilding a
+// creation from its record, delete mode and focus mode.
 
 #include "editor/constructor.h"
+#include "editor/creation_select_button.h"
+#include "editor/obj_info.h"
+#include "editor/orbit_cam.h"
+#include "editor/placement.h"
+#include "editor/ui_glue.h"
+#include "platform/app/scheduler.h"
+#include "platform/physics/physics_world.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/template.h"
+#include "runtime/creation.h"
 
 namespace bm {
 
-void constructor::FindAllCreations() {}
-void constructor::CreateNewCreationInput() {}
-void constructor::Deleting() {}
-void constructor::FocusInput() {}
+namespace {
+
+constexpr float kDeleteRayLength = 1000;
+constexpr float kNewCreationLift = 7;
+constexpr float kNewCreationHighest = 50;
+
+}  // namespace
+
+// ---- floating buttons ----
+
+void constructor::FindAllCreations() {
+  for (creation* cr : scene()->FindObjectsOfType<creation>()) CreateButtonForCreation(cr);
+}
+
+void constructor::CreateButtonForCreation(creation* cr) {
+  Object* tmpl = creation_button_template.Get();
+  if (!cr || !tmpl || !creations_gui) return;
+  Object* b = scene()->Instantiate(*tmpl, creations_gui.Get());
+  b->SetActive(true);
+  auto* button = b->GetComponent<creation_select_button>();
+  if (!button) button = b->AddComponent<creation_select_button>();
+  button->Init(cr->root_cube_inst.Get(), cr, creations_gui.Get());
+}
+
+void constructor::ClearEditButtons() {
+  for (creation_select_button* b : scene()->FindObjectsOfType<creation_select_button>(true))
+    scene()->Destroy(b->object());
+}
+
+void creation_select_button::Init(Object* follow, creation* cr, Object* rect) {
+  folow_target = follow;
+  target = cr;
+  root_rect = rect;
+  self_rect = object();
+}
+
+void creation_select_button::LateUpdate(float) {
+  creation* cr = target.Get();
+  if (!cr) {
+    scene()->Destroy(object());
+    return;
+  }
+  if (Object* f = folow_target.Get()) {
+    FollowWorldPoint(f, root_rect.Get(), self_rect.Get() ? self_rect.Get() : object(), screen_pos, pos_in_rect);
+  } else {
+    // The root block was replaced by a rebuild: follow the new one from the next frame on.
+    folow_target = cr->root_cube_inst;
+  }
+}
+
+void creation_select_button::Click() {
+  if (auto* c = scene()->FindObjectOfType<constructor>(true)) c->SelectCreationForEdit(target.Get());
+}
+
+void creation_select_button::RemoveCreation() {
+  if (auto* c = scene()->FindObjectOfType<constructor>(true)) c->RemoveCreation(target.Get());
+}
+
+// ---- new creation ----
+
+void constructor::CreateNewCreationOpen() {
+  Show(creations_gui, false);
+  Show(create_new_creation_gui, true);
+  new_creation_static = false;
+  if (Object* t = create_new_creation_static_toggle.Get()) SetUiToggle(t, false, false);
+  touch_moved = true;
+  state = "create_new_creation";
+  PlaySound(SoundType::click);
+}
+
+void constructor::CreateNewCreationInput() {
+  PointerHandler([this](Vec3 p) { CreateNewCreationPreview(p); });
+}
+
+void constructor::CreateNewCreationPreview(Vec3 screen) {
+  RaycastHit hit;
+  if (!RayFromScreen(*scene(), screen, kUnlimitedDistance, hit)) return;
+  Vec3 at = hit.point + Vec3{0, kNewCreationLift, 0};
+  if (Object* p = creature_preview.Get()) {
+    p->SetPosition(at);
+    return;
+  }
+  Object* tmpl = Prefab(creature_preview_template);
+  if (!tmpl) return;
+  Object* p = scene()->Instantiate(*tmpl, at, Quat::Identity());
+  p->SetActive(true);
+  creature_preview = p;
+}
+
+void constructor::MoveCreaturePreviewUp() {
+  if (Object* p = creature_preview.Get()) {
+    Vec3 pos = p->position();
+    pos.y = std::min(pos.y + 1, kNewCreationHighest);
+    p->SetPosition(pos);
+  }
+  touch_moved = true;
+  PlaySound(SoundType::click);
+}
+
+void constructor::MoveCreaturePreviewDown() {
+  if (Object* p = creature_preview.Get()) {
+    Vec3 pos = p->position();
+    pos.y = std::max(pos.y - 1, 0.0f);
+    p->SetPosition(pos);
+  }
+  touch_moved = true;
+  PlaySound(SoundType::click);
+}
+
+void constructor::NewCreationStatic(bool b) { new_creation_static = b; }
+
+void constructor::CreateNewCreationCreate() {
+  PlaySound(SoundType::click);
+  Object* p = creature_preview.Get();
+  if (!p) return;
+  Object* tmpl = Prefab(creation_template);
+  if (tmpl) {
+    Object* o = scene()->Instantiate(*tmpl, p->position(), Quat::Identity());
+    o->SetActive(true);
+    if (auto* cr = o->GetComponent<creation>()) {
+      cr->creation_data->is_static = new_creation_static;
+      CreateButtonForCreation(cr);
+    }
+  }
+  CreateNewCteationClose();
+}
+
+void constructor::CreateNewCteationClose() {
+  if (Object* p = creature_preview.Get()) scene()->Destroy(p);
+  creature_preview = nullptr;
+  Show(creations_gui, true);
+  Show(create_new_creation_gui, false);
+  state = "wait";
+  PlaySound(SoundType::click);
+}
+
+// ---- removing and choosing ----
+
+void constructor::RemoveCreation(creation* cr) {
+  Show(creations_gui, false);
+  Show(remove_creation_q_gui, true);
+  cur_creation = cr;
+  PlaySound(SoundType::click);
+}
+
+void constructor::RemoveCreationOk() {
+  if (creation* cr = cur_creation.Get()) scene()->Destroy(cr->object());
+  cur_creation = nullptr;
+  Show(creations_gui, true);
+  Show(remove_creation_q_gui, false);
+  PlaySound(SoundType::click);
+}
+
+void constructor::RemoveCreationCansel() {
+  Show(creations_gui, true);
+  Show(remove_creation_q_gui, false);
+  PlaySound(SoundType::click);
+}
+
+void constructor::SelectCreationForEdit(creation* cr) {
+  Show(creations_gui, false);
+  cur_creation = cr;
+  if (cr && cr->inited) {
+    Show(creation_edit_control_gui, true);
+    PlaySound(SoundType::click);
+  } else {
+    EditCreation();
+  }
+}
+
+void constructor::EditCreation() {
+  Show(creation_edit_control_gui, false);
+  Show(creations_gui, false);
+  Show(constructor_gui, true);
+  creation* cr = cur_creation.Get();
+  if (cr && cr->inited) CreateCreation(cr, cr->creation_data);
+  if (cr && cr->root_cube_inst)
+    if (orbit_cam* cam = cam_control.Get()) cam->cam_pos = cr->root_cube_inst->position();
+  touch_moved = true;
+  state = "building";
+  PlaySound(SoundType::click);
+}
+
+void constructor::CanselSelectCreationForEdit() {
+  cur_creation = nullptr;
+  Show(creations_gui, true);
+  Show(creation_edit_control_gui, false);
+  PlaySound(SoundType::click);
+}
+
+void constructor::CanselSelectCreation() { CanselSelectCreationForEdit(); }
+
+void constructor::ExitFromBuilding() {
+  Show(creations_gui, true);
+  Show(constructor_gui, false);
+  if (orbit_cam* cam = cam_control.Get()) cam->SetFolow(nullptr, false);
+  cur_creation = nullptr;
+  state = "wait";
+  PlaySound(SoundType::click);
+}
+
+// ---- rebuilding ----
+
+void constructor::CreateCreation(creation* cr, std::shared_ptr<ConstructionSave> cs) {
+  if (!cr || !cs) return;
+  cr->ClearCreation(true);
+  Handle<creation> target = cr;
+  // The old blocks go at the end of this frame, taking their record entries with them; the rebuilt
+  // blocks reuse their identities, so they are made only once the old ones are gone.
+  Scheduler::Current().EndOfFrame([this, target, cs] {
+    creation* c = target.Get();
+    if (!c) return;
+    for (const auto& record : cs->blocks) {
+      if (!record) continue;
+      for (size_t i = 0; i < all_objs.size(); ++i) {
+        if (all_objs[i]->name() != record->name.str()) continue;
+        cur_obj = all_objs[i];
+        CreateObject(c, record);
+      }
+    }
+    c->creation_data->custom_buttons = cs->custom_buttons;
+    for (auto& control : c->creation_data->custom_buttons)
+      if (control) control->is_on = false;
+    c->creation_data->name = cs->name;
+    c->creation_data->is_static = cs->is_static;
+  }, this);
+}
+
+// ---- delete mode ----
+
+void constructor::GoToDeleteMode() {
+  Show(building_gui, false);
+  Show(deleting_gui, true);
+  touch_moved = true;
+  state = "deleting";
+  PlaySound(SoundType::click);
+}
+
+void constructor::Deleting() { PointerHandler([this](Vec3 p) { SelectForDelete(p); }); }
+
+namespace {
+
+void RestoreColours(std::vector<constructor::PaintedObjInfo>& painted, obj_info* info) {
+  for (size_t i = 0; i < painted.size(); ++i) {
+    if (painted[i].obj.Get() != info) continue;
+    for (auto& r : painted[i].rends)
+      if (auto* mr = static_cast<MeshRenderer*>(r.rend.Get())) mr->material().color = r.col;
+    painted.erase(painted.begin() + static_cast<long>(i));
+    return;
+  }
+}
+
+}  // namespace
+
+void constructor::SelectForDelete(Vec3 screen) {
+  RaycastHit hit;
+  if (!RayFromScreen(*scene(), screen, kDeleteRayLength, hit)) return;
+  auto* info = hit.object() ? hit.object()->GetComponentInParent<obj_info>() : nullptr;
+  if (!info || !info->deletable || creation::Of(info->object()) != cur_creation.Get()) return;
+  auto marked = std::find_if(deleting_list.begin(), deleting_list.end(),
+                             [&](const Handle<obj_info>& h) { return h.Get() == info; });
+  if (marked != deleting_list.end()) {
+    deleting_list.erase(marked);
+    RestoreColours(deleting_painted_objs, info);
+  } else {
+    deleting_list.push_back(info);
+    PaintedObjInfo p;
+    p.obj = info;
+    for (MeshRenderer* r : info->object()->GetComponentsInChildren<MeshRenderer>(true)) {
+      Color was = r->shared_material ? r->shared_material->color : Color::White();
+      p.rends.push_back({r, was});
+      r->material().color = Color::Red();
+    }
+    deleting_painted_objs.push_back(std::move(p));
+  }
+  PlaySound(SoundType::click);
+}
+
+void constructor::DeleteSelected() {
+  for (auto& h : deleting_list)
+    if (obj_info* info = h.Get()) scene()->Destroy(info->object());
+  deleting_list.clear();
+  PlaySound(SoundType::delete_);
+}
+
+void constructor::DeleteAll() {
+  Show(deleting_gui, false);
+  Show(delete_all_gui, true);
+  state = "wait";
+  PlaySound(SoundType::click);
+}
+
+void constructor::DeleteAllOk() {
+  if (creation* cr = cur_creation.Get()) cr->ClearBlocksAndButtons();
+  deleting_list.clear();
+  deleting_painted_objs.clear();
+  Show(deleting_gui, true);
+  Show(delete_all_gui, false);
+  state = "deleting";
+  PlaySound(SoundType::click);
+}
+
+void constructor::DeleteAllCansel() {
+  Show(deleting_gui, true);
+  Show(delete_all_gui, false);
+  state = "deleting";
+  PlaySound(SoundType::click);
+}
+
+void constructor::CloseDeleteMode() {
+  Show(building_gui, true);
+  Show(deleting_gui, false);
+  touch_moved = true;
+  state = "building";
+  for (auto& h : deleting_list)
+    if (obj_info* info = h.Get(); info && !info->marked_for_destroy()) RestoreColours(deleting_painted_objs, info);
+  deleting_list.clear();
+  deleting_painted_objs.clear();
+  PlaySound(SoundType::click);
+}
+
+// ---- focus ----
+
+void constructor::OpenFocusGUI() {
+  Show(building_gui, false);
+  Show(focus_gui, true);
+  touch_moved = true;
+  state = "focus";
+  PlaySound(SoundType::click);
+}
+
+void constructor::FocusInput() { PointerHandler([this](Vec3 p) { SetCamFocus(p); }); }
+
+void constructor::SetCamFocus(Vec3 screen) {
+  RaycastHit hit;
+  if (!RayFromScreen(*scene(), screen, kUnlimitedDistance, hit)) return;
+  if (orbit_cam* cam = cam_control.Get()) cam->cam_pos = hit.point;
+}
+
+void constructor::ResetFocus() {
+  touch_moved = true;
+  if (creation* cr = cur_creation.Get())
+    if (orbit_cam* cam = cam_control.Get()) cam->cam_pos = cr->object()->position();
+  PlaySound(SoundType::click);
+}
+
+void constructor::CloseFocusGUI() {
+  Show(building_gui, true);
+  Show(focus_gui, false);
+  touch_moved = true;
+  state = "building";
+  PlaySound(SoundType::click);
+}
+
+BM_REGISTER(editor_creations) {
+  RegisterComponent<creation_select_button>("creation_select_button")
+      .Field("target", &creation_select_button::target)
+      .Field("folow_target", &creation_select_button::folow_target)
+      .Field("root_rect", &creation_select_button::root_rect)
+      .Field("self_rect", &creation_select_button::self_rect)
+      .Operation("Click", &creation_select_button::Click)
+      .Operation("RemoveCreation", &creation_select_button::RemoveCreation);
+}
 
 }  // namespace bm
