@@ -36,6 +36,8 @@ class obj_info;
 class Material;
 struct ConstructionBlock;
 struct ConstructionSave;
+struct World;
+struct Image;
 
 enum class SoundType { create = 0, delete_ = 1, click = 2, allert = 3 };
 
@@ -118,6 +120,14 @@ class constructor : public Component {
   std::vector<std::shared_ptr<Material>> paint_materials;
   std::vector<Handle<Object>> used_colors;
   std::shared_ptr<Texture> palette_texture;
+
+  // ---- [library] ----
+  std::string temp_save_name, temp_world_name;
+  Handle<Object> save_input, save_root, save_window, save_allready_name, load_root, load_list_window,
+      load_list, load_no_saves_window, load_creation_button;
+  Handle<Object> save_world_input, save_world_root, save_world_window, save_world_allready_name,
+      load_world_root, load_world_list_window, load_world_list, load_world_no_saves,
+      load_world_button_template;
 
   // Hooks.
   void Awake() override;
@@ -207,6 +217,46 @@ class constructor : public Component {
   void ResetFocus();
   void CloseFocusGUI();
 
+  // [library]
+  void SaveConstruction();
+  void SaveNameInput(const std::string& s);
+  void SaveConstructionOk();
+  void SaveResaveExistName();
+  void SaveConstructionCansel();
+  /// Writes the current creation's record to saves/N/N.qm2; false (and a log line) if it failed.
+  bool Save(const std::string& name);
+  /// Writes folder/N/N.jpg from the scene camera; false only if the file could not be written.
+  bool CaptureScreen(const std::string& name, const std::string& folder);
+  /// The scene camera rendered off-screen at the screen's size (8-bit RGB).
+  bool GetScreenShoot(Image& out);
+  void AutosaveHelper();
+  void LoadConstructions();
+  void LoadConstructionList();
+  void LoadNoSaves();
+  void LoadNoSavesOk();
+  void CloseLoadConstruction();
+  void ClearConstructionList();
+  void LoadCreation(const std::string& name);
+  /// Reads saves/N/N.qm2 into the current creation. False if the file is there but unreadable.
+  bool Load(const std::string& name);
+  void RemoveSave(const std::string& name);
+  void SaveWorldOpenInput();
+  void SaveWorldInput(const std::string& n);
+  void SaveWorldHelper();
+  void SaveWorldAllreadySave();
+  void SaveWorldClose();
+  bool SaveWorld(const std::string& name);
+  bool CheckWorldName(const std::string& name);
+  void LoadWorldOpenList();
+  void ScanForWorldSaves();
+  void ClearWorldsList();
+  void NoWorldSaves();
+  void CloseLoadWorld();
+  void LoadWorld(const std::string& name);
+  void FullWorld(const World& world);
+  void ClearWorld();
+  void RemoveWorldSave(const std::string& name);
+
   // [paint]
   void OpenColorPaint();
   void CloseColorPaint();
@@ -246,6 +296,7 @@ class constructor : public Component {
 
  private:
   void LookUpScreens();
+  void SaveUnderTempName();
   void BindCollaborators();
   void CountStartForRating();
   void Dispatch();

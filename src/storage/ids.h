@@ -16,6 +16,8 @@ inline constexpr std::size_t kLongIdLength = 20;
 
 /// `length` random characters of kIdAlphabet. Thread-safe.
 std::string RandomId(std::size_t length);
+/// A whole number drawn uniformly from lo..hi (both included), from the same generator.
+int RandomInt(int lo, int hi);
 /// A new 10-character block identity (the caller checks it against the blocks present).
 inline std::string NewBlockId() {
   return RandomId(kBlockIdLength);

@@ -1,0 +1,470 @@
+// The construction library (saves/N/N.qm2 with N/N.jpg) and world saves (worlds/N/N.qmw2 with
+// N/N.jpg): dialogs, lists of saved files with their screenshots, loading and deleting.
+//
+// Every file goes through the atomic-write helper, so a crash or a full disk in the middle of a save
+// leaves the previous file whole. Save names are used as folder and file names; a name that is not a
+// single folder name is replaced by a generated one wherever it would be used.
+
+#include <algorithm>
+#include <filesystem>
+
+#include "editor/constructor.h"
+#include "editor/library_rows.h"
+#include "editor/ui_glue.h"
+#include "platform/app/screen.h"
+#include "platform/io/files.h"
+#include "platform/io/image.h"
+#include "platform/io/log.h"
+#include "platform/render/camera.h"
+#include "platform/render/material.h"
+#include "platform/render/renderer.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/template.h"
+#include "runtime/creation.h"
+#include "storage/ids.h"
+#include "storage/stream.h"
+
+namespace fs = std::filesystem;
+
+namespace bm {
+
+namespace {
+
+constexpr int kScreenshotQuality = 40;
+constexpr int kMaxGeneratedNumber = 9998;
+
+std::vector<fs::path> SubFolders(const fs::path& folder) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_directory(ec)) out.push_back(it->path());
+  return out;
+}
+
+std::vector<fs::path> FilesIn(const fs::path& folder) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file(ec)) out.push_back(it->path());
+  return out;
+}
+
+// Deletes the files of a save folder from the last listed to the first, then the folder.
+void RemoveSaveFolder(const fs::path& folder) {
+  std::error_code ec;
+  auto files = FilesIn(folder);
+  for (auto it = files.rbegin(); it != files.rend(); ++it) fs::remove(*it, ec);
+  fs::remove(folder, ec);
+  if (ec) Log("could not delete " + folder.string() + ": " + ec.message());
+}
+
+std::shared_ptr<Texture> ReadPicture(const fs::path& file) {
+  auto bytes = io::ReadFile(file);
+  if (!bytes) return nullptr;
+  Image image;
+  std::string error;
+  if (!DecodeJpeg(*bytes, image, error)) {
+    Log(file.string() + ": " + error);
+    return nullptr;
+  }
+  return TextureFromImage(image);
+}
+
+// One row per sub-folder; a file with exactly `ext` names the row, a ".jpg" gives its picture.
+template <class Row>
+void FillList(Scene& scene, Object* list, Object* row_template, const fs::path& folder, const std::string& ext) {
+  for (const fs::path& sub : SubFolders(folder)) {
+    Object* row = scene.Instantiate(*row_template, list);
+    row->SetActive(true);
+    auto* r = row->GetComponent<Row>();
+    if (!r) r = row->AddComponent<Row>();
+    for (const fs::path& file : FilesIn(sub)) {
+      std::string e = file.extension().string();
+      if (e == ext) {
+        r->load_name = file.stem().string();
+        if (Object* name = row->Find("name")) SetUiText(name, r->load_name);
+      } else if (e == ".jpg") {
+        if (Object* ico = row->Find("ico")) SetUiImage(ico, ReadPicture(file));
+      }
+    }
+  }
+}
+
+void ClearChildren(Scene& scene, Object* list) {
+  if (!list) return;
+  for (size_t i = list->child_count(); i-- > 0;) scene.Destroy(list->child(i));
+}
+
+}  // namespace
+
+bool IsSingleFolderName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.find_first_of("/\\") == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+std::string GeneratedName(const std::string& prefix) {
+  return prefix + std::to_string(RandomInt(0, kMaxGeneratedNumber));
+}
+
+// ---- the save dialog ----
+
+void constructor::SaveConstruction() {
+  creation* cr = cur_creation.Get();
+  temp_save_name = cr ? cr->creation_data->name.str() : std::string();
+  SetUiInputText(save_input.Get(), temp_save_name);
+  Show(constructor_gui, false);
+  Show(save_load_gui, true);
+  Show(save_root, true);
+  Show(save_window, true);
+  state = "wait";
+  PlaySound(SoundType::click);
+}
+
+void constructor::SaveNameInput(const std::string& s) { temp_save_name = s; }
+
+void constructor::SaveConstructionOk() {
+  if (!IsSingleFolderName(temp_save_name)) temp_save_name = GeneratedName("QM");
+  std::error_code ec;
+  if (fs::exists(fs::path(save_folder_name) / temp_save_name, ec)) {
+    Show(save_window, false);
+    Show(save_allready_name, true);
+    return;
+  }
+  SaveUnderTempName();
+  PlaySound(SoundType::click);
+}
+
+void constructor::SaveResaveExistName() {
+  SaveUnderTempName();
+  PlaySound(SoundType::click);
+}
+
+void constructor::SaveUnderTempName() {
+  // A failed save is logged and leaves the dialog open.
+  if (!Save(temp_save_name)) return;
+  if (!CaptureScreen(temp_save_name, save_folder_name)) return;
+  SaveConstructionCansel();
+}
+
+void constructor::SaveConstructionCansel() {
+  Show(constructor_gui, true);
+  Show(save_root, false);
+  Show(save_window, false);
+  Show(save_allready_name, false);
+  Show(save_load_gui, false);
+  touch_moved = true;
+  state = "building";
+  PlaySound(SoundType::click);
+}
+
+bool constructor::Save(const std::string& name) {
+  creation* cr = cur_creation.Get();
+  if (!cr) return false;
+  if (!IsSingleFolderName(name)) {
+    Log("save: \"" + name + "\" is not a folder name");
+    return false;
+  }
+  fs::path folder = fs::path(save_folder_name) / name;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) {
+    Log("save: cannot make " + folder.string() + ": " + ec.message());
+    return false;
+  }
+  cr->creation_data->name = NString(name);
+  if (!io::WriteFileAtomic(folder / (name + ".qm2"), WriteStream(*cr->creation_data))) {
+    Log("save: could not write " + (folder / (name + ".qm2")).string());
+    return false;
+  }
+  return true;
+}
+
+bool constructor::GetScreenShoot(Image& out) {
+  Camera* cam = Camera::main();
+  if (!cam) {
+    Log("screenshot: no scene camera");
+    return false;
+  }
+  cam->object()->SetActive(true);
+  int w = std::max(Screen::width, 1), h = std::max(Screen::height, 1);
+  return CaptureCamera(*cam, w, h, out);
+}
+
+bool constructor::CaptureScreen(const std::string& name, const std::string& folder) {
+  Image image;
+  if (!GetScreenShoot(image)) {
+    // The construction itself is saved; only its picture is missing.
+    Log("screenshot: the camera could not be rendered; no picture for " + name);
+    return true;
+  }
+  std::string jpeg, error;
+  if (!EncodeJpeg(image, kScreenshotQuality, jpeg, error)) {
+    Log("screenshot: " + error);
+    return true;
+  }
+  fs::path file = fs::path(folder) / name / (name + ".jpg");
+  if (!io::WriteFileAtomic(file, jpeg)) {
+    Log("screenshot: could not write " + file.string());
+    return false;
+  }
+  return true;
+}
+
+void constructor::AutosaveHelper() {
+  creation* cr = cur_creation.Get();
+  if (!cr) return;
+  std::string name = cr->creation_data->name.str();
+  if (!IsSingleFolderName(name)) name = GeneratedName("Autosave");
+  if (Save(name)) CaptureScreen(name, save_folder_name);
+}
+
+// ---- the list of saved constructions ----
+
+void constructor::LoadConstructions() {
+  state = "wait";
+  Show(constructor_gui, false);
+  Show(load_root, true);
+  Show(save_load_gui, true);
+  Show(load_list_window, true);
+  LoadConstructionList();
+  PlaySound(SoundType::click);
+}
+
+void constructor::ClearConstructionList() { ClearChildren(*scene(), load_list.Get()); }
+
+void constructor::LoadConstructionList() {
+  ClearConstructionList();
+  if (SubFolders(save_folder_name).empty()) {
+    LoadNoSaves();
+    return;
+  }
+  if (Object* tmpl = load_creation_button.Get(); tmpl && load_list)
+    FillList<creation_load_button>(*scene(), load_list.Get(), tmpl, save_folder_name, ".qm2");
+}
+
+void constructor::LoadNoSaves() {
+  Show(load_list_window, false);
+  Show(load_no_saves_window, true);
+}
+
+void constructor::LoadNoSavesOk() { CloseLoadConstruction(); }
+
+void constructor::CloseLoadConstruction() {
+  Show(load_no_saves_window, false);
+  Show(save_load_gui, false);
+  Show(load_root, false);
+  Show(load_list_window, false);
+  Show(constructor_gui, true);
+  touch_moved = true;
+  state = "building";
+  PlaySound(SoundType::click);
+}
+
+void constructor::LoadCreation(const std::string& name) {
+  if (!Load(name)) return;  // an unreadable file leaves the list open
+  CloseLoadConstruction();
+}
+
+bool constructor::Load(const std::string& name) {
+  if (!IsSingleFolderName(name)) return true;  // a row without a name loads nothing
+  fs::path file = fs::path(save_folder_name) / name / (name + ".qm2");
+  std::error_code ec;
+  if (!fs::exists(file, ec)) return true;
+  auto bytes = io::ReadFile(file);
+  auto read = bytes ? ReadConstructionSave(*bytes) : ReadResult<ConstructionSave>{nullptr, "cannot read"};
+  if (!read) {
+    Log(file.string() + ": " + read.error);
+    return false;
+  }
+  if (creation* cr = cur_creation.Get()) CreateCreation(cr, read.record);
+  return true;
+}
+
+void constructor::RemoveSave(const std::string& name) {
+  if (IsSingleFolderName(name)) RemoveSaveFolder(fs::path(save_folder_name) / name);
+  PlaySound(SoundType::click);
+}
+
+// ---- world saves ----
+
+void constructor::SaveWorldOpenInput() {
+  Show(creations_gui, false);
+  Show(save_load_gui, true);
+  Show(save_world_root, true);
+  Show(save_world_window, true);
+  PlaySound(SoundType::click);
+}
+
+void constructor::SaveWorldInput(const std::string& n) { temp_world_name = n; }
+
+bool constructor::CheckWorldName(const std::string& name) {
+  std::error_code ec;
+  return fs::exists(fs::path(save_world_folder_name) / name, ec);
+}
+
+void constructor::SaveWorldHelper() {
+  // World names are treated as construction names are: one that is not a single folder name is
+  // replaced by a generated one.
+  if (!IsSingleFolderName(temp_world_name)) temp_world_name = GeneratedName("QM");
+  if (CheckWorldName(temp_world_name)) {
+    Show(save_world_allready_name, true);
+  } else if (SaveWorld(temp_world_name)) {
+    SaveWorldClose();
+  }
+  PlaySound(SoundType::click);
+}
+
+void constructor::SaveWorldAllreadySave() {
+  if (SaveWorld(temp_world_name)) SaveWorldClose();
+  PlaySound(SoundType::click);
+}
+
+void constructor::SaveWorldClose() {
+  Show(creations_gui, true);
+  Show(save_load_gui, false);
+  Show(save_world_root, false);
+  Show(save_world_window, false);
+  Show(save_world_allready_name, false);
+  PlaySound(SoundType::click);
+}
+
+bool constructor::SaveWorld(const std::string& name) {
+  if (!IsSingleFolderName(name)) return false;
+  fs::path folder = fs::path(save_world_folder_name) / name;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) {
+    Log("world save: cannot make " + folder.string() + ": " + ec.message());
+    return false;
+  }
+  CaptureScreen(name, save_world_folder_name);
+  World world;
+  for (creation* cr : scene()->FindObjectsOfType<creation>()) {
+    auto entry = std::make_shared<WorldCreation>();
+    entry->construction = cr->creation_data;
+    Vec3 p = cr->object()->position();
+    entry->x_pos = p.x, entry->y_pos = p.y, entry->z_pos = p.z;
+    world.w_creation.Add(entry);
+  }
+  if (!io::WriteFileAtomic(folder / (name + ".qmw2"), WriteStream(world))) {
+    Log("world save: could not write " + (folder / (name + ".qmw2")).string());
+    return false;
+  }
+  return true;
+}
+
+void constructor::LoadWorldOpenList() {
+  Show(creations_gui, false);
+  Show(save_load_gui, true);
+  Show(load_world_root, true);
+  Show(load_world_list_window, true);
+  ScanForWorldSaves();
+  PlaySound(SoundType::click);
+}
+
+void constructor::ClearWorldsList() { ClearChildren(*scene(), load_world_list.Get()); }
+
+void constructor::ScanForWorldSaves() {
+  ClearWorldsList();
+  if (SubFolders(save_world_folder_name).empty()) {
+    NoWorldSaves();
+    return;
+  }
+  if (Object* tmpl = load_world_button_template.Get(); tmpl && load_world_list)
+    FillList<load_world_button>(*scene(), load_world_list.Get(), tmpl, save_world_folder_name, ".qmw2");
+}
+
+void constructor::NoWorldSaves() {
+  Log("no");
+  Show(load_world_list_window, false);
+  Show(load_world_no_saves, true);
+}
+
+void constructor::CloseLoadWorld() {
+  Show(creations_gui, true);
+  Show(save_load_gui, false);
+  Show(load_world_root, false);
+  Show(load_world_list_window, false);
+  Show(load_world_no_saves, false);
+  PlaySound(SoundType::click);
+}
+
+void constructor::LoadWorld(const std::string& name) {
+  if (IsSingleFolderName(name)) {
+    fs::path file = fs::path(save_world_folder_name) / name / (name + ".qmw2");
+    std::error_code ec;
+    if (fs::exists(file, ec)) {
+      auto bytes = io::ReadFile(file);
+      auto read = bytes ? ReadWorld(*bytes) : ReadResult<World>{nullptr, "cannot read"};
+      if (!read) {
+        Log(file.string() + ": " + read.error);
+        return;  // the scene is unchanged and the list stays open
+      }
+      FullWorld(*read.record);
+    }
+  }
+  CloseLoadWorld();
+}
+
+void constructor::ClearWorld() {
+  ClearEditButtons();
+  auto all = scene()->FindObjectsOfType<creation>(true);
+  for (auto it = all.rbegin(); it != all.rend(); ++it) scene()->Destroy((*it)->object());
+  cur_creation = nullptr;
+}
+
+void constructor::FullWorld(const World& world) {
+  ClearWorld();
+  Object* tmpl = Prefab(creation_template);
+  if (!tmpl) return;
+  int i = 0;
+  for (const auto& entry : world.w_creation) {
+    if (!entry) continue;
+    Object* o = scene()->Instantiate(*tmpl, {entry->x_pos, entry->y_pos, entry->z_pos}, Quat::Identity());
+    o->SetActive(true);
+    o->set_name(o->name() + std::to_string(i++));
+    auto* cr = o->GetComponent<creation>();
+    if (!cr) continue;
+    CreateButtonForCreation(cr);
+    if (entry->construction) CreateCreation(cr, entry->construction);
+  }
+}
+
+void constructor::RemoveWorldSave(const std::string& name) {
+  if (IsSingleFolderName(name)) RemoveSaveFolder(fs::path(save_world_folder_name) / name);
+  PlaySound(SoundType::click);
+}
+
+// ---- rows ----
+
+void creation_load_button::Click() {
+  if (auto* c = scene()->FindObjectOfType<constructor>(true)) c->LoadCreation(load_name);
+}
+
+void creation_load_button::DeleteSave() {
+  if (auto* c = scene()->FindObjectOfType<constructor>(true)) c->RemoveSave(load_name);
+  scene()->Destroy(object());
+}
+
+void load_world_button::Click() {
+  if (auto* c = scene()->FindObjectOfType<constructor>(true)) c->LoadWorld(load_name);
+}
+
+void load_world_button::DeleteSave() {
+  if (auto* c = scene()->FindObjectOfType<constructor>(true)) c->RemoveWorldSave(load_name);
+  scene()->Destroy(object());
+}
+
+BM_REGISTER(editor_library) {
+  RegisterComponent<creation_load_button>("creation_load_button")
+      .Field("load_name", &creation_load_button::load_name)
+      .Operation("Click", &creation_load_button::Click)
+      .Operation("DeleteSave", &creation_load_button::DeleteSave);
+  RegisterComponent<load_world_button>("load_world_button")
+      .Field("load_name", &load_world_button::load_name)
+      .Operation("Click", &load_world_button::Click)
+      .Operation("DeleteSave", &load_world_button::DeleteSave);
+}
+
+}  // namespace bm
