@@ -168,6 +168,9 @@ class constructor : public Component {
   void WriteMessage();
   void ApplyFont();
   void OpenLanguageWindow();
+  /// The rating prompt's two answers: open the store page, or not now.
+  void RateGame();
+  void CloseRateGame();
 
   // [placement]
   void CreateObjectPreview(Vec3 screen);

@@ -38,6 +38,8 @@ BM_REGISTER(editor_constructor) {
       .Operation("WriteMessage", &constructor::WriteMessage)
       .Operation("ApplyFont", &constructor::ApplyFont)
       .Operation("OpenLanguageWindow", &constructor::OpenLanguageWindow)
+      .Operation("RateGame", &constructor::RateGame)
+      .Operation("CloseRateGame", &constructor::CloseRateGame)
       // placement
       .Field("anhors_layer", &constructor::anhors_layer)
       .Field("allow_preview_material", &constructor::allow_preview_material)

@@ -131,6 +131,16 @@ void constructor::ApplyFont() {
   // One font serves every script the tables use; nothing to swap at run time.
 }
 
+void constructor::RateGame() {
+  OpenUrl(Link(share_url_key));
+  CloseRateGame();
+}
+
+void constructor::CloseRateGame() {
+  Show(rate_game_gui, false);
+  PlaySound(SoundType::click);
+}
+
 void constructor::OpenLanguageWindow() {
   if (Object* w = object()->Find("language_window")) w->SetActive(true);
   PlaySound(SoundType::click);

@@ -30,6 +30,8 @@ bool ScreenToRectLocal(Object* rect, Vec2 screen, Vec2& local);
 Vec2 UiRectSize(Object* rect);
 /// Sets the anchored position of the rectangle of `o`.
 void SetUiAnchoredPosition(Object* o, Vec2 p);
+/// The centre of the rectangle of `o` in screen pixels (bottom-left origin); false without one.
+bool UiScreenCentre(Object* o, Vec2& centre);
 /// The input field text on `o`.
 std::string GetUiInputText(Object* o);
 void SetUiInputText(Object* o, const std::string& text);

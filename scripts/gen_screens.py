@@ -1,0 +1,557 @@
+#!/usr/bin/env python3
+"""Writes the game scene assets/scenes/game.json and its screens assets/screens/*.json.
+
+The screens are laid out on the 1920x1080 reference canvas (it scales with the window, matching width
+and height halfway, so a phone and a desktop window both show every control at a usable size). Labels
+carry `get_my_text` with an index into the language tables' "worlds" list (scripts/lang_table.py), so
+they follow the chosen language. Run: python3 scripts/gen_screens.py
+"""
+import json
+import os
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
+
+# Indices of interface texts (assets/lang/README.md).
+W = {name: i for i, name in enumerate([
+    "creations", "new_creation", "settings", "music", "autosave", "fps", "night", "close", "language",
+    "cubes", "mechs", "wheels", "fly", "water", "weapons", "lights", "back", "paint", "delete", "focus",
+    "save", "load", "play", "exit", "create", "cancel", "ok", "static", "rate_q", "rate", "later", "guide",
+    "share", "write_us", "more", "delete_all", "delete_all_q", "remove_creation_q", "edit", "used_colors",
+    "brightness", "save_name", "already_exists", "no_saves", "save_world", "load_world", "rotate",
+    "link_copied", "yes", "no", "up", "down", "tap_ground", "tap_focus", "tap_delete", "tap_paint", "reset",
+    "palette", "delete_marked", "categories", "saved_constructions", "saved_worlds", "choose_language",
+    "tap_anchor"])}
+
+PANEL = [0.09, 0.11, 0.15, 0.86]
+BAR = [0.09, 0.11, 0.15, 0.72]
+ACCENT = [0.20, 0.55, 0.95, 1]
+DANGER = [0.85, 0.25, 0.22, 1]
+OK_GREEN = [0.22, 0.66, 0.36, 1]
+
+CTL = "/constructor"
+
+
+# ---- building blocks ----
+
+def rect(anchor, pos=(0, 0), size=(100, 100), pivot=None, anchor_max=None):
+    return {"type": "RectTransform", "anchor_min": list(anchor), "anchor_max": list(anchor_max or anchor),
+            "pivot": list(pivot or anchor), "anchored_position": list(pos), "size_delta": list(size)}
+
+
+def stretch(left=0, bottom=0, right=0, top=0):
+    return {"type": "RectTransform", "anchor_min": [0, 0], "anchor_max": [1, 1], "pivot": [0.5, 0.5],
+            "anchored_position": [(left - right) / 2, (bottom - top) / 2], "size_delta": [-(left + right), -(bottom + top)]}
+
+
+def obj(name, components, children=None, active=True, layer="UI"):
+    o = {"name": name, "layer": layer, "components": components}
+    if children:
+        o["children"] = children
+    if not active:
+        o["active"] = False
+    return o
+
+
+def text(name, word=None, literal="", size=36, align="MiddleCenter", r=None, color=None):
+    comps = [r or stretch(), {"type": "Text", "text": literal, "font_size": size, "alignment": align}]
+    if color:
+        comps[1]["color"] = color
+    if word is not None:
+        comps.append({"type": "get_my_text", "my_id": W[word]})
+    return obj(name, comps)
+
+
+def call(op, arg=None, target=CTL, component="constructor"):
+    c = {"target": target, "op": op}
+    if component:
+        c["component"] = component
+    if arg is not None:
+        c["arg"] = arg
+    return c
+
+
+def button(name, r, op=None, word=None, literal="", color=None, size=34, extra=None, events=None, children=None):
+    img = {"type": "Image", "corner_radius": -1}
+    if color:
+        img["color"] = color
+    b = {"type": "Button"}
+    if events is not None:
+        b["on_click"] = events
+    elif op:
+        b["on_click"] = [op if isinstance(op, dict) else call(op)]
+    kids = []
+    if word is not None or literal:
+        kids.append(text("label", word, literal, size))
+    kids += children or []
+    return obj(name, [r, img, b] + (extra or []), kids)
+
+
+def panel(name, r, children, active=True, color=PANEL, radius=-1, extra=None):
+    return obj(name, [r, {"type": "Image", "color": color, "corner_radius": radius}] + (extra or []), children,
+               active)
+
+
+def group(name, r, children, active=True, extra=None):
+    return obj(name, [r] + (extra or []), children, active)
+
+
+def toggle(name, r, op, word):
+    return obj(name, [r, {"type": "Image", "corner_radius": -1, "color": [1, 1, 1, 0.08]},
+                      {"type": "Toggle", "graphic_on": "box/check",
+                       "on_value_changed": [call(op)]}], [
+        obj("box", [rect((0, 0.5), (18, 0), (64, 64), pivot=(0, 0.5)), {"type": "Image", "corner_radius": 10,
+                                                                          "color": [1, 1, 1, 0.9]}], [
+            obj("check", [rect((0.5, 0.5), (0, 0), (40, 40)), {"type": "Image", "corner_radius": 6,
+                                                                "color": ACCENT}])]),
+        text("label", word, "", 36, "MiddleLeft", r=stretch(left=104)),
+    ])
+
+
+def slider(name, r, op, fill_color, direction="LeftToRight"):
+    return obj(name, [r, {"type": "Image", "corner_radius": -1, "color": [1, 1, 1, 0.15]},
+                      {"type": "Slider", "min_value": 0, "max_value": 1, "value": 0.5, "direction": direction,
+                       "fill_rect": "fill", "handle_rect": "handle/knob", "on_value_changed": [call(op)]}], [
+        obj("fill", [stretch(), {"type": "Image", "corner_radius": -1, "color": fill_color}]),
+        obj("handle", [stretch()], [obj("knob", [rect((0, 0.5), (0, 0), (48, 48)),
+                                                  {"type": "Image", "corner_radius": 24, "color": [1, 1, 1, 1]}])]),
+    ])
+
+
+def input_field(name, r, op):
+    return obj(name, [r, {"type": "Image", "corner_radius": 12, "color": [1, 1, 1, 0.95]},
+                      {"type": "InputField", "text_component": "text", "placeholder": "placeholder",
+                       "character_limit": 40, "on_value_changed": [call(op)]}], [
+        text("text", None, "", 40, "MiddleLeft", r=stretch(left=24, right=24), color=[0.1, 0.1, 0.12, 1]),
+        text("placeholder", "save_name", "", 40, "MiddleLeft", r=stretch(left=24, right=24),
+             color=[0.45, 0.45, 0.5, 1]),
+    ])
+
+
+def scroll_list(name, r, cell=(360, 120), columns=None, vertical_rows=False):
+    layout = ({"type": "VerticalLayoutGroup", "spacing": 12,
+               "padding": {"left": 12, "right": 12, "top": 12, "bottom": 12}} if vertical_rows else
+              {"type": "GridLayoutGroup", "cell_size": list(cell), "spacing": [14, 14],
+               "padding": {"left": 14, "right": 14, "top": 14, "bottom": 14}})
+    if columns and not vertical_rows:
+        layout["constraint"] = "FixedColumnCount"
+        layout["constraint_count"] = columns
+    return obj(name, [r, {"type": "Image", "color": [0, 0, 0, 0.18], "corner_radius": 12},
+                      {"type": "ScrollRect", "content": "list", "vertical": True, "horizontal": False}], [
+        obj("list", [{"type": "RectTransform", "anchor_min": [0, 1], "anchor_max": [1, 1], "pivot": [0.5, 1],
+                      "anchored_position": [0, 0], "size_delta": [0, 0]}, layout,
+                     {"type": "ContentSizeFitter", "vertical_fit": "PreferredSize"}]),
+    ])
+
+
+def dialog(name, size, children, active=False):
+    """A centred window over a dimmed screen."""
+    return obj(name, [stretch(), {"type": "Image", "color": [0, 0, 0, 0.45]}], [
+        panel("window_frame", rect((0.5, 0.5), (0, 0), size), children)], active)
+
+
+def question(name, word, ok_op, cancel_op, active=False):
+    return obj(name, [stretch(), {"type": "Image", "color": [0, 0, 0, 0.45]}], [
+        panel("frame", rect((0.5, 0.5), (0, 0), (900, 420)), [
+            text("question", word, "", 44, r=rect((0.5, 1), (0, -40), (820, 200), pivot=(0.5, 1))),
+            button("ok", rect((0.5, 0), (-170, 50), (300, 110), pivot=(0.5, 0)), ok_op, "ok", color=OK_GREEN),
+            button("cancel", rect((0.5, 0), (170, 50), (300, 110), pivot=(0.5, 0)), cancel_op, "cancel"),
+        ])], active)
+
+
+def toolbar_button(name, i, op, word, color=None, right=True, top=True):
+    """Square buttons along the top edge, counted from the right (or left) corner."""
+    ax = 1 if right else 0
+    ay = 1 if top else 0
+    x = (-30 - i * 190) if right else (30 + i * 190)
+    y = -30 if top else 30
+    return button(name, rect((ax, ay), (x, y), (170, 120)), op, word, color=color, size=30)
+
+
+# ---- screens ----
+
+def creations_screen():
+    return group("creations", stretch(), [
+        panel("title_bar", rect((0, 1), (30, -30), (560, 110)), [text("title", "creations", "", 52)], color=BAR),
+        toolbar_button("settings", 0, "OpenSettings", "settings"),
+        toolbar_button("load_world", 1, "LoadWorldOpenList", "load_world"),
+        toolbar_button("save_world", 2, "SaveWorldOpenInput", "save_world"),
+        button("new", rect((1, 0), (-40, 40), (420, 140)), "CreateNewCreationOpen", "new_creation",
+               color=ACCENT, size=40),
+        text("share_note", "link_copied", "", 36, r=rect((0.5, 0), (0, 60), (700, 80), pivot=(0.5, 0))) | {"active": False},
+    ])
+
+
+def new_creation_screen():
+    return group("create_new_creation", stretch(), [
+        panel("hint", rect((0.5, 1), (0, -30), (1100, 100), pivot=(0.5, 1)), [text("text", "tap_ground", "", 38)],
+              color=BAR),
+        panel("tools", rect((0.5, 0), (0, 30), (1500, 150), pivot=(0.5, 0)), [
+            button("up", rect((0, 0.5), (20, 0), (200, 110), pivot=(0, 0.5)), "MoveCreaturePreviewUp", "up"),
+            button("down", rect((0, 0.5), (240, 0), (200, 110), pivot=(0, 0.5)), "MoveCreaturePreviewDown", "down"),
+            toggle("static", rect((0, 0.5), (470, 0), (360, 110), pivot=(0, 0.5)), "NewCreationStatic", "static"),
+            button("create", rect((1, 0.5), (-250, 0), (240, 110), pivot=(1, 0.5)), "CreateNewCreationCreate",
+                   "create", color=OK_GREEN),
+            button("close", rect((1, 0.5), (-20, 0), (210, 110), pivot=(1, 0.5)), "CreateNewCteationClose", "cancel"),
+        ]),
+    ], active=False)
+
+
+def edit_control_screen():
+    return obj("creation_edit_control", [stretch(), {"type": "Image", "color": [0, 0, 0, 0.45]}], [
+        panel("frame", rect((0.5, 0.5), (0, 0), (900, 360)), [
+            button("edit", rect((0.5, 0.5), (-280, 40), (260, 120)), "EditCreation", "edit", color=ACCENT),
+            button("play", rect((0.5, 0.5), (0, 40), (260, 120)), "ControlCreation", "play", color=OK_GREEN),
+            button("cancel", rect((0.5, 0.5), (280, 40), (260, 120)), "CanselSelectCreationForEdit", "cancel"),
+        ])], active=False)
+
+
+CATEGORIES = [("cubes", 1), ("mechs", 2), ("wheels", 3), ("fly", 4), ("water", 5), ("weapons", 6), ("lights", 7)]
+
+
+def catalogue():
+    lists = []
+    chooser = []
+    for i, (word, index) in enumerate(CATEGORIES):
+        chooser.append(button(word, rect((0, 1), (20 + (i % 2) * 250, -20 - (i // 2) * 140), (230, 120),
+                                         pivot=(0, 1)), None, word, size=30,
+                              extra=[{"type": "category_button", "category_index": index}],
+                              events=[call("OpenCategory", index)]))
+        lists.append(obj(word, [stretch(left=10, bottom=10, right=10, top=110),
+                                {"type": "Image", "color": [0, 0, 0, 0.18], "corner_radius": 12},
+                                {"type": "ScrollRect", "content": "list", "vertical": True, "horizontal": False}], [
+            obj("list", [{"type": "RectTransform", "anchor_min": [0, 1], "anchor_max": [1, 1], "pivot": [0.5, 1],
+                          "anchored_position": [0, 0], "size_delta": [0, 0]},
+                         {"type": "GridLayoutGroup", "cell_size": [230, 190], "spacing": [14, 14],
+                          "constraint": "FixedColumnCount", "constraint_count": 2,
+                          "padding": {"left": 8, "right": 8, "top": 8, "bottom": 8}},
+                         {"type": "ContentSizeFitter", "vertical_fit": "PreferredSize"}])], active=False))
+    return panel("objs_list", rect((0, 0), (20, 20), (520, 880), pivot=(0, 0)), [
+        obj("categories", [stretch(top=110)], chooser),
+        *lists,
+        text("title", "categories", "", 40, r=rect((0, 1), (24, -20), (330, 80), pivot=(0, 1)), align="MiddleLeft"),
+        button("back", rect((1, 1), (-16, -16), (150, 86), pivot=(1, 1)), None, "back", size=28,
+               extra=[{"type": "category_button", "category_index": 0}], events=[call("OpenCategory", 0)]) | {"active": False},
+    ])
+
+
+def entry_template():
+    """A catalogue entry: the block's icon above its name."""
+    return obj("obj_select_button_template", [
+        rect((0, 1), (0, 0), (230, 190)), {"type": "Image", "corner_radius": 14, "color": [1, 1, 1, 0.1]},
+        {"type": "obj_select_button"},
+        {"type": "Button", "on_click": [{"target": ".", "component": "obj_select_button", "op": "Click"}]}], [
+        obj("ico", [rect((0.5, 1), (0, -8), (130, 130), pivot=(0.5, 1)), {"type": "Image", "preserve_aspect": True,
+                                                                            "raycast_target": False}]),
+        text("name", None, "", 24, r=rect((0.5, 0), (0, 6), (220, 44), pivot=(0.5, 0))),
+    ], active=False)
+
+
+def building_screen():
+    return group("building", stretch(), [
+        catalogue(),
+        toolbar_button("exit", 0, "ExitFromBuilding", "exit"),
+        toolbar_button("more", 1, "OpenAddetivePanel", "more"),
+        toolbar_button("load", 2, "LoadConstructions", "load"),
+        toolbar_button("save", 3, "SaveConstruction", "save"),
+        toolbar_button("focus", 4, "OpenFocusGUI", "focus"),
+        toolbar_button("delete", 5, "GoToDeleteMode", "delete"),
+        toolbar_button("paint", 6, "OpenColorPaint", "paint"),
+        panel("hint", rect((0.5, 0), (0, 30), (900, 90), pivot=(0.5, 0)), [text("text", "tap_anchor", "", 32)],
+              color=BAR),
+        panel("panel", rect((1, 1), (-30, -170), (420, 560), pivot=(1, 1)), [
+            button("guide", rect((0.5, 1), (0, -20), (380, 100), pivot=(0.5, 1)), "OpenGuide", "guide"),
+            button("share", rect((0.5, 1), (0, -135), (380, 100), pivot=(0.5, 1)), "Share", "share"),
+            button("write", rect((0.5, 1), (0, -250), (380, 100), pivot=(0.5, 1)), "WriteMessage", "write_us"),
+            button("settings", rect((0.5, 1), (0, -365), (380, 100), pivot=(0.5, 1)), "OpenSettings", "settings"),
+            button("close", rect((0.5, 0), (0, 20), (380, 80), pivot=(0.5, 0)), "CloseAddetivePanel", "close"),
+        ], active=False),
+    ])
+
+
+def preview_modifier():
+    turns = [("x_plus", [90, 0, 0], "X+"), ("x_minus", [-90, 0, 0], "X-"), ("y_plus", [0, 90, 0], "Y+"),
+             ("y_minus", [0, -90, 0], "Y-"), ("z_plus", [0, 0, 90], "Z+"), ("z_minus", [0, 0, -90], "Z-")]
+    rot = []
+    for i, (name, angles, label) in enumerate(turns):
+        rot.append(button(name, rect((0, 0.5), (20 + i * 150, 0), (135, 110), pivot=(0, 0.5)), None, None, label,
+                          extra=[{"type": "rotate_preview_button", "angles": angles}],
+                          events=[{"target": ".", "component": "rotate_preview_button", "op": "Click"}]))
+    return group("preview_modifier", stretch(), [
+        panel("tools", rect((0.5, 0), (0, 30), (1480, 150), pivot=(0.5, 0)), rot + [
+            button("create", rect((1, 0.5), (-250, 0), (240, 110), pivot=(1, 0.5)), "CreateObjectHelper", "create",
+                   color=OK_GREEN),
+            button("cancel", rect((1, 0.5), (-20, 0), (210, 110), pivot=(1, 0.5)), "CanselCreateObject", "cancel"),
+        ]),
+    ], active=False)
+
+
+def deleting_screens():
+    return [
+        group("deleting", stretch(), [
+            panel("hint", rect((0.5, 1), (0, -30), (900, 100), pivot=(0.5, 1)), [text("text", "tap_delete", "", 38)],
+                  color=BAR),
+            panel("tools", rect((0.5, 0), (0, 30), (1200, 150), pivot=(0.5, 0)), [
+                button("delete", rect((0, 0.5), (20, 0), (400, 110), pivot=(0, 0.5)), "DeleteSelected",
+                       "delete_marked", color=DANGER),
+                button("delete_all", rect((0, 0.5), (440, 0), (360, 110), pivot=(0, 0.5)), "DeleteAll", "delete_all"),
+                button("close", rect((1, 0.5), (-20, 0), (330, 110), pivot=(1, 0.5)), "CloseDeleteMode", "close"),
+            ]),
+        ], active=False),
+        question("delete_all", "delete_all_q", "DeleteAllOk", "DeleteAllCansel"),
+    ]
+
+
+def focus_screen():
+    return group("focus", stretch(), [
+        panel("hint", rect((0.5, 1), (0, -30), (1000, 100), pivot=(0.5, 1)), [text("text", "tap_focus", "", 38)],
+              color=BAR),
+        panel("tools", rect((0.5, 0), (0, 30), (760, 150), pivot=(0.5, 0)), [
+            button("reset", rect((0, 0.5), (20, 0), (350, 110), pivot=(0, 0.5)), "ResetFocus", "reset"),
+            button("close", rect((1, 0.5), (-20, 0), (350, 110), pivot=(1, 0.5)), "CloseFocusGUI", "close"),
+        ]),
+    ], active=False)
+
+
+def paint_screen():
+    return group("color_paint", stretch(), [
+        panel("hint", rect((0.5, 1), (0, -30), (900, 100), pivot=(0.5, 1)), [text("text", "tap_paint", "", 38)],
+              color=BAR),
+        panel("pallete", rect((0, 0), (20, 20), (620, 760), pivot=(0, 0)), [
+            obj("color", [rect((0, 1), (20, -20), (140, 140), pivot=(0, 1)),
+                          {"type": "Image", "corner_radius": 16, "color": [0.5, 0.5, 0.5, 1]}]),
+            text("title", "palette", "", 36, r=rect((0, 1), (180, -20), (400, 70), pivot=(0, 1)), align="MiddleLeft"),
+            # The palette picture: its pivot at the lower-left corner, so a local point maps onto it.
+            obj("p", [rect((0, 1), (20, -180), (580, 290), pivot=(0, 0)) | {"anchored_position": [20, -470]},
+                      {"type": "Image", "corner_radius": 0},
+                      {"type": "Button", "on_click": [call("PickColor")]}]),
+            slider("r", rect((0, 0), (20, 200), (580, 56), pivot=(0, 0)), "ColorPaintColorR", [0.9, 0.2, 0.2, 1]),
+            slider("g", rect((0, 0), (20, 130), (580, 56), pivot=(0, 0)), "ColorPaintSliderG", [0.2, 0.8, 0.3, 1]),
+            slider("b", rect((0, 0), (20, 60), (580, 56), pivot=(0, 0)), "ColorPaintSliderB", [0.25, 0.45, 0.95, 1]),
+            button("brighter", rect((1, 1), (-20, -20), (110, 70), pivot=(1, 1)), None, None, "+",
+                   events=[call("ColorPaintBrightness", 0.05)]),
+            button("darker", rect((1, 1), (-140, -20), (110, 70), pivot=(1, 1)), None, None, "-",
+                   events=[call("ColorPaintBrightness", -0.05)]),
+        ], extra=[{"type": "Animator"}]),
+        panel("used_colors", rect((1, 0), (-20, 200), (460, 560), pivot=(1, 0)), [
+            text("title", "used_colors", "", 32, r=rect((0.5, 1), (0, -10), (440, 60), pivot=(0.5, 1))),
+            obj("list", [rect((0, 1), (10, -80), (440, 460), pivot=(0, 1)),
+                         {"type": "GridLayoutGroup", "cell_size": [90, 90], "spacing": [12, 12],
+                          "constraint": "FixedColumnCount", "constraint_count": 4}]),
+        ]),
+        button("palette_toggle", rect((0, 0), (660, 20), (220, 110), pivot=(0, 0)), "OpenClosePallete", "palette"),
+        button("close", rect((1, 0), (-20, 40), (300, 120), pivot=(1, 0)), "CloseColorPaint", "close"),
+    ], active=False)
+
+
+def used_color_template():
+    return obj("used_color_button_template", [
+        rect((0, 1), (0, 0), (90, 90)), {"type": "Image", "corner_radius": 12, "color": [1, 1, 1, 0.12]},
+        {"type": "used_colors_button"},
+        {"type": "Button", "on_click": [{"target": ".", "component": "used_colors_button", "op": "Click"}]}], [
+        obj("ico", [stretch(8, 8, 8, 8), {"type": "Image", "corner_radius": 8, "raycast_target": False}])],
+        active=False)
+
+
+def constructor_screens():
+    return group("constructor", stretch(), [
+        building_screen(),
+        preview_modifier(),
+        *deleting_screens(),
+        focus_screen(),
+        paint_screen(),
+        group("correcting", stretch(), [], active=False),
+        group("controls", stretch(), [], active=False),
+    ], active=False)
+
+
+def settings_window():
+    return obj("settings_window", [stretch(), {"type": "Image", "color": [0, 0, 0, 0.45]}], [
+        panel("frame", rect((0.5, 0.5), (0, 0), (820, 820)), [
+            text("title", "settings", "", 52, r=rect((0.5, 1), (0, -30), (760, 90), pivot=(0.5, 1))),
+            toggle("music", rect((0.5, 1), (0, -150), (700, 100), pivot=(0.5, 1)), "OnOffMusic", "music"),
+            toggle("autosave", rect((0.5, 1), (0, -265), (700, 100), pivot=(0.5, 1)), "SetAutosave", "autosave"),
+            toggle("fps", rect((0.5, 1), (0, -380), (700, 100), pivot=(0.5, 1)), "SetFPSCounter", "fps"),
+            toggle("night", rect((0.5, 1), (0, -495), (700, 100), pivot=(0.5, 1)), "SetNight", "night"),
+            button("language", rect((0.5, 0), (-180, 40), (330, 110), pivot=(0.5, 0)), "OpenLanguageWindow",
+                   "language"),
+            button("close", rect((0.5, 0), (180, 40), (330, 110), pivot=(0.5, 0)), "CloseSettings", "close",
+                   color=ACCENT),
+        ])], active=False)
+
+
+def language_window():
+    langs = [("English", "English"), ("Russian", "Русский"), ("German", "Deutsch")]
+    rows = []
+    for i, (lang, shown) in enumerate(langs):
+        rows.append(button(lang.lower(), rect((0.5, 1), (0, -140 - i * 125), (600, 110), pivot=(0.5, 1)), None, None,
+                           shown, extra=[{"type": "LanguageButton", "selectedLanguage": lang, "Lang": "/constructor/language_window"}],
+                           events=[{"target": ".", "component": "LanguageButton", "op": "SetLanguage"}]))
+    return obj("language_window", [stretch(), {"type": "Image", "color": [0, 0, 0, 0.45]}], [
+        panel("frame", rect((0.5, 0.5), (0, 0), (760, 700)), [
+            text("title", "choose_language", "", 48, r=rect((0.5, 1), (0, -30), (700, 90), pivot=(0.5, 1))),
+            *rows,
+            button("back", rect((0.5, 0), (0, 30), (400, 100), pivot=(0.5, 0)), None, "back",
+                   extra=[{"type": "LanguageButton", "Lang": "/constructor/language_window"}],
+                   events=[{"target": ".", "component": "LanguageButton", "op": "Back"}]),
+        ])], active=False)
+
+
+def fps_display():
+    return obj("fps", [rect((0, 1), (30, -160), (300, 60), pivot=(0, 1)), {"type": "fps_counter"}], [
+        text("text", None, "FPS", 34, "MiddleLeft")], active=False)
+
+
+def save_dialog(name, title, input_op, ok_op, cancel_op, confirm_op):
+    return group(name, stretch(), [
+        dialog("window", (980, 520), [
+            text("title", title, "", 48, r=rect((0.5, 1), (0, -30), (900, 90), pivot=(0.5, 1))),
+            input_field("name", rect((0.5, 1), (0, -150), (860, 110), pivot=(0.5, 1)), input_op),
+            button("ok", rect((0.5, 0), (-190, 40), (330, 110), pivot=(0.5, 0)), ok_op, "ok", color=OK_GREEN),
+            button("cancel", rect((0.5, 0), (190, 40), (330, 110), pivot=(0.5, 0)), cancel_op, "cancel"),
+        ], active=True),
+        question("allready", "already_exists", confirm_op, cancel_op),
+    ], active=False)
+
+
+def load_list(name, title, close_op, no_saves_op):
+    return group(name, stretch(), [
+        dialog("window", (1300, 900), [
+            text("title", title, "", 48, r=rect((0.5, 1), (0, -24), (1200, 90), pivot=(0.5, 1))),
+            obj("scroll", [stretch(30, 150, 30, 130), {"type": "Image", "color": [0, 0, 0, 0.18], "corner_radius": 12},
+                           {"type": "ScrollRect", "content": "list", "vertical": True, "horizontal": False}], [
+                obj("list", [{"type": "RectTransform", "anchor_min": [0, 1], "anchor_max": [1, 1], "pivot": [0.5, 1],
+                              "anchored_position": [0, 0], "size_delta": [0, 0]},
+                             {"type": "VerticalLayoutGroup", "spacing": 12,
+                              "padding": {"left": 12, "right": 12, "top": 12, "bottom": 12}},
+                             {"type": "ContentSizeFitter", "vertical_fit": "PreferredSize"}])]),
+            button("close", rect((0.5, 0), (0, 30), (360, 100), pivot=(0.5, 0)), close_op, "close"),
+        ], active=True),
+        dialog("no_saves", (800, 380), [
+            text("text", "no_saves", "", 46, r=rect((0.5, 1), (0, -50), (720, 120), pivot=(0.5, 1))),
+            button("ok", rect((0.5, 0), (0, 40), (300, 110), pivot=(0.5, 0)), no_saves_op, "ok", color=ACCENT),
+        ]),
+    ], active=False)
+
+
+def row_template(name, component):
+    """A row of a list of saves: the screenshot, the name, a delete button."""
+    return obj(name, [
+        rect((0, 1), (0, 0), (1200, 170)), {"type": "LayoutElement", "preferred_height": 170},
+        {"type": "Image", "corner_radius": 14, "color": [1, 1, 1, 0.08]}, {"type": component},
+        {"type": "Button", "on_click": [{"target": ".", "component": component, "op": "Click"}]}], [
+        obj("ico", [rect((0, 0.5), (14, 0), (256, 144), pivot=(0, 0.5)),
+                    {"type": "Image", "preserve_aspect": True, "raycast_target": False}]),
+        text("name", None, "", 40, "MiddleLeft", r=stretch(left=300, right=220)),
+        button("delete", rect((1, 0.5), (-14, 0), (190, 110), pivot=(1, 0.5)), None, "delete", color=DANGER,
+               events=[{"target": "..", "component": component, "op": "DeleteSave"}]),
+    ], active=False)
+
+
+def save_load_gui():
+    return group("save_load_gui", stretch(), [
+        save_dialog("save", "save", "SaveNameInput", "SaveConstructionOk", "SaveConstructionCansel",
+                    "SaveResaveExistName"),
+        save_dialog("save_world", "save_world", "SaveWorldInput", "SaveWorldHelper", "SaveWorldClose",
+                    "SaveWorldAllreadySave"),
+        load_list("load", "saved_constructions", "CloseLoadConstruction", "LoadNoSavesOk"),
+        load_list("load_world", "saved_worlds", "CloseLoadWorld", "CloseLoadWorld"),
+    ], active=False)
+
+
+def rate_game():
+    return obj("rate_game", [stretch(), {"type": "Image", "color": [0, 0, 0, 0.45]}], [
+        panel("frame", rect((0.5, 0.5), (0, 0), (900, 420)), [
+            text("question", "rate_q", "", 46, r=rect((0.5, 1), (0, -40), (820, 200), pivot=(0.5, 1))),
+            button("rate", rect((0.5, 0), (-170, 50), (300, 110), pivot=(0.5, 0)), "RateGame", "rate", color=ACCENT),
+            button("later", rect((0.5, 0), (170, 50), (300, 110), pivot=(0.5, 0)), "CloseRateGame", "later"),
+        ])], active=False)
+
+
+def floating_button_template():
+    """The button that hovers over each creation on the creations screen."""
+    return obj("creation_button_template", [
+        rect((0, 0), (0, 0), (200, 96), pivot=(0.5, 0)), {"type": "Image", "corner_radius": -1, "color": ACCENT},
+        {"type": "creation_select_button"},
+        {"type": "Button", "on_click": [{"target": ".", "component": "creation_select_button", "op": "Click"}]}], [
+        text("label", "edit", "", 30, r=stretch(right=70)),
+        button("remove", rect((1, 0.5), (-8, 0), (64, 64), pivot=(1, 0.5)), None, None, "X", color=DANGER, size=30,
+               events=[{"target": "..", "component": "creation_select_button", "op": "RemoveCreation"}]),
+    ], active=False)
+
+
+def constructor_object():
+    ctl = {
+        "type": "constructor",
+        "obj_select_button_template": "templates/obj_select_button_template",
+        "creation_button_template": "templates/creation_button_template",
+        "used_color_button_template": "templates/used_color_button_template",
+        "load_creation_button": "templates/load_creation_button",
+        "load_world_button": "templates/load_world_button",
+        "standard_color": [0.85, 0.85, 0.85, 1],
+    }
+    return {
+        "name": "constructor",
+        "layer": "UI",
+        "components": [ctl, {"type": "Canvas", "reference_resolution": [1920, 1080], "match_width_or_height": 0.5},
+                       {"type": "cloud_save"}],
+        "children": [
+            creations_screen(),
+            new_creation_screen(),
+            edit_control_screen(),
+            question("remove_creation_q", "remove_creation_q", "RemoveCreationOk", "RemoveCreationCansel"),
+            constructor_screens(),
+            settings_window(),
+            fps_display(),
+            group("controls", stretch(), [group("cam_folow", stretch(), []), group("controls_root", stretch(), [])],
+                  active=False),
+            obj("creation_init_shade", [stretch(), {"type": "Shade"}], [], active=False),
+            save_load_gui(),
+            group("database", stretch(), [], active=False),
+            group("dynamic_link_root", stretch(), [], active=False),
+            rate_game(),
+            language_window(),
+            group("templates", stretch(), [
+                entry_template(), floating_button_template(), used_color_template(),
+                row_template("load_creation_button", "creation_load_button"),
+                row_template("load_world_button", "load_world_button"),
+            ]),
+        ],
+    }
+
+
+def world_objects():
+    return [
+        {"name": "camera_rig", "position": [0, 2, 0], "components": [
+            {"type": "orbit_cam", "cam": "Main Camera", "max_x": 80, "speed_rotation": 6}],
+         "children": [{"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -16],
+                       "components": [{"type": "Camera", "field_of_view": 55, "near_clip": 0.1, "far_clip": 1500},
+                                      {"type": "AudioListener"}]}]},
+        {"name": "sun", "rotation": [50, -30, 0], "components": [{"type": "Light", "intensity": 1.1}]},
+        {"name": "ground", "position": [0, -0.5, 0], "scale": [400, 1, 400], "components": [
+            {"type": "MeshRenderer", "mesh": "box", "material": "ground"},
+            {"type": "BoxCollider", "size": [1, 1, 1]}]},
+        {"name": "sound", "components": [{"type": "audio_man"}, {"type": "AudioSource"}]},
+        {"name": "languages", "components": [{"type": "localizator", "auto": True}]},
+        {"include": "prefabs/creation.json", "position": [0, 1, 0]},
+    ]
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(data, f, indent=1, ensure_ascii=False)
+        f.write("\n")
+
+
+def main():
+    write(os.path.join(ROOT, "screens", "constructor.json"), constructor_object())
+    scene = {"objects": [{"include": "screens/constructor.json"}] + world_objects()}
+    write(os.path.join(ROOT, "scenes", "game.json"), scene)
+    # The preview of a new creation: the root block's look, see-through, nothing to collide with.
+    write(os.path.join(ROOT, "prefabs", "creation_preview.json"), {
+        "name": "creation_preview", "components": [
+            {"type": "MeshRenderer", "mesh": "box", "material": {"base": "glass", "color": [0.35, 0.95, 0.45, 0.5]}}]})
+
+
+if __name__ == "__main__":
+    main()
