@@ -1,0 +1,39 @@
+#pragma once
+// The enabled render components of every scene, kept by their OnEnable/OnDisable hooks so that a frame
+// never walks the scene tree. Callers filter by scene (objects can move between scenes). Game thread only.
+
+#include <algorithm>
+#include <vector>
+
+namespace bm::render_internal {
+
+template <class T>
+std::vector<T*>& Live() {
+  static std::vector<T*> list;
+  return list;
+}
+
+template <class T>
+void AddLive(T* c) {
+  auto& list = Live<T>();
+  if (std::find(list.begin(), list.end(), c) == list.end()) list.push_back(c);
+}
+
+/// Keeps the order (cameras and lights: the first enabled one wins).
+template <class T>
+void RemoveLive(T* c) {
+  auto& list = Live<T>();
+  list.erase(std::remove(list.begin(), list.end(), c), list.end());
+}
+
+/// Order does not matter (renderers are sorted per frame): swap with the last.
+template <class T>
+void RemoveLiveUnordered(T* c) {
+  auto& list = Live<T>();
+  auto it = std::find(list.begin(), list.end(), c);
+  if (it == list.end()) return;
+  *it = list.back();
+  list.pop_back();
+}
+
+}  // namespace bm::render_internal

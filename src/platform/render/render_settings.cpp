@@ -1,0 +1,53 @@
+#include "platform/render/render_settings.h"
+
+#include "platform/scene/layers.h"
+
+namespace bm {
+
+SkyLook SkyLook::Day() { return {}; }
+
+SkyLook SkyLook::Night() {
+  SkyLook s;
+  s.top = {0.015f, 0.02f, 0.06f, 1};
+  s.horizon = {0.07f, 0.09f, 0.16f, 1};
+  s.ground = {0.03f, 0.03f, 0.04f, 1};
+  s.sun_color = {0.85f, 0.88f, 1.0f, 1};  // the moon
+  s.sun_size = 1.6f;
+  s.stars = 1;
+  s.light_scale = 0.22f;
+  s.ambient = 0.35f;
+  return s;
+}
+
+RenderSettings::RenderSettings() {
+  int highlight = LayerFromName("highlight");
+  if (highlight >= 0) overlay_layers = 1u << highlight;
+}
+
+void RenderSettings::SetNight(bool night) {
+  night_ = night;
+  sky = night ? night_sky : day_sky;
+}
+
+void Environment::Awake() { Apply(); }
+
+void Environment::Apply() {
+  if (!scene()) return;
+  RenderSettings& s = RenderSettings::Of(*scene());
+  s.day_sky = day_sky;
+  s.night_sky = night_sky;
+  s.SetNight(night);
+  s.fog = fog;
+  s.fog_color = fog_color;
+  s.fog_density = fog_density;
+  s.shadow_distance = shadow_distance;
+  if (!overlay_layers.empty()) {
+    s.overlay_layers = 0;
+    for (const std::string& name : overlay_layers) {
+      int layer = LayerFromName(name);
+      if (layer >= 0) s.overlay_layers |= 1u << layer;
+    }
+  }
+}
+
+}  // namespace bm

@@ -1,0 +1,71 @@
+#pragma once
+// The scene's look: its sky (a day and a night look), exponential fog, ambient light, the layers drawn
+// over everything else, and shadow range. One per scene (a scene service); a scene file sets it through
+// an `Environment` component.
+
+#include <string>
+#include <vector>
+
+#include "platform/scene/component.h"
+#include "platform/scene/math.h"
+#include "platform/scene/scene.h"
+
+namespace bm {
+
+/// How the sky looks: a vertical gradient, the sun (or moon) disc in the light's direction, stars.
+struct SkyLook {
+  Color top{0.32f, 0.55f, 0.9f, 1};
+  Color horizon{0.75f, 0.85f, 0.95f, 1};
+  Color ground{0.35f, 0.35f, 0.33f, 1};
+  Color sun_color{1.0f, 0.97f, 0.85f, 1};
+  float sun_size = 2.5f;       ///< degrees of the disc's radius
+  float stars = 0;             ///< 0: none, 1: a clear night
+  float light_scale = 1;       ///< multiplies the sun's light (a night look dims it)
+  float ambient = 0.55f;       ///< strength of the sky's ambient light
+  static SkyLook Day();
+  static SkyLook Night();
+};
+
+class RenderSettings : public SceneService {
+ public:
+  RenderSettings();
+  static RenderSettings& Of(Scene& scene) { return scene.Service<RenderSettings>(); }
+
+  SkyLook sky = SkyLook::Day();
+  SkyLook day_sky = SkyLook::Day();
+  SkyLook night_sky = SkyLook::Night();
+  bool fog = true;
+  Color fog_color{0.75f, 0.85f, 0.95f, 1};
+  float fog_density = 0.003f;  ///< the fog lets exp(−density × distance) of a surface's colour through
+  /// Layers drawn after everything else over a cleared depth, so they show through what is in front of
+  /// them (the controls editor's highlight). Default: the layer named "highlight", if any.
+  unsigned overlay_layers = 0;
+  float shadow_distance = 80;  ///< shadows are drawn this far from the camera
+  int shadow_resolution = 2048;
+
+  /// Switches between the day and the night sky.
+  void SetNight(bool night);
+  bool night() const { return night_; }
+
+ private:
+  bool night_ = false;
+};
+
+/// Sets its scene's RenderSettings when it wakes (how a scene file gives its sky and fog).
+class Environment : public Component {
+ public:
+  SkyLook day_sky = SkyLook::Day();
+  SkyLook night_sky = SkyLook::Night();
+  bool night = false;
+  bool fog = true;
+  Color fog_color{0.75f, 0.85f, 0.95f, 1};
+  float fog_density = 0.003f;
+  std::vector<std::string> overlay_layers;  ///< layer names; empty: keep the default
+  float shadow_distance = 80;
+
+  void Awake() override;
+  /// Writes these values into the scene's RenderSettings.
+  void Apply();
+};
+
+}  // namespace bm
