@@ -96,6 +96,9 @@ BLOCKS = [
                               [box_collider((1, 0.2, 1))], (0.5, 0.1, 0.5), ALL)),
     ("120_metal_beam", block("metal_beam", 11, {"primitive": "box", "size": [0.4, 1, 0.4]}, "metal",
                              [box_collider((0.4, 1, 0.4))], (0.2, 0.5, 0.2), ALL)),
+    # Hidden until found in the world.
+    ("140_gold_cube", block("gold_cube", 14, "box", {"base": "metal", "color": [1.0, 0.78, 0.25]},
+                            [box_collider((1, 1, 1))], FULL, ALL, info={"hiden": True})),
     ("130_metal_wedge", block("metal_wedge", 12, "wedge", "metal", [WEDGE_HULL], FULL,
                               ["px", "nx", "ny", "pz"])),
 ]

@@ -522,7 +522,7 @@ def constructor_object():
 def world_objects():
     return [
         {"name": "camera_rig", "position": [0, 2, 0], "components": [
-            {"type": "orbit_cam", "cam": "Main Camera", "max_x": 80, "speed_rotation": 6}],
+            {"type": "orbit_cam", "cam": "Main Camera", "max_x": 13, "speed_rotation": 6, "cam_move_speed": 6}],
          "children": [{"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -16],
                        "components": [{"type": "Camera", "field_of_view": 55, "near_clip": 0.1, "far_clip": 1500},
                                       {"type": "AudioListener"}]}]},

@@ -97,6 +97,7 @@ BLOCKS = [
     ("beam_metal", "Металлическая балка", "Metal beam", "Metallbalken"),
     ("wedge_metal", "Металлический клин", "Metal wedge", "Metallkeil"),
     ("rounded", "Скруглённый блок", "Rounded block", "Abgerundeter Block"),
+    ("gold_cube", "Золотой куб", "Golden cube", "Goldwürfel"),
 ]
 
 HELPS = [

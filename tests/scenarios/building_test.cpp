@@ -1,0 +1,253 @@
+// Building on a creation as a player does: new creations, placing blocks at anchors, delete mode,
+// paint mode and focus mode.
+
+#include <gtest/gtest.h>
+
+#include "editor/constructor.h"
+#include "editor/obj_info.h"
+#include "editor/object_nebrhods.h"
+#include "editor/orbit_cam.h"
+#include "editor/placement.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/scene/scene.h"
+#include "runtime/creation.h"
+#include "scenarios/harness.h"
+
+namespace bm {
+namespace {
+
+creation* FirstCreation(GameHarness& g) { return g.scene().FindObjectOfType<creation>(); }
+
+void EditFirstCreation(GameHarness& g) {
+  g.ctl().SelectCreationForEdit(FirstCreation(g));
+  g.Frames(2);
+}
+
+// The anchor of `block` whose name ends in `face` ("py": on top).
+Object* Anchor(Object* block, const std::string& face) { return block ? block->Find("anhor_" + face) : nullptr; }
+
+// Taps the anchor's plate (just outside the block's face), then presses create.
+Object* PlaceOn(GameHarness& g, Object* block, const std::string& face) {
+  Object* a = Anchor(block, face);
+  if (!a) return nullptr;
+  Vec3 face_point = block->position() + (a->position() - block->position()) * 0.52f;
+  if (!g.TapWorld(face_point) || g.mode() != "modify_preview") return nullptr;
+  size_t before = FirstCreation(g)->creation_objects.size();
+  if (!g.Press("constructor/preview_modifier/tools/create")) return nullptr;
+  g.Frames(2);
+  auto& objs = FirstCreation(g)->creation_objects;
+  return objs.size() > before ? objs.back().Get() : nullptr;
+}
+
+TEST(NewCreation, PreviewStandsAboveTheTapAndMovesWithinItsLimits) {
+  GameHarness g;
+  ASSERT_TRUE(g.Press("creations/new"));
+  EXPECT_EQ(g.mode(), "create_new_creation");
+  EXPECT_FALSE(g.ctl().new_creation_static);
+  ASSERT_TRUE(g.TapWorld({6, 0, 4}));
+  Object* p = g.ctl().creature_preview.Get();
+  ASSERT_NE(p, nullptr);
+  EXPECT_NEAR(p->position().y, 7.0f, 0.05f);
+  for (int i = 0; i < 50; ++i) g.ctl().MoveCreaturePreviewUp();
+  EXPECT_FLOAT_EQ(p->position().y, 50.0f);
+  for (int i = 0; i < 60; ++i) g.ctl().MoveCreaturePreviewDown();
+  EXPECT_FLOAT_EQ(p->position().y, 0.0f);
+
+  size_t before = g.scene().FindObjectsOfType<creation>().size();
+  ASSERT_TRUE(g.Press("create_new_creation/tools/static"));
+  EXPECT_TRUE(g.ctl().new_creation_static);
+  ASSERT_TRUE(g.Press("create_new_creation/tools/create"));
+  g.Frames(2);
+  auto all = g.scene().FindObjectsOfType<creation>();
+  ASSERT_EQ(all.size(), before + 1);
+  creation* made = all.back();
+  EXPECT_TRUE(made->creation_data->is_static);
+  EXPECT_EQ(made->creation_data->blocks.size(), 0u);
+  EXPECT_EQ(made->creation_objects.size(), 1u);
+  EXPECT_EQ(g.mode(), "wait");
+  EXPECT_TRUE(g.Shown("creations"));
+  // Its floating button is on the creations screen; opening the dialog again starts with static off.
+  ASSERT_TRUE(g.Press("creations/new"));
+  EXPECT_FALSE(g.ctl().new_creation_static);
+}
+
+TEST(Placement, BlocksGoOnAnchorsWithRecordsInPlacingOrderAndNeighbours) {
+  GameHarness g;
+  EditFirstCreation(g);
+  creation* cr = FirstCreation(g);
+  Object* root = cr->root_cube_inst.Get();
+  ASSERT_NE(root, nullptr);
+
+  Object* a = PlaceOn(g, root, "py");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->name(), "cube");  // nothing selected: template 0
+  EXPECT_EQ(a->parent(), cr->object());
+  Vec3 d = a->position() - (root->position() + Vec3{0, 1, 0});
+  EXPECT_LT(Dot(d, d), 1e-6f);
+  Object* b = PlaceOn(g, a, "py");
+  Object* c = PlaceOn(g, root, "px");
+  ASSERT_TRUE(b && c);
+
+  auto& blocks = cr->creation_data->blocks;
+  ASSERT_EQ(blocks.size(), 3u);
+  EXPECT_EQ(blocks[0]->id.str(), a->GetComponent<obj_id>()->id);
+  EXPECT_EQ(blocks[1]->id.str(), b->GetComponent<obj_id>()->id);
+  EXPECT_EQ(blocks[2]->id.str(), c->GetComponent<obj_id>()->id);
+  EXPECT_EQ(blocks[0]->id.str().size(), 10u);
+  EXPECT_NE(blocks[0]->id.str(), blocks[1]->id.str());
+  EXPECT_EQ(a->local_scale().x, 1.0f);
+  EXPECT_FLOAT_EQ(blocks[0]->color->a, 1.0f);
+
+  // The middle block knows both the one below and the one above it.
+  auto* n = a->GetComponent<object_nebrhods>();
+  ASSERT_NE(n, nullptr);
+  EXPECT_TRUE(n->Has(b));
+  EXPECT_TRUE(b->GetComponent<object_nebrhods>()->Has(a));
+
+  // Removing the middle block takes exactly its record and its links.
+  std::string removed = blocks[1]->id.str();
+  g.scene().Destroy(b);
+  g.Frames(1);
+  ASSERT_EQ(blocks.size(), 2u);
+  for (auto& r : blocks) EXPECT_NE(r->id.str(), removed);
+  EXPECT_FALSE(n->Has(b));
+}
+
+TEST(Placement, PreviewMovesToAnyAnchorTurnsAndCancels) {
+  GameHarness g;
+  EditFirstCreation(g);
+  Object* root = FirstCreation(g)->root_cube_inst.Get();
+  ASSERT_TRUE(g.TapWorld(root->position() + Vec3{0, 0.52f, 0}));
+  ASSERT_EQ(g.mode(), "modify_preview");
+  Object* p = g.ctl().object_preview.Get();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->GetComponent<object_nebrhods>(), nullptr);
+  ASSERT_TRUE(g.Press("constructor/preview_modifier/tools/y_plus"));
+  EXPECT_GT(std::abs(p->rotation().y), 0.5f);
+  // Tapping another anchor takes its pose and drops the turn.
+  ASSERT_TRUE(g.TapWorld(root->position() + Vec3{0.52f, 0, 0}));
+  EXPECT_NEAR(p->position().x, root->position().x + 1, 1e-4f);
+  EXPECT_NEAR(std::abs(Dot(p->rotation(), root->rotation())), 1.0f, 1e-4f);
+  // The overlap check ran and found the preview free.
+  g.Seconds(0.3f);
+  EXPECT_TRUE(g.ctl().can_build);
+  ASSERT_TRUE(g.Press("constructor/preview_modifier/tools/cancel"));
+  g.Frames(1);
+  EXPECT_EQ(g.mode(), "building");
+  EXPECT_FALSE(g.ctl().object_preview);
+  EXPECT_EQ(FirstCreation(g)->creation_data->blocks.size(), 0u);
+}
+
+TEST(DeleteMode, MarkingTintsUnmarkingRestoresAndDeletingTakesTheRecords) {
+  GameHarness g;
+  EditFirstCreation(g);
+  creation* cr = FirstCreation(g);
+  Object* a = PlaceOn(g, cr->root_cube_inst.Get(), "py");
+  Object* b = PlaceOn(g, a, "py");
+  ASSERT_TRUE(a && b);
+  // Paint b first so that restoring must give back a painted colour.
+  g.ctl().PaintColorObjectToColor(b, {0.2f, 0.4f, 0.9f, 1});
+  auto* rb = b->GetComponent<MeshRenderer>();
+  Color painted = rb->shared_material->color;
+
+  ASSERT_TRUE(g.Press("constructor/building/delete"));
+  EXPECT_EQ(g.mode(), "deleting");
+  ASSERT_TRUE(g.TapWorld(b->position() + Vec3{0, 0.45f, -0.2f}));
+  ASSERT_EQ(g.ctl().deleting_list.size(), 1u);
+  EXPECT_FLOAT_EQ(rb->material().color.g, 0.0f);
+  ASSERT_TRUE(g.TapWorld(b->position() + Vec3{0, 0.45f, -0.2f}));
+  EXPECT_TRUE(g.ctl().deleting_list.empty());
+  EXPECT_FLOAT_EQ(rb->material().color.b, painted.b);
+
+  // The root block is not deletable.
+  ASSERT_TRUE(g.TapWorld(cr->root_cube_inst->position() + Vec3{0.3f, 0, -0.5f}));
+  EXPECT_TRUE(g.ctl().deleting_list.empty());
+
+  ASSERT_TRUE(g.TapWorld(a->position() + Vec3{0.3f, 0, -0.5f}));
+  ASSERT_EQ(g.ctl().deleting_list.size(), 1u);
+  ASSERT_TRUE(g.Press("constructor/deleting/tools/delete"));
+  g.Frames(1);
+  EXPECT_EQ(cr->creation_data->blocks.size(), 1u);
+
+  ASSERT_TRUE(g.Press("constructor/deleting/tools/delete_all"));
+  ASSERT_TRUE(g.Press("constructor/delete_all/frame/ok"));
+  g.Frames(1);
+  EXPECT_EQ(cr->creation_data->blocks.size(), 0u);
+  ASSERT_EQ(cr->object()->child_count(), 1u);  // the root block stays
+  ASSERT_TRUE(g.Press("constructor/deleting/tools/close"));
+  EXPECT_EQ(g.mode(), "building");
+}
+
+TEST(PaintMode, AlikeColoursShareAMaterialAndAnchorsHideWhilePainting) {
+  GameHarness g;
+  EditFirstCreation(g);
+  creation* cr = FirstCreation(g);
+  Object* a = PlaceOn(g, cr->root_cube_inst.Get(), "py");
+  Object* b = PlaceOn(g, cr->root_cube_inst.Get(), "px");
+  ASSERT_TRUE(a && b);
+  constructor& c = g.ctl();
+  ASSERT_TRUE(g.Press("constructor/building/paint"));
+  EXPECT_EQ(g.mode(), "color_paint");
+  EXPECT_FALSE(Anchor(a, "py")->active_self());
+
+  c.color_paint_color = {0.9f, 0.1f, 0.1f, 0.5f};
+  ASSERT_TRUE(g.TapWorld(a->position() + Vec3{0, 0.5f, -0.2f}));
+  c.color_paint_color = {0.905f, 0.1f, 0.1f, 1};
+  ASSERT_TRUE(g.TapWorld(b->position() + Vec3{0.5f, 0, -0.2f}));
+  EXPECT_EQ(a->GetComponent<MeshRenderer>()->shared_material, b->GetComponent<MeshRenderer>()->shared_material);
+  EXPECT_FLOAT_EQ(cr->creation_data->blocks[0]->color->a, 1.0f);
+  EXPECT_NEAR(cr->creation_data->blocks[0]->color->r, 0.9f, 1e-6f);
+  EXPECT_EQ(c.used_colors.size(), 1u);
+
+  // Choosing a used colour moves the sliders; closing brings the anchors back.
+  c.SetColor({0.1f, 0.7f, 0.3f, 1});
+  EXPECT_FLOAT_EQ(c.color_paint_color.g, 0.7f);
+  ASSERT_TRUE(g.Press("constructor/color_paint/close"));
+  EXPECT_EQ(g.mode(), "building");
+  EXPECT_TRUE(Anchor(a, "py")->active_self());
+}
+
+TEST(PaintMode, SameColourOnDifferentTexturesGivesTwoMaterialsOneUsedColour) {
+  GameHarness g;
+  constructor& c = g.ctl();
+  auto wood = FindMaterial("wood"), metal = FindMaterial("metal");
+  ASSERT_TRUE(wood && metal);
+  auto m1 = c.GetMaterialForPaint(wood, {0.3f, 0.3f, 0.3f, 1});
+  auto m2 = c.GetMaterialForPaint(metal, {0.3f, 0.3f, 0.3f, 1});
+  auto m3 = c.GetMaterialForPaint(wood, {0.305f, 0.3f, 0.3f, 1});
+  EXPECT_NE(m1, m2);
+  EXPECT_EQ(m1, m3);
+  EXPECT_EQ(c.paint_materials.size(), 2u);
+}
+
+TEST(Focus, TappingAPointTargetsItAndTheSkyChangesNothing) {
+  GameHarness g;
+  EditFirstCreation(g);
+  orbit_cam* cam = g.scene().FindObjectOfType<orbit_cam>();
+  ASSERT_TRUE(g.Press("constructor/building/focus"));
+  EXPECT_EQ(g.mode(), "focus");
+  Vec3 before = cam->cam_pos;
+  g.TapScreen({640, 715});  // the top edge of the window: sky
+  EXPECT_EQ(cam->cam_pos.x, before.x);
+  ASSERT_TRUE(g.TapWorld({5, 0, 3}));
+  EXPECT_NEAR(cam->cam_pos.x, 5, 0.2f);
+  EXPECT_NEAR(cam->cam_pos.z, 3, 0.2f);
+  ASSERT_TRUE(g.Press("constructor/focus/tools/close"));
+  EXPECT_EQ(g.mode(), "building");
+}
+
+TEST(Creations, RemovingACreationTakesItsFloatingButtonNextFrame) {
+  GameHarness g;
+  creation* cr = FirstCreation(g);
+  size_t buttons = g.Find("creations")->child_count();
+  g.ctl().RemoveCreation(cr);
+  EXPECT_TRUE(g.Shown("remove_creation_q"));
+  ASSERT_TRUE(g.Press("remove_creation_q/frame/ok"));
+  g.Frames(2);
+  EXPECT_EQ(FirstCreation(g), nullptr);
+  EXPECT_EQ(g.Find("creations")->child_count(), buttons - 1);
+}
+
+}  // namespace
+}  // namespace bm

@@ -1,0 +1,214 @@
+// The game scene's start-up, modes, catalogue, settings, languages and camera, driven as a player.
+
+#include <gtest/gtest.h>
+
+#include "editor/constructor.h"
+#include "editor/localizator.h"
+#include "editor/obj_info.h"
+#include "editor/orbit_cam.h"
+#include "editor/ui_glue.h"
+#include "platform/io/settings.h"
+#include "platform/render/render_settings.h"
+#include "platform/scene/scene.h"
+#include "runtime/creation.h"
+#include "scenarios/harness.h"
+
+namespace bm {
+namespace {
+
+creation* FirstCreation(GameHarness& g) { return g.scene().FindObjectOfType<creation>(); }
+
+// Opens the building screen of the scene's first creation through its floating button.
+void EditFirstCreation(GameHarness& g) {
+  g.ctl().SelectCreationForEdit(FirstCreation(g));
+  g.Frames(2);
+}
+
+TEST(StartUp, RatingPromptOnTheFourthStartOnly) {
+  std::filesystem::path data;
+  for (int start = 1; start <= 5; ++start) {
+    GameHarness::Options o;
+    o.data_folder = data;
+    GameHarness g(o);
+    data = g.data_folder();
+    EXPECT_EQ(g.Shown("rate_game"), start == 4) << "start " << start;
+    if (start < 5) g.KeepDataFolder();
+  }
+}
+
+TEST(StartUp, FirstStartSettingsAndTheirDefaults) {
+  GameHarness g;
+  Settings& st = Settings::Get();
+  EXPECT_TRUE(GetUiToggle(g.Find("settings_window/music")));
+  EXPECT_TRUE(GetUiToggle(g.Find("settings_window/autosave")));
+  EXPECT_TRUE(st.HasKey("Autosave"));
+  EXPECT_EQ(st.GetInt("Autosave", 0), 1);
+  EXPECT_FALSE(g.Shown("fps"));
+  EXPECT_FALSE(GetUiToggle(g.Find("settings_window/night")));
+  EXPECT_FALSE(g.scene().Service<RenderSettings>().night());
+  EXPECT_EQ(g.mode(), "wait");
+  EXPECT_TRUE(g.Shown("creations"));
+}
+
+TEST(StartUp, MusicOffAndNightSurviveARestart) {
+  std::filesystem::path data;
+  {
+    GameHarness g;
+    data = g.data_folder();
+    g.KeepDataFolder();
+    ASSERT_TRUE(g.Press("creations/settings"));
+    EXPECT_TRUE(g.Shown("settings_window"));
+    ASSERT_TRUE(g.Press("settings_window/frame/music"));
+    ASSERT_TRUE(g.Press("settings_window/frame/night"));
+    EXPECT_FALSE(GetUiToggle(g.Find("settings_window/music")));
+    EXPECT_TRUE(g.scene().Service<RenderSettings>().night());
+  }
+  GameHarness::Options o;
+  o.data_folder = data;
+  GameHarness g(o);
+  EXPECT_FALSE(GetUiToggle(g.Find("settings_window/music")));
+  EXPECT_TRUE(GetUiToggle(g.Find("settings_window/night")));
+  EXPECT_TRUE(g.scene().Service<RenderSettings>().night());
+}
+
+TEST(Modes, InWaitNothingReachesTheScene) {
+  GameHarness g;
+  ASSERT_EQ(g.mode(), "wait");
+  creation* cr = FirstCreation(g);
+  ASSERT_NE(cr, nullptr);
+  g.TapWorld(cr->root_cube_inst->position() + Vec3{0, 0.55f, 0});
+  EXPECT_FALSE(g.ctl().object_preview);
+  EXPECT_EQ(g.mode(), "wait");
+}
+
+TEST(Modes, TouchesThatAreNotTaps) {
+  GameHarness::Options o;
+  o.touch = true;
+  GameHarness g(o);
+  EditFirstCreation(g);
+  ASSERT_EQ(g.mode(), "building");
+  Vec3 top = FirstCreation(g)->root_cube_inst->position() + Vec3{0, 0.52f, 0};
+  Vec3 s;
+  ASSERT_TRUE(WorldToScreenPoint(top, s));
+  Vec2 p{s.x, s.y};
+
+  // A finger that moved is a drag of the camera, not a tap.
+  int f = g.input().frame();
+  g.input().Drag(f, 0, p, p + Vec2{80, 0}, 4);
+  g.Frames(7);
+  EXPECT_EQ(g.mode(), "building");
+  // Two fingers are a pinch.
+  f = g.input().frame();
+  g.input().TouchBegin(f, 0, p).TouchBegin(f, 1, p + Vec2{200, 0}).TouchEnd(f + 1, 0, p).TouchEnd(f + 1, 1, p + Vec2{200, 0});
+  g.Frames(3);
+  EXPECT_EQ(g.mode(), "building");
+  // A tap ending over a panel belongs to the panel.
+  Vec2 panel;
+  ASSERT_TRUE(g.ScreenCentre("constructor/building/objs_list", panel));
+  f = g.input().frame();
+  g.input().TouchBegin(f, 0, panel).TouchEnd(f + 1, 0, panel);
+  g.Frames(3);
+  EXPECT_EQ(g.mode(), "building");
+  // A plain tap on the anchor starts a placement.
+  g.TapScreen(p);
+  EXPECT_EQ(g.mode(), "modify_preview");
+}
+
+TEST(Catalogue, CategoriesShowTheirListAndTheBackButton) {
+  GameHarness g;
+  EditFirstCreation(g);
+  EXPECT_TRUE(g.Shown("constructor/building/objs_list/categories"));
+  EXPECT_FALSE(g.Shown("constructor/building/objs_list/back"));
+  ASSERT_TRUE(g.Press("constructor/building/objs_list/categories/cubes"));
+  g.Frames(2);
+  EXPECT_EQ(g.ctl().cur_category, 1);
+  EXPECT_TRUE(g.Shown("constructor/building/objs_list/cubes"));
+  EXPECT_FALSE(g.Shown("constructor/building/objs_list/categories"));
+  EXPECT_TRUE(g.Shown("constructor/building/objs_list/back"));
+  // The entries carry the current language's block names.
+  Object* list = g.Find("constructor/building/objs_list/cubes/list");
+  ASSERT_NE(list, nullptr);
+  EXPECT_GE(list->child_count(), 8u);
+  ASSERT_TRUE(g.Press("constructor/building/objs_list/back"));
+  g.Frames(2);
+  EXPECT_TRUE(g.Shown("constructor/building/objs_list/categories"));
+  EXPECT_FALSE(g.Shown("constructor/building/objs_list/back"));
+}
+
+TEST(Catalogue, TemplateZeroIsThePlainCubeAndAnEntrySelects) {
+  GameHarness g;
+  constructor& c = g.ctl();
+  ASSERT_FALSE(c.all_objs.empty());
+  EXPECT_EQ(c.all_objs[0]->name(), "cube");
+  for (Object* t : c.all_objs) EXPECT_NE(t->GetComponent<obj_info>(), nullptr) << t->name();
+  c.SelectObj(3);
+  EXPECT_EQ(c.cur_obj, c.all_objs[3]);
+}
+
+TEST(Catalogue, HiddenBlockAppearsOnceFoundAndStaysAfterARestart) {
+  auto entry_shown = [](GameHarness& g) {
+    Object* list = g.Find("constructor/building/objs_list/cubes/list");
+    constructor& c = g.ctl();
+    for (size_t i = 0; list && i < list->child_count(); ++i) {
+      Object* e = list->child(i);
+      auto* b = e->GetComponent<obj_select_button>();
+      if (b && c.all_objs[b->obj_index]->name() == "gold_cube") return e->active_self();
+    }
+    ADD_FAILURE() << "no entry for the hidden block";
+    return false;
+  };
+  std::filesystem::path data;
+  {
+    GameHarness g;
+    data = g.data_folder();
+    g.KeepDataFolder();
+    EXPECT_FALSE(entry_shown(g));
+    g.ctl().UnlockHiddenObject("no_such_block");
+    EXPECT_FALSE(Settings::Get().HasKey("hiden_no_such_block"));
+    g.ctl().UnlockHiddenObject("gold_cube");
+    EXPECT_TRUE(entry_shown(g));
+    EXPECT_EQ(Settings::Get().GetInt("hiden_gold_cube", 0), 1);
+  }
+  GameHarness::Options o;
+  o.data_folder = data;
+  GameHarness g(o);
+  EXPECT_TRUE(entry_shown(g));
+}
+
+TEST(Languages, AChangeRefreshesShownLabelsAtOnceAndHiddenOnesWhenShown) {
+  GameHarness g;
+  ASSERT_TRUE(localizator::instance);
+  localizator::instance->SetLanguage("English");
+  g.Frames(1);
+  auto text_of = [&](const std::string& path) {
+    Object* o = g.Find(path);
+    return o ? GetUiText(o) : std::string("?");
+  };
+  EXPECT_EQ(text_of("creations/title_bar/title"), "Creations");
+  localizator::instance->SetLanguage("German");
+  g.Frames(1);
+  EXPECT_EQ(text_of("creations/title_bar/title"), "Kreationen");
+  // The settings window was hidden during the change; it shows the new language when opened.
+  ASSERT_TRUE(g.Press("creations/settings"));
+  EXPECT_EQ(text_of("settings_window/frame/title"), "Einstellungen");
+  EXPECT_EQ(Settings::Get().GetString("SelectedLanguage"), "German");
+}
+
+TEST(Camera, PitchStaysWithinItsLimitAndZoomNeverPassesThePivot) {
+  GameHarness g;
+  orbit_cam* cam = g.scene().FindObjectOfType<orbit_cam>();
+  ASSERT_NE(cam, nullptr);
+  // A long upward drag with the mouse's orbit button, then a lot of wheel zoom in.
+  int f = g.input().frame();
+  g.input().MouseMove(f, {640, 200}).MouseDown(f + 1, 1);
+  for (int i = 0; i < 60; ++i) g.input().MouseMove(f + 2 + i, {640, 200.0f + 20 * i});
+  g.input().MouseUp(f + 63, 1);
+  for (int i = 0; i < 40; ++i) g.input().Wheel(f + 64 + i, 5);
+  g.Frames(110);
+  EXPECT_LE(std::abs(cam->angle_vector.x), cam->max_x * cam->speed_rotation + 1e-3f);
+  ASSERT_TRUE(cam->cam);
+  EXPECT_LE(cam->cam->local_position().z, 0.0f);
+}
+
+}  // namespace
+}  // namespace bm

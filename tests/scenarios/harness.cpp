@@ -1,0 +1,99 @@
+#include "scenarios/harness.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "editor/constructor.h"
+#include "editor/render_glue.h"
+#include "editor/ui_glue.h"
+#include "platform/app/screen.h"
+#include "platform/input/input.h"
+#include "platform/io/files.h"
+#include "platform/io/log.h"
+#include "platform/io/settings.h"
+
+namespace bm {
+
+namespace {
+constexpr float kFrameTime = 1.0f / 60.0f;
+
+std::filesystem::path FreshFolder() {
+  std::random_device r;
+  auto p = std::filesystem::temp_directory_path() / ("brickmoor-scenario-" + std::to_string(r()) + std::to_string(r()));
+  std::filesystem::create_directories(p);
+  return p;
+}
+}  // namespace
+
+GameHarness::GameHarness() : GameHarness(Options{}) {}
+
+GameHarness::GameHarness(Options options) : options_(std::move(options)) {
+  data_folder_ = options_.data_folder.empty() ? FreshFolder() : options_.data_folder;
+  io::SetDataFolder(data_folder_);
+  Settings::Get().Reload();
+  Screen::Set(options_.width, options_.height);
+  Input::SetTouchEmulation(false);
+  app_ = std::make_unique<App>();
+  script_.Attach(*app_);
+  std::string error;
+  if (!app_->LoadSceneNow(options_.scene, error)) ADD_FAILURE() << "scene " << options_.scene << ": " << error;
+  Frames(2);
+}
+
+GameHarness::~GameHarness() {
+  app_.reset();
+  if (!keep_data_) {
+    std::error_code ec;
+    std::filesystem::remove_all(data_folder_, ec);
+  }
+}
+
+constructor& GameHarness::ctl() {
+  constructor* c = scene().FindObjectOfType<constructor>(true);
+  if (!c) throw std::runtime_error("the scene has no constructor");
+  return *c;
+}
+
+void GameHarness::Frames(int n) { app_->RunFrames(n, kFrameTime); }
+void GameHarness::Seconds(float s) { app_->RunSeconds(s, kFrameTime); }
+
+Object* GameHarness::Find(const std::string& path) {
+  constructor* c = scene().FindObjectOfType<constructor>(true);
+  return c ? c->object()->Find(path) : nullptr;
+}
+
+bool GameHarness::Shown(const std::string& path) {
+  Object* o = Find(path);
+  return o && o->active_in_hierarchy();
+}
+
+std::string GameHarness::mode() { return ctl().state; }
+
+bool GameHarness::ScreenCentre(const std::string& path, Vec2& out) {
+  Object* o = Find(path);
+  return o && o->active_in_hierarchy() && UiScreenCentre(o, out);
+}
+
+bool GameHarness::Press(const std::string& path) {
+  Vec2 p;
+  if (!ScreenCentre(path, p)) return false;
+  TapScreen(p);
+  return true;
+}
+
+void GameHarness::TapScreen(Vec2 p) {
+  int f = script_.frame();
+  if (options_.touch) script_.Tap(f, p);
+  else script_.Click(f, p);
+  Frames(3);
+}
+
+bool GameHarness::TapWorld(Vec3 world) {
+  Vec3 s;
+  if (!WorldToScreenPoint(world, s) || s.z <= 0) return false;
+  TapScreen({s.x, s.y});
+  return true;
+}
+
+}  // namespace bm
