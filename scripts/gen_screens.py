@@ -524,7 +524,7 @@ def world_objects():
         {"name": "camera_rig", "position": [0, 2, 0], "components": [
             {"type": "orbit_cam", "cam": "Main Camera", "max_x": 13, "speed_rotation": 6, "cam_move_speed": 6}],
          "children": [{"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -16],
-                       "components": [{"type": "Camera", "field_of_view": 55, "near_clip": 0.1, "far_clip": 1500},
+                       "components": [{"type": "Camera", "fov": 55, "near_clip": 0.1, "far_clip": 1500},
                                       {"type": "AudioListener"}]}]},
         {"name": "sun", "rotation": [50, -30, 0], "components": [{"type": "Light", "intensity": 1.1}]},
         {"name": "ground", "position": [0, -0.5, 0], "scale": [400, 1, 400], "components": [

@@ -1,7 +1,126 @@
 #include "editor/icon_cache.h"
 
+#include <nlohmann/json.hpp>
+
+#include "platform/io/files.h"
+#include "platform/io/image.h"
+#include "platform/io/log.h"
+#include "platform/render/camera.h"
+#include "platform/render/light.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/render_settings.h"
+#include "platform/render/renderer.h"
+#include "platform/scene/scene.h"
+
+namespace fs = std::filesystem;
+
 namespace bm {
 
-std::shared_ptr<Texture> IconCache::IconFor(const Object&) { return nullptr; }
+namespace {
+
+// Bump when the look of icons changes, so that old cached icons are rendered again.
+constexpr uint64_t kIconLookVersion = 1;
+
+uint64_t Fnv1a(std::string_view bytes, uint64_t h = 1469598103934665603ull) {
+  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+// The block's bounds from its renderers, so that the camera frames it whatever its size.
+void FrameBlock(Object& block, Vec3& centre, float& radius) {
+  Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+  bool any = false;
+  for (MeshRenderer* r : block.GetComponentsInChildren<MeshRenderer>(true)) {
+    if (!r->mesh) continue;
+    MeshBounds b = r->world_bounds();
+    lo = {std::min(lo.x, b.min().x), std::min(lo.y, b.min().y), std::min(lo.z, b.min().z)};
+    hi = {std::max(hi.x, b.max().x), std::max(hi.y, b.max().y), std::max(hi.z, b.max().z)};
+    any = true;
+  }
+  if (!any) {
+    centre = {};
+    radius = 0.8f;
+    return;
+  }
+  centre = (lo + hi) * 0.5f;
+  Vec3 half = (hi - lo) * 0.5f;
+  radius = std::max(std::sqrt(Dot(half, half)), 0.3f);
+}
+
+}  // namespace
+
+IconCache::IconCache() {
+  std::error_code ec;
+  for (fs::directory_iterator it(io::AssetsFolder() / "objs", ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().extension() != ".json") continue;
+    auto text = io::ReadFile(it->path());
+    if (!text) continue;
+    try {
+      auto j = nlohmann::json::parse(*text);
+      if (j.contains("name") && j["name"].is_string())
+        hashes_[j["name"].get<std::string>()] = Fnv1a(*text, Fnv1a(std::to_string(kIconLookVersion)));
+    } catch (const std::exception&) {
+      // A broken template stops the catalogue with its own message; no icon for it here.
+    }
+  }
+}
+
+fs::path IconCache::CacheFile(const std::string& name) const {
+  auto it = hashes_.find(name);
+  if (it == hashes_.end()) return {};
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(it->second));
+  return io::DataFolder() / "icons" / (name + "-" + hex + ".jpg");
+}
+
+std::shared_ptr<Texture> IconCache::IconFor(const Object& block_template) {
+  fs::path file = CacheFile(block_template.name());
+  if (!file.empty()) {
+    if (auto bytes = io::ReadFile(file)) {
+      Image image;
+      std::string error;
+      if (DecodeJpeg(*bytes, image, error)) {
+        ++from_cache_;
+        return TextureFromImage(image);
+      }
+      Log(file.string() + ": " + error + "; rendering the icon again");
+    }
+  }
+
+  // A small scene of its own: the block, a sun from the upper left and a camera looking down at it.
+  Scene scene("icon");
+  Object* block = scene.Instantiate(block_template);
+  block->SetActive(true);
+  Vec3 centre;
+  float radius;
+  FrameBlock(*block, centre, radius);
+  Object* sun = scene.CreateObject("sun");
+  sun->SetEulerAngles({45, -35, 0});
+  sun->AddComponent<Light>();
+  Object* cam_obj = scene.CreateObject("camera");
+  Quat look = Quat::Euler(25, -35, 0);
+  auto* cam = cam_obj->AddComponent<Camera>();
+  cam->fov = 30;
+  float distance = radius / std::sin(cam->fov * 0.5f * 3.14159265f / 180) * 1.1f;
+  cam_obj->SetPositionAndRotation(centre - (look * Vec3::Forward()) * distance, look);
+  cam->near_clip = 0.05f;
+  cam->far_clip = distance * 4;
+  cam->clear = CameraClear::SolidColor;
+  cam->background = {0.23f, 0.26f, 0.32f, 1};
+  RenderSettings& rs = scene.Service<RenderSettings>();
+  rs.fog = false;
+
+  Image image;
+  if (!CaptureCamera(*cam, kIconSize, kIconSize, image)) return nullptr;
+  ++rendered_;
+  if (!file.empty()) {
+    std::string jpeg, error;
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    if (EncodeJpeg(image, 90, jpeg, error)) io::WriteFileAtomic(file, jpeg);
+  }
+  return TextureFromImage(image);
+}
 
 }  // namespace bm

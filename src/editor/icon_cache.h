@@ -1,8 +1,12 @@
 #pragma once
 // Catalogue icons, rendered off-screen from the block templates themselves and cached as images in the
-// data folder; an icon is rendered again when its template's file changes.
+// data folder ("icons/<name>-<hash>.jpg"); an icon is rendered again when its template's file changes.
 
+#include <cstdint>
+#include <filesystem>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "platform/render/texture.h"
 #include "platform/scene/object.h"
@@ -11,8 +15,22 @@ namespace bm {
 
 class IconCache {
  public:
-  /// The icon of a catalogue template (nullptr where no renderer is available).
+  static constexpr int kIconSize = 128;
+
+  /// Reads the template files of assets/objs to know what each icon depends on.
+  IconCache();
+  /// The icon of a catalogue template: from the cache when its template is unchanged, otherwise
+  /// rendered now and cached. nullptr where no renderer is available.
   std::shared_ptr<Texture> IconFor(const Object& block_template);
+
+  int rendered() const { return rendered_; }
+  int from_cache() const { return from_cache_; }
+  /// The cache file of a template (empty when its file is unknown).
+  std::filesystem::path CacheFile(const std::string& name) const;
+
+ private:
+  std::map<std::string, uint64_t> hashes_;  // template name → hash of its file
+  int rendered_ = 0, from_cache_ = 0;
 };
 
 }  // namespace bm
