@@ -72,6 +72,7 @@ class Element : public Component {
 
   // Pointer events, delivered by the event system to the nearest element at or above the topmost
   // raycast target under the pointer that takes them.
+  /// A pointer went down on it (drag handlers hear of presses on the elements inside them too).
   virtual void OnPointerDown(const PointerEvent&) {}
   /// The pointer that pressed this element went up, wherever it is now.
   virtual void OnPointerUp(const PointerEvent&) {}

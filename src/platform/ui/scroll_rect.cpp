@@ -73,6 +73,8 @@ void ScrollRect::OnLayout(const Rect& rect) {
   if (!dragging_) Clamp();
 }
 
+void ScrollRect::OnPointerDown(const PointerEvent&) { velocity_ = {}; }
+
 void ScrollRect::OnBeginDrag(const PointerEvent&) {
   if (RectTransform* ct = content.Get()) drag_start_content_ = ct->anchored_position;
   dragging_ = true;

@@ -27,6 +27,7 @@ class ScrollRect : public Element {
   Vec2 ScrollRange() const;
 
   void OnLayout(const Rect& rect) override;
+  void OnPointerDown(const PointerEvent& e) override;
   void OnBeginDrag(const PointerEvent& e) override;
   void OnDrag(const PointerEvent& e) override;
   void OnEndDrag(const PointerEvent& e) override;

@@ -189,6 +189,8 @@ void UiSystem::PointerDown(int id, Vec2 p) {
   ps.drag_target = drag;
   PointerEvent e{id, p, {}, p};
   if (press) press->OnPointerDown(e);
+  // The view a press lands in hears of it too (a coasting list stops).
+  if (drag && drag != press) drag->OnPointerDown(e);
   if (Element* d = As(ps.drag_target); d && (d->kinds() & Element::kDragAtOnce)) {
     ps.dragging = true;
     d->OnBeginDrag(e);
