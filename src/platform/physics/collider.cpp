@@ -1,0 +1,210 @@
+#include "platform/physics/collider.h"
+
+#include <BulletCollision/CollisionShapes/btConvexHullShape.h>
+
+#include <cmath>
+
+#include "platform/io/log.h"
+#include "platform/physics/internal/world_impl.h"
+#include "platform/scene/object.h"
+#include "platform/scene/scene.h"
+
+namespace bm {
+
+namespace physics {
+
+namespace {
+Vec3 Abs(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+float Largest(Vec3 v) { return std::max(v.x, std::max(v.y, v.z)); }
+constexpr float kSmallest = 1e-3f;
+}  // namespace
+
+ShapeKey KeyOf(const Collider& c, Vec3 scale, bool in_body) {
+  ShapeKey k;
+  k.scale = Abs(scale);
+  if (auto* b = dynamic_cast<const BoxCollider*>(&c)) {
+    k.kind = 0;
+    k.p[0] = b->center.x, k.p[1] = b->center.y, k.p[2] = b->center.z;
+    k.p[3] = b->size.x, k.p[4] = b->size.y, k.p[5] = b->size.z;
+  } else if (auto* s = dynamic_cast<const SphereCollider*>(&c)) {
+    k.kind = 1;
+    k.p[0] = s->center.x, k.p[1] = s->center.y, k.p[2] = s->center.z, k.p[3] = s->radius;
+  } else if (auto* cap = dynamic_cast<const CapsuleCollider*>(&c)) {
+    k.kind = 2;
+    k.p[0] = cap->center.x, k.p[1] = cap->center.y, k.p[2] = cap->center.z;
+    k.p[3] = cap->radius, k.p[4] = cap->height, k.p[5] = static_cast<float>(cap->direction);
+  } else if (auto* m = dynamic_cast<const MeshCollider*>(&c)) {
+    k.kind = 3;
+    k.mesh_revision = m->mesh_revision();
+    k.mesh_size = m->vertices.size() * 1000003u + m->indices.size();
+    k.mesh_data = m->vertices.data();
+    k.hull = m->convex || in_body;
+  }
+  return k;
+}
+
+bool MakeShape(const Collider& c, const ShapeKey& k, BuiltShape& out) {
+  out = BuiltShape{};
+  Vec3 s = k.scale;
+  Vec3 center{k.p[0], k.p[1], k.p[2]};
+  switch (k.kind) {
+    case 0: {
+      Vec3 half = Scale(Abs(Vec3{k.p[3], k.p[4], k.p[5]}), s) * 0.5f;
+      half = {std::max(half.x, kSmallest), std::max(half.y, kSmallest), std::max(half.z, kSmallest)};
+      auto box = std::make_unique<btBoxShape>(ToBt(half));
+      // Bullet keeps the margin inside the box; keep it smaller than thin plates.
+      float least = std::min(half.x, std::min(half.y, half.z));
+      box->setMargin(std::min(0.04f, least * 0.5f));
+      box->setImplicitShapeDimensions(ToBt(half) - btVector3(box->getMargin(), box->getMargin(), box->getMargin()));
+      out.volume = 8 * half.x * half.y * half.z;
+      out.shape = std::move(box);
+      out.offset = ToBt(Scale(center, s));
+      return true;
+    }
+    case 1: {
+      float r = std::max(std::fabs(k.p[3]) * Largest(s), kSmallest);
+      out.shape = std::make_unique<btSphereShape>(r);
+      out.volume = 4.0f / 3.0f * kPi * r * r * r;
+      out.offset = ToBt(Scale(center, s));
+      return true;
+    }
+    case 2: {
+      int dir = std::clamp(static_cast<int>(k.p[5]), 0, 2);
+      float across = dir == 0 ? std::max(s.y, s.z) : dir == 1 ? std::max(s.x, s.z) : std::max(s.x, s.y);
+      float r = std::max(std::fabs(k.p[3]) * across, kSmallest);
+      float h = std::fabs(k.p[4]) * s[dir];
+      float straight = std::max(h - 2 * r, 0.0f);
+      if (dir == 0) out.shape = std::make_unique<btCapsuleShapeX>(r, straight);
+      else if (dir == 1) out.shape = std::make_unique<btCapsuleShape>(r, straight);
+      else out.shape = std::make_unique<btCapsuleShapeZ>(r, straight);
+      out.volume = kPi * r * r * straight + 4.0f / 3.0f * kPi * r * r * r;
+      out.offset = ToBt(Scale(center, s));
+      return true;
+    }
+    case 3: {
+      auto& m = static_cast<const MeshCollider&>(c);
+      std::string where = c.object() ? c.object()->Path() : std::string("?");
+      if (m.vertices.empty()) {
+        Log("physics: mesh collider on " + where + " has no vertices; it is left out");
+        return false;
+      }
+      out.vertices.reserve(m.vertices.size() * 3);
+      btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+      for (Vec3 v : m.vertices) {
+        btVector3 p = ToBt(Scale(v, s));
+        lo.setMin(p), hi.setMax(p);
+        out.vertices.push_back(p.x()), out.vertices.push_back(p.y()), out.vertices.push_back(p.z());
+      }
+      btVector3 ext = hi - lo;
+      out.volume = std::max(ext.x(), kSmallest) * std::max(ext.y(), kSmallest) * std::max(ext.z(), kSmallest) * 0.5f;
+      if (k.hull) {
+        auto hull = std::make_unique<btConvexHullShape>(out.vertices.data(), static_cast<int>(m.vertices.size()),
+                                                        static_cast<int>(3 * sizeof(btScalar)));
+        hull->setMargin(0.01f);
+        hull->optimizeConvexHull();
+        out.shape = std::move(hull);
+        return true;
+      }
+      if (m.indices.empty() || m.indices.size() % 3 != 0) {
+        Log("physics: mesh collider on " + where + " has " + std::to_string(m.indices.size()) +
+            " indices (not a whole number of triangles); it is left out");
+        return false;
+      }
+      for (int i : m.indices) {
+        if (i < 0 || static_cast<size_t>(i) >= m.vertices.size()) {
+          Log("physics: mesh collider on " + where + " has an index out of range; it is left out");
+          return false;
+        }
+      }
+      out.indices = m.indices;
+      out.mesh = std::make_unique<btTriangleIndexVertexArray>(
+          static_cast<int>(out.indices.size() / 3), out.indices.data(), static_cast<int>(3 * sizeof(int)),
+          static_cast<int>(m.vertices.size()), out.vertices.data(), static_cast<int>(3 * sizeof(btScalar)));
+      out.shape = std::make_unique<btBvhTriangleMeshShape>(out.mesh.get(), true);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace physics
+
+Collider::~Collider() {
+  if (world_) world_->RemoveCollider(*this);
+}
+
+void Collider::OnEnable() {
+  if (Scene* s = scene()) s->Service<PhysicsWorld>().impl().AddCollider(*this);
+}
+
+void Collider::OnDisable() {
+  if (world_) world_->RemoveCollider(*this);
+}
+
+RigidBody* Collider::attached_rigidbody() const {
+  if (state_ && world_) {
+    world_->Prepare();
+    if (state_ && state_->body) return state_->body->body;
+    return nullptr;
+  }
+  for (const Object* o = object(); o; o = o->parent())
+    for (auto& c : o->components())
+      if (auto* b = dynamic_cast<RigidBody*>(c.get()); b && b->IsActiveAndEnabled()) return b;
+  return nullptr;
+}
+
+namespace {
+// A fresh shape for the collider at its object's current pose.
+bool CurrentShape(const Collider& c, physics::BuiltShape& built, btTransform& pose) {
+  const Object* o = c.object();
+  if (!o) return false;
+  physics::ShapeKey key = physics::KeyOf(c, o->lossy_scale(), false);
+  if (!physics::MakeShape(c, key, built)) return false;
+  pose = physics::PoseOf(*o) * btTransform(btQuaternion::getIdentity(), built.offset);
+  return true;
+}
+}  // namespace
+
+Bounds Collider::bounds() const {
+  physics::BuiltShape built;
+  btTransform pose;
+  if (!CurrentShape(*this, built, pose)) {
+    Vec3 p = object() ? object()->position() : Vec3{};
+    return {p, p};
+  }
+  btVector3 lo, hi;
+  built.shape->getAabb(pose, lo, hi);
+  // Convex hulls pad their bounds by their margin; boxes and spheres are exact.
+  return {physics::FromBt(lo), physics::FromBt(hi)};
+}
+
+bool Collider::Raycast(Vec3 origin, Vec3 direction, RaycastHit* hit, float max_distance) const {
+  physics::BuiltShape built;
+  btTransform pose;
+  Vec3 dir = direction.Normalized();
+  if (dir.SqrLength() == 0 || max_distance <= 0 || !CurrentShape(*this, built, pose)) return false;
+  btVector3 from = physics::ToBt(origin), to = physics::ToBt(origin + dir * max_distance);
+  btCollisionObject tmp;
+  tmp.setCollisionShape(built.shape.get());
+  tmp.setWorldTransform(pose);
+  btCollisionWorld::ClosestRayResultCallback cb(from, to);
+  btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
+                                  btTransform(btQuaternion::getIdentity(), to), &tmp, built.shape.get(), pose, cb);
+  if (!cb.hasHit() || cb.m_closestHitFraction * max_distance <= 1e-6f) return false;
+  if (hit) {
+    hit->distance = cb.m_closestHitFraction * max_distance;
+    hit->point = origin + dir * hit->distance;
+    hit->normal = physics::FromBt(cb.m_hitNormalWorld.safeNormalize());
+    hit->collider = const_cast<Collider*>(this);
+  }
+  return true;
+}
+
+void MeshCollider::SetMesh(std::vector<Vec3> v, std::vector<int> i) {
+  vertices = std::move(v);
+  indices = std::move(i);
+  MeshChanged();
+}
+
+}  // namespace bm

@@ -1,0 +1,198 @@
+#pragma once
+// Inside the physics world: the Bullet objects behind colliders, bodies and joints, and the bookkeeping
+// that keeps them in step with the scene. Only the physics folder includes this.
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/physics/collider.h"
+#include "platform/physics/configurable_joint.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigid_body.h"
+
+namespace bm::physics {
+
+struct BodyState;
+
+inline btVector3 ToBt(Vec3 v) { return {v.x, v.y, v.z}; }
+inline btQuaternion ToBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
+inline Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline Quat FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+/// The rigid pose (no scale) of an object.
+inline btTransform PoseOf(const Object& o) { return btTransform(ToBt(o.rotation()), ToBt(o.position())); }
+
+/// What a collider's shape was made from; a new shape is made when it changes.
+struct ShapeKey {
+  int kind = -1;
+  float p[7] = {};
+  Vec3 scale;
+  uint32_t mesh_revision = 0;
+  size_t mesh_size = 0;
+  const void* mesh_data = nullptr;
+  bool hull = false;
+  bool operator==(const ShapeKey&) const = default;
+};
+
+/// The shape of a collider in its object's rigid frame, with its centre offset.
+struct BuiltShape {
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btTriangleIndexVertexArray> mesh;
+  std::vector<btScalar> vertices;
+  std::vector<int> indices;
+  btVector3 offset{0, 0, 0};
+  float volume = 0;
+};
+
+ShapeKey KeyOf(const Collider& c, Vec3 scale, bool in_body);
+/// Makes the shape; false (with a log line) when the collider's data cannot make one.
+bool MakeShape(const Collider& c, const ShapeKey& key, BuiltShape& out);
+
+enum class Kind { Collider = 1, Body = 2 };
+
+struct ColliderState {
+  Collider* collider = nullptr;
+  WorldImpl* world = nullptr;
+  uint64_t order = 0;
+  BodyState* body = nullptr;
+  BuiltShape built;
+  bool has_shape = false;
+  ShapeKey key;
+  int layer = 0;
+  bool trigger = false;
+  uint32_t seen_pose = 0;
+  bool placed = false;
+  /// Pose relative to the body object's rigid frame (parts of bodies), shape offset included.
+  btTransform local = btTransform::getIdentity();
+  /// Own collision object: static solids and every trigger.
+  std::unique_ptr<btCollisionObject> object;
+  bool object_in_world = false;
+};
+
+struct BodyState {
+  RigidBody* body = nullptr;
+  uint64_t order = 0;
+  std::unique_ptr<btDefaultMotionState> motion;
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btRigidBody> rb;
+  bool in_world = false;
+  bool dirty = true;
+  /// Centre-of-mass frame relative to the body object's rigid frame.
+  btTransform principal = btTransform::getIdentity();
+  uint32_t principal_version = 0;
+  uint32_t seen_pose = 0;
+  std::vector<ColliderState*> parts;
+  // Settings the Bullet body was made with.
+  float mass = -1;
+  bool kinematic = false;
+  bool use_gravity = true;
+  // Kinematic moves asked for by MovePosition/MoveRotation.
+  bool has_move_position = false, has_move_rotation = false;
+  btVector3 move_position;
+  btQuaternion move_rotation;
+  // Velocities before the step, for collision reports.
+  btVector3 pre_linear{0, 0, 0}, pre_angular{0, 0, 0};
+};
+
+struct JointState {
+  Joint* joint = nullptr;
+  uint64_t order = 0;
+  std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;
+  BodyState* own = nullptr;
+  BodyState* connected = nullptr;
+  bool had_connected = false;
+  btTransform frame_own;        // in the own body object's rigid frame
+  btTransform frame_connected;  // in the connected body object's rigid frame (or the world)
+  uint32_t own_principal = 0, connected_principal = 0;
+};
+
+class WorldImpl {
+ public:
+  WorldImpl();
+  ~WorldImpl();
+
+  void AddCollider(Collider& c);
+  void RemoveCollider(Collider& c);
+  void AddBody(RigidBody& b);
+  void RemoveBody(RigidBody& b);
+  void AddJoint(Joint& j);
+  void RemoveJoint(Joint& j);
+
+  /// Brings newly added or removed parts in (queries call it).
+  void Prepare() {
+    if (pending_) Sync();
+  }
+  void Sync();
+  void Step(float dt);
+  BodyState* ReadyBody(const RigidBody& b);
+
+  bool MayTouch(const ColliderState& a, const ColliderState& b) const;
+  bool LayersCollide(int a, int b) const;
+
+  // Queries.
+  std::vector<RaycastHit> Ray(Vec3 origin, Vec3 dir, float max_distance, unsigned mask, QueryTriggers t,
+                              bool all);
+  std::vector<RaycastHit> SphereSweep(Vec3 origin, float radius, Vec3 dir, float max_distance, unsigned mask,
+                                      QueryTriggers t, bool all);
+  std::vector<Collider*> Overlap(Vec3 center, float radius, unsigned mask, QueryTriggers t, bool first_only);
+
+  ColliderState* Resolve(const btCollisionObject* o, const btCollisionShape* child_shape, int child_index) const;
+  bool Accepts(const ColliderState& cs, unsigned mask, QueryTriggers t) const;
+
+  const std::vector<DebugLine>& DebugLines();
+
+  btVector3 gravity{0, -9.81f, 0};
+  bool queries_hit_triggers = true;
+  unsigned layer_masks[32];
+  std::unordered_set<uint64_t> ignored_pairs;
+  uint64_t step_count = 0;
+  unsigned debug_flags = 0;
+
+  std::unique_ptr<btDefaultCollisionConfiguration> config;
+  std::unique_ptr<btCollisionDispatcher> dispatcher;
+  std::unique_ptr<btDbvtBroadphase> broadphase;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+  std::unique_ptr<btDiscreteDynamicsWorld> world;
+
+ private:
+  struct PairInfo {
+    Handle<Collider> a, b;
+  };
+  struct ContactPair {
+    uint64_t key;
+  };
+  void Place(ColliderState& cs);
+  void Unplace(ColliderState& cs);
+  void RebuildBody(BodyState& b);
+  void RefreshBodySettings(BodyState& b);
+  void BuildJoint(JointState& j);
+  void DropJoint(JointState& j);
+  void ApplyJointSettings(JointState& j, float dt);
+  void PlaceBodyTriggers(BodyState& b);
+  void WriteBack();
+  void DeliverEvents();
+  BodyState* FindOwner(const Collider& c) const;
+  static void Deliver(Object* o, Object* also, const std::function<void(Component&)>& fn);
+
+  uint64_t next_order_ = 1;
+  bool pending_ = false;
+  bool structure_dirty_ = true;
+  std::vector<std::unique_ptr<ColliderState>> colliders_;
+  std::vector<std::unique_ptr<BodyState>> bodies_;
+  std::vector<std::unique_ptr<JointState>> joints_;
+  std::unordered_map<uint64_t, PairInfo> triggers_;
+  std::unordered_set<uint64_t> contacts_;
+  std::unique_ptr<btOverlapFilterCallback> filter_;
+  std::unique_ptr<btIDebugDraw> drawer_;
+  std::vector<DebugLine> debug_lines_;
+};
+
+inline uint64_t PairKey(uint64_t a, uint64_t b) {
+  return a < b ? (a << 32) | b : (b << 32) | a;
+}
+
+}  // namespace bm::physics
