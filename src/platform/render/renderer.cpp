@@ -2,45 +2,746 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/io/image.h"
 #include "platform/io/log.h"
 #include "platform/render/camera.h"
+#include "platform/render/draw2d.h"
 #include "platform/render/graphics_context.h"
+#include "platform/render/internal/gl_program.h"
+#include "platform/render/internal/gpu_cache.h"
+#include "platform/render/internal/live_lists.h"
+#include "platform/render/internal/shaders.h"
+#include "platform/render/light.h"
+#include "platform/render/line_renderer.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/particle_system.h"
+#include "platform/render/render_settings.h"
+#include "platform/scene/object.h"
 
 namespace bm {
+
+using namespace render_internal;
+
+namespace {
+
+// Texture units of the surface shader.
+constexpr int kUnitBase = 0, kUnitMetallic = 1, kUnitNormal = 2, kUnitShadow = 3, kUnitInterface = 0;
+
+/// Six planes (xyz normal inwards, w offset) of a view-projection matrix.
+struct Frustum {
+  Vec4 planes[6];
+  explicit Frustum(const Mat4& vp) {
+    auto row = [&](int i) { return Vec4{vp.m[0][i], vp.m[1][i], vp.m[2][i], vp.m[3][i]}; };
+    Vec4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+    auto add = [](Vec4 a, Vec4 b, float s) { return Vec4{a.x + s * b.x, a.y + s * b.y, a.z + s * b.z, a.w + s * b.w}; };
+    planes[0] = add(r3, r0, 1);
+    planes[1] = add(r3, r0, -1);
+    planes[2] = add(r3, r1, 1);
+    planes[3] = add(r3, r1, -1);
+    planes[4] = add(r3, r2, 1);
+    planes[5] = add(r3, r2, -1);
+  }
+  bool Visible(const MeshBounds& b) const {
+    for (const Vec4& p : planes) {
+      // The box's extent projected on the plane normal.
+      float r = b.extents.x * std::fabs(p.x) + b.extents.y * std::fabs(p.y) + b.extents.z * std::fabs(p.z);
+      if (p.x * b.center.x + p.y * b.center.y + p.z * b.center.z + p.w < -r) return false;
+    }
+    return true;
+  }
+};
+
+bool InMask(unsigned mask, int layer) { return layer >= 0 && layer < 32 && ((mask >> unsigned(layer)) & 1u); }
+
+/// One renderer queued for drawing this pass.
+struct Item {
+  MeshRenderer* renderer;
+  Mesh* mesh;
+  Material* material;
+  float distance;  // from the camera, squared (transparent sorting)
+};
+
+Vec3 Rgb(const Color& c, float scale = 1) { return {c.r * scale, c.g * scale, c.b * scale}; }
+
+}  // namespace
 
 class Renderer::Impl {
  public:
   bool gles = false;
   std::string error;
   RenderStats stats;
+
+  GlProgram lit, depth, sky, effect, ui;
+  MeshCache meshes;
+  TextureCache textures;
+  GLuint white = 0, flat_normal = 0;
+  GLuint instance_buffer = 0;
+  size_t instance_capacity = 0;
+  GLuint empty_vao = 0;
+  GLuint effect_vao = 0, effect_vbo = 0;
+  GLuint ui_vao = 0, ui_vbo = 0;
+  // Shadow map of the sun.
+  GLuint shadow_fbo = 0, shadow_tex = 0;
+  int shadow_size = 0;
+  // Off-screen target.
+  GLuint target_fbo = 0, target_color = 0, target_depth = 0;
+  int target_w = 0, target_h = 0;
+  int frames = 0;
+
+  // Per-camera state.
+  std::vector<Item> items, overlay_items, transparent_items, casters;
+  std::vector<Mat4> matrices;
+
+  bool Init(bool es);
+  void Release();
+  void EnsureShadowMap(int size);
+  bool EnsureTarget(int w, int h);
+
+  void Render(Scene& scene, Camera* only, int width, int height, bool draw_interface, GLuint fbo);
+  void DrawCamera(Scene& scene, Camera& cam, int width, int height, GLuint fbo);
+  bool ShadowPass(Scene& scene, Camera& cam, const Light& sun, const RenderSettings& rs, Mat4& light_vp);
+  void SetSurfaceUniforms(const Material& m);
+  /// Draws `list` (sorted by mesh and material when `batch`) with the bound program; returns draw calls.
+  int DrawItems(std::vector<Item>& list, bool batch, bool shadow_pass, bool set_materials);
+  void UploadMatrices();
+  void DrawSky(const Camera& cam, const Mat4& vp, const RenderSettings& rs, Vec3 to_sun, Vec4 fog);
+  void DrawEffects(Scene& scene, const Camera& cam, const Mat4& vp, Vec4 fog);
+  void DrawInterface(Scene& scene, int width, int height);
 };
 
-Renderer::Renderer(bool gles) : impl_(std::make_unique<Impl>()) { impl_->gles = gles; }
-Renderer::~Renderer() = default;
+bool Renderer::Impl::Init(bool es) {
+  gles = es;
+  const char* version = ShaderVersionLine(es);
+  if (!lit.Build("lit", version, kLitVertex, kLitFragment, error) ||
+      !depth.Build("depth", version, kDepthVertex, kDepthFragment, error) ||
+      !sky.Build("sky", version, kSkyVertex, kSkyFragment, error) ||
+      !effect.Build("effect", version, kEffectVertex, kEffectFragment, error) ||
+      !ui.Build("interface", version, kInterfaceVertex, kInterfaceFragment, error))
+    return false;
+
+  auto solid = [](const uint8_t rgba[4]) {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    return t;
+  };
+  const uint8_t white_px[4] = {255, 255, 255, 255}, normal_px[4] = {128, 128, 255, 255};
+  white = solid(white_px);
+  flat_normal = solid(normal_px);
+
+  glGenBuffers(1, &instance_buffer);
+  glGenVertexArrays(1, &empty_vao);
+
+  glGenVertexArrays(1, &effect_vao);
+  glGenBuffers(1, &effect_vbo);
+  glBindVertexArray(effect_vao);
+  glBindBuffer(GL_ARRAY_BUFFER, effect_vbo);
+  const GLsizei effect_stride = 9 * sizeof(float);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, effect_stride, nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, effect_stride, reinterpret_cast<void*>(3 * sizeof(float)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, effect_stride, reinterpret_cast<void*>(7 * sizeof(float)));
+
+  glGenVertexArrays(1, &ui_vao);
+  glGenBuffers(1, &ui_vbo);
+  glBindVertexArray(ui_vao);
+  glBindBuffer(GL_ARRAY_BUFFER, ui_vbo);
+  const GLsizei ui_stride = 14 * sizeof(float);
+  const int sizes[5] = {2, 2, 4, 2, 4};
+  size_t offset = 0;
+  for (GLuint i = 0; i < 5; ++i) {
+    glEnableVertexAttribArray(i);
+    glVertexAttribPointer(i, sizes[i], GL_FLOAT, GL_FALSE, ui_stride, reinterpret_cast<void*>(offset * sizeof(float)));
+    offset += size_t(sizes[i]);
+  }
+  glBindVertexArray(0);
+
+  lit.Use();
+  lit.Set("u_base_map", kUnitBase);
+  lit.Set("u_metallic_map", kUnitMetallic);
+  lit.Set("u_normal_map", kUnitNormal);
+  lit.Set("u_shadow_map", kUnitShadow);
+  ui.Use();
+  ui.Set("u_texture", kUnitInterface);
+  EnsureShadowMap(1);  // a valid depth texture for the shadow sampler even when nothing casts
+  GLenum e = glGetError();
+  if (e != GL_NO_ERROR) Logf("renderer: GL error 0x%x while starting", e);
+  return true;
+}
+
+void Renderer::Impl::Release() {
+  GLuint textures_to_free[] = {white, flat_normal, shadow_tex, target_color};
+  glDeleteTextures(4, textures_to_free);
+  GLuint buffers[] = {instance_buffer, effect_vbo, ui_vbo};
+  glDeleteBuffers(3, buffers);
+  GLuint vaos[] = {empty_vao, effect_vao, ui_vao};
+  glDeleteVertexArrays(3, vaos);
+  GLuint fbos[] = {shadow_fbo, target_fbo};
+  glDeleteFramebuffers(2, fbos);
+  if (target_depth) glDeleteRenderbuffers(1, &target_depth);
+}
+
+void Renderer::Impl::EnsureShadowMap(int size) {
+  if (size == shadow_size && shadow_tex) return;
+  if (!shadow_tex) glGenTextures(1, &shadow_tex);
+  if (!shadow_fbo) glGenFramebuffers(1, &shadow_fbo);
+  glBindTexture(GL_TEXTURE_2D, shadow_tex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_tex, 0);
+  GLenum none = GL_NONE;
+  glDrawBuffers(1, &none);
+  glReadBuffer(GL_NONE);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  shadow_size = size;
+}
+
+bool Renderer::Impl::EnsureTarget(int w, int h) {
+  if (target_fbo && w == target_w && h == target_h) return true;
+  if (!target_fbo) {
+    glGenFramebuffers(1, &target_fbo);
+    glGenTextures(1, &target_color);
+    glGenRenderbuffers(1, &target_depth);
+  }
+  glBindTexture(GL_TEXTURE_2D, target_color);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glBindRenderbuffer(GL_RENDERBUFFER, target_depth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+  glBindFramebuffer(GL_FRAMEBUFFER, target_fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target_color, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target_depth);
+  GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (status != GL_FRAMEBUFFER_COMPLETE) {
+    Logf("renderer: off-screen target of %dx%d is incomplete (0x%x)", w, h, status);
+    return false;
+  }
+  target_w = w;
+  target_h = h;
+  return true;
+}
+
+void Renderer::Impl::Render(Scene& scene, Camera* only, int width, int height, bool draw_interface, GLuint fbo) {
+  stats = {};
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glViewport(0, 0, width, height);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(0, 0, 0, 1);
+  glClearDepth(1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  std::vector<Camera*> cameras = only ? std::vector<Camera*>{only} : Camera::AllOf(scene);
+  for (Camera* cam : cameras) {
+    cam->SetTargetSize(width, height);
+    DrawCamera(scene, *cam, width, height, fbo);
+    cam->SetTargetSize(0, 0);
+    ++stats.cameras;
+  }
+  if (draw_interface) DrawInterface(scene, width, height);
+  glBindVertexArray(0);
+  if (++frames % 120 == 0) {
+    meshes.Sweep();
+    textures.Sweep();
+  }
+}
+
+void Renderer::Impl::UploadMatrices() {
+  glBindBuffer(GL_ARRAY_BUFFER, instance_buffer);
+  size_t bytes = matrices.size() * sizeof(Mat4);
+  if (bytes > instance_capacity) {
+    instance_capacity = std::max(bytes, instance_capacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instance_capacity), nullptr, GL_STREAM_DRAW);
+  } else {
+    // Orphan the old storage so this frame does not wait for the last one's draws.
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instance_capacity), nullptr, GL_STREAM_DRAW);
+  }
+  if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), matrices.data());
+}
+
+void Renderer::Impl::SetSurfaceUniforms(const Material& m) {
+  lit.Set("u_color", m.color);
+  lit.Set("u_metallic", m.metallic);
+  lit.Set("u_smoothness", m.smoothness);
+  lit.Set("u_normal_strength", m.normal_strength);
+  lit.SetRgb("u_emission", m.emission);
+  lit.Set("u_unlit", m.shader == MaterialShader::Unlit ? 1 : 0);
+  lit.Set("u_has_normal_map", m.normal_map ? 1 : 0);
+  lit.Set("u_uv_transform", Vec4{m.tiling.x, m.tiling.y, m.offset.x, m.offset.y});
+  glActiveTexture(GL_TEXTURE0 + kUnitBase);
+  glBindTexture(GL_TEXTURE_2D, textures.Get(m.base_map, white));
+  glActiveTexture(GL_TEXTURE0 + kUnitMetallic);
+  glBindTexture(GL_TEXTURE_2D, textures.Get(m.metallic_map, white));
+  glActiveTexture(GL_TEXTURE0 + kUnitNormal);
+  glBindTexture(GL_TEXTURE_2D, textures.Get(m.normal_map, flat_normal));
+  if (m.double_sided) glDisable(GL_CULL_FACE);
+  else glEnable(GL_CULL_FACE);
+}
+
+int Renderer::Impl::DrawItems(std::vector<Item>& list, bool batch, bool shadow_pass, bool set_materials) {
+  if (list.empty()) return 0;
+  if (batch)
+    std::sort(list.begin(), list.end(), [](const Item& a, const Item& b) {
+      if (a.material != b.material) return a.material < b.material;
+      return a.mesh->id() < b.mesh->id();
+    });
+  matrices.clear();
+  matrices.reserve(list.size());
+  for (const Item& it : list) matrices.push_back(it.renderer->object()->local_to_world());
+  UploadMatrices();
+
+  int calls = 0;
+  const Material* bound = nullptr;
+  for (size_t i = 0; i < list.size();) {
+    size_t j = i + 1;
+    if (batch)
+      while (j < list.size() && list[j].mesh == list[i].mesh && list[j].material == list[i].material) ++j;
+    const Item& first = list[i];
+    // The mesh is shared by pointer; find it again through its renderer for the cache's ownership.
+    GpuMesh* g = meshes.Get(first.renderer->mesh);
+    if (g) {
+      if (set_materials && first.material != bound) {
+        SetSurfaceUniforms(*first.material);
+        bound = first.material;
+      }
+      glBindVertexArray(g->vao);
+      BindInstanceMatrices(instance_buffer, i * sizeof(Mat4));
+      glDrawElementsInstanced(GL_TRIANGLES, g->index_count, GL_UNSIGNED_INT, nullptr, GLsizei(j - i));
+      ++calls;
+      if (!shadow_pass) stats.triangles += int((j - i) * size_t(g->index_count / 3));
+    }
+    i = j;
+  }
+  stats.draw_calls += calls;
+  return calls;
+}
+
+bool Renderer::Impl::ShadowPass(Scene& scene, Camera& cam, const Light& sun, const RenderSettings& rs,
+                                Mat4& light_vp) {
+  // A box around the part of the view within the shadow distance, seen from the sun.
+  float near_d = std::max(cam.near_clip, 0.01f);
+  float far_d = std::clamp(rs.shadow_distance, near_d + 0.1f, std::max(cam.far_clip, near_d + 0.1f));
+  float t = std::tan(Clamp(cam.fov, 1, 179) * kDeg2Rad * 0.5f);
+  float a = cam.aspect();
+  // The bounding sphere of the frustum slice: its centre on the view axis.
+  float far_half_diag = far_d * t * std::sqrt(1 + a * a);
+  float near_half_diag = near_d * t * std::sqrt(1 + a * a);
+  float z = std::clamp(0.5f * (far_d + near_d) + 0.5f * (far_half_diag * far_half_diag - near_half_diag * near_half_diag) /
+                                                     (far_d - near_d),
+                       near_d, far_d);
+  float radius = std::sqrt((far_d - z) * (far_d - z) + far_half_diag * far_half_diag);
+  radius = std::ceil(radius);  // steady size while the camera turns: no shimmering edges
+  Vec3 centre = cam.object()->position() + cam.object()->forward() * z;
+
+  Vec3 dir = sun.direction();
+  Quat rot = LookRotation(dir, std::fabs(dir.y) > 0.99f ? Vec3::Forward() : Vec3::Up());
+  int size = std::clamp(rs.shadow_resolution, 256, 4096);
+  // Snap the centre to whole shadow texels across the light's view.
+  float texel = 2 * radius / float(size);
+  Vec3 lc = rot.Inverse() * centre;
+  lc.x = std::floor(lc.x / texel) * texel;
+  lc.y = std::floor(lc.y / texel) * texel;
+  centre = rot * lc;
+  const float behind = 150;  // casters this far up-sun of the box still throw their shadow into it
+  Vec3 eye = centre - dir * (radius + behind);
+  light_vp = Mat4::Orthographic(-radius, radius, -radius, radius, 0, 2 * radius + behind) * Mat4::View(eye, rot);
+
+  Frustum box(light_vp);
+  casters.clear();
+  for (MeshRenderer* r : Live<MeshRenderer>()) {
+    if (r->scene() != &scene || !r->mesh || !r->cast_shadows || !r->IsActiveAndEnabled()) continue;
+    Material* m = r->shared_material ? r->shared_material.get() : nullptr;
+    if (m && (!m->cast_shadows || m->transparent)) continue;
+    if (!InMask(unsigned(cam.culling_mask), r->object()->layer())) continue;
+    if (!box.Visible(r->world_bounds())) continue;
+    casters.push_back({r, r->mesh.get(), m, 0});
+  }
+  if (casters.empty()) return false;
+
+  EnsureShadowMap(size);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+  glViewport(0, 0, size, size);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDisable(GL_BLEND);
+  // Both faces cast: open meshes (planes) and thin walls still shadow; the normal offset keeps acne away.
+  glDisable(GL_CULL_FACE);
+  depth.Use();
+  depth.Set("u_view_proj", light_vp);
+  stats.shadow_draw_calls += DrawItems(casters, true, true, false);
+  return true;
+}
+
+void Renderer::Impl::DrawCamera(Scene& scene, Camera& cam, int width, int height, GLuint fbo) {
+  RenderSettings& rs = RenderSettings::Of(scene);
+  Light* sun = Light::SunOf(scene);
+  const Mat4 view = cam.view_matrix();
+  const Mat4 vp = cam.projection_matrix() * view;
+  const Vec3 eye = cam.object()->position();
+  const Vec4 fog = {rs.fog_color.r, rs.fog_color.g, rs.fog_color.b, rs.fog ? std::max(rs.fog_density, 0.0f) : 0.0f};
+
+  // Queue what this camera sees.
+  items.clear();
+  overlay_items.clear();
+  transparent_items.clear();
+  Frustum frustum(vp);
+  const std::shared_ptr<Material> fallback = FindMaterial("default");
+  for (MeshRenderer* r : Live<MeshRenderer>()) {
+    if (r->scene() != &scene || !r->mesh || !r->IsActiveAndEnabled()) continue;
+    int layer = r->object()->layer();
+    if (!InMask(unsigned(cam.culling_mask), layer)) continue;
+    MeshBounds b = r->world_bounds();
+    if (!frustum.Visible(b)) continue;
+    Material* m = r->shared_material ? r->shared_material.get() : fallback.get();
+    Item it{r, r->mesh.get(), m, (b.center - eye).SqrLength()};
+    if (InMask(rs.overlay_layers, layer)) overlay_items.push_back(it);
+    else if (m->transparent) transparent_items.push_back(it);
+    else items.push_back(it);
+  }
+  stats.renderers += int(items.size() + overlay_items.size() + transparent_items.size());
+
+  // Sun and its shadow.
+  Vec3 to_sun = sun ? -sun->direction() : Vec3{0.3f, 0.8f, -0.5f}.Normalized();
+  float sun_strength = sun ? sun->intensity * rs.sky.light_scale : 0.0f;
+  Mat4 light_vp;
+  bool shadows = sun && sun->shadows && sun_strength > 0 && ShadowPass(scene, cam, *sun, rs, light_vp);
+
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glViewport(0, 0, width, height);
+  glDepthMask(GL_TRUE);
+  switch (cam.clear) {
+    case CameraClear::Sky:
+    case CameraClear::SolidColor: {
+      Color c = cam.clear == CameraClear::Sky ? rs.sky.horizon : cam.background;
+      glClearColor(c.r, c.g, c.b, 1);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      break;
+    }
+    case CameraClear::Depth:
+      glClear(GL_DEPTH_BUFFER_BIT);
+      break;
+    case CameraClear::Nothing:
+      break;
+  }
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_BLEND);
+  glFrontFace(GL_CW);  // clockwise seen from the front in this left-handed world (see mesh.h)
+  glCullFace(GL_BACK);
+
+  lit.Use();
+  lit.Set("u_view_proj", vp);
+  lit.Set("u_camera_pos", eye);
+  lit.Set("u_to_sun", to_sun);
+  lit.Set("u_sun_color", sun ? Rgb(sun->color, sun_strength) : Vec3{});
+  Vec3 sky_mid = (Rgb(rs.sky.top) + Rgb(rs.sky.horizon)) * 0.5f;
+  lit.Set("u_ambient_up", sky_mid * rs.sky.ambient);
+  lit.Set("u_ambient_down", (Rgb(rs.sky.ground) + Rgb(rs.sky.horizon)) * (0.5f * rs.sky.ambient));
+  lit.Set("u_fog", fog);
+  lit.Set("u_shadows", shadows ? 1 : 0);
+  lit.Set("u_light_vp", light_vp);
+  lit.Set("u_shadow_texel", Vec2{1.0f / float(shadow_size), 1.0f / float(shadow_size)});
+  lit.Set("u_shadow_strength", sun ? Clamp01(sun->shadow_strength) : 0.0f);
+  lit.Set("u_shadow_bias", sun ? sun->shadow_bias : 0.0f);
+  glActiveTexture(GL_TEXTURE0 + kUnitShadow);
+  glBindTexture(GL_TEXTURE_2D, shadow_tex);
+
+  stats.surface_draw_calls += DrawItems(items, true, false, true);
+
+  if (cam.clear == CameraClear::Sky) DrawSky(cam, vp, rs, to_sun, fog);
+
+  // Transparent surfaces from far to near, one at a time, over the opaque ones.
+  if (!transparent_items.empty()) {
+    std::sort(transparent_items.begin(), transparent_items.end(),
+              [](const Item& a, const Item& b) { return a.distance > b.distance; });
+    lit.Use();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    stats.surface_draw_calls += DrawItems(transparent_items, false, false, true);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+  }
+
+  DrawEffects(scene, cam, vp, fog);
+
+  // The overlay layers over a cleared depth: they show through whatever is in front of them.
+  if (!overlay_items.empty()) {
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    lit.Use();
+    lit.Set("u_shadows", 0);
+    stats.surface_draw_calls += DrawItems(overlay_items, true, false, true);
+  }
+  glEnable(GL_CULL_FACE);
+}
+
+void Renderer::Impl::DrawSky(const Camera& cam, const Mat4& vp, const RenderSettings& rs, Vec3 to_sun, Vec4 fog) {
+  // Drawn after the opaque surfaces at the far plane: only the pixels nothing covered.
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_FALSE);
+  glDepthFunc(GL_LEQUAL);
+  sky.Use();
+  // The view without its translation: the sky stays at infinity.
+  Mat4 rot_only = cam.projection_matrix() * Mat4::View(Vec3{}, cam.object()->rotation());
+  (void)vp;
+  sky.Set("u_inv_view_proj", rot_only.Inverse());
+  sky.Set("u_camera_pos", Vec3{});
+  sky.SetRgb("u_top", rs.sky.top);
+  sky.SetRgb("u_horizon", rs.sky.horizon);
+  sky.SetRgb("u_ground", rs.sky.ground);
+  sky.SetRgb("u_sun_color", rs.sky.sun_color);
+  sky.Set("u_to_sun", to_sun);
+  sky.Set("u_sun_cos", std::cos(Clamp(rs.sky.sun_size, 0.05f, 45) * kDeg2Rad));
+  sky.Set("u_stars", rs.sky.stars);
+  sky.Set("u_fog", fog);
+  glBindVertexArray(empty_vao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats.draw_calls;
+  glDepthMask(GL_TRUE);
+  glEnable(GL_CULL_FACE);
+}
+
+void Renderer::Impl::DrawEffects(Scene& scene, const Camera& cam, const Mat4& vp, Vec4 fog) {
+  std::vector<float> verts;
+  struct Range {
+    size_t first, count;
+    bool soft, additive;
+  };
+  std::vector<Range> ranges;
+  const Vec3 eye = cam.object()->position();
+  const Quat cam_rot = cam.object()->rotation();
+  const Vec3 right = cam_rot * Vec3::Right(), up = cam_rot * Vec3::Up();
+  auto vertex = [&](Vec3 p, const Color& c, Vec2 uv) {
+    verts.insert(verts.end(), {p.x, p.y, p.z, c.r, c.g, c.b, c.a, uv.x, uv.y});
+  };
+  auto vertex_count = [&] { return verts.size() / 9; };
+
+  for (LineRenderer* line : Live<LineRenderer>()) {
+    if (line->scene() != &scene || !line->IsActiveAndEnabled() || line->positions.size() < 2) continue;
+    if (!InMask(unsigned(cam.culling_mask), line->object()->layer())) continue;
+    std::vector<Vec3> pts = line->WorldPositions();
+    if (line->loop && pts.size() > 2) pts.push_back(pts.front());
+    size_t first = vertex_count();
+    const size_t n = pts.size();
+    for (size_t i = 0; i + 1 < n; ++i) {
+      float t0 = float(i) / float(n - 1), t1 = float(i + 1) / float(n - 1);
+      Vec3 a = pts[i], b = pts[i + 1];
+      Vec3 d = b - a;
+      if (d.SqrLength() < 1e-12f) continue;
+      // A band across the segment, turned to face the camera.
+      Vec3 to_eye = eye - (a + b) * 0.5f;
+      Vec3 side = Cross(d, to_eye);
+      if (side.SqrLength() < 1e-12f) side = Cross(d, up);
+      side = side.Normalized();
+      float w0 = Lerp(line->start_width, line->end_width, t0) * 0.5f;
+      float w1 = Lerp(line->start_width, line->end_width, t1) * 0.5f;
+      Color c0 = Lerp(line->start_color, line->end_color, t0), c1 = Lerp(line->start_color, line->end_color, t1);
+      Vec3 p0 = a - side * w0, p1 = a + side * w0, p2 = b + side * w1, p3 = b - side * w1;
+      for (auto [p, c] : {std::pair{p0, c0}, {p1, c0}, {p2, c1}, {p0, c0}, {p2, c1}, {p3, c1}}) vertex(p, c, {});
+    }
+    if (vertex_count() > first) ranges.push_back({first, vertex_count() - first, false, false});
+  }
+
+  for (ParticleSystem* ps : Live<ParticleSystem>()) {
+    if (ps->scene() != &scene || !ps->IsActiveAndEnabled() || ps->particles().empty()) continue;
+    if (!InMask(unsigned(cam.culling_mask), ps->object()->layer())) continue;
+    size_t first = vertex_count();
+    for (const Particle& p : ps->particles()) {
+      Vec3 centre = ps->world_space ? p.position : ps->object()->TransformPoint(p.position);
+      float h = ps->SizeOf(p) * 0.5f;
+      Color c = ps->ColorOf(p);
+      Vec3 r = right * h, u = up * h;
+      Vec3 q0 = centre - r - u, q1 = centre + r - u, q2 = centre + r + u, q3 = centre - r + u;
+      vertex(q0, c, {-1, -1});
+      vertex(q1, c, {1, -1});
+      vertex(q2, c, {1, 1});
+      vertex(q0, c, {-1, -1});
+      vertex(q2, c, {1, 1});
+      vertex(q3, c, {-1, 1});
+    }
+    ranges.push_back({first, vertex_count() - first, true, ps->additive});
+  }
+  if (ranges.empty()) return;
+
+  effect.Use();
+  effect.Set("u_view_proj", vp);
+  effect.Set("u_camera_pos", eye);
+  effect.Set("u_fog", fog);
+  glBindVertexArray(effect_vao);
+  glBindBuffer(GL_ARRAY_BUFFER, effect_vbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(float)), verts.data(), GL_STREAM_DRAW);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
+  glDepthMask(GL_FALSE);
+  for (const Range& r : ranges) {
+    effect.Set("u_soft", r.soft ? 1 : 0);
+    if (r.additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDrawArrays(GL_TRIANGLES, GLint(r.first), GLsizei(r.count));
+    ++stats.draw_calls;
+  }
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glEnable(GL_CULL_FACE);
+}
+
+void Renderer::Impl::DrawInterface(Scene& scene, int width, int height) {
+  DrawList2D* list = scene.FindService<DrawList2D>();
+  if (!list || list->quads.empty()) return;
+  std::vector<float> verts;
+  verts.reserve(list->quads.size() * 6 * 14);
+  struct Batch {
+    size_t first, count;
+    const Texture* texture;
+    std::shared_ptr<Texture> keep;
+    bool clipped;
+    Rect clip;
+  };
+  std::vector<Batch> batches;
+  for (const Quad2D& q : list->quads) {
+    if (q.clipped && (q.clip.width <= 0 || q.clip.height <= 0)) continue;
+    // Half sizes along the quad's own edges, for the rounded corners.
+    float hw = (q.corners[1] - q.corners[0]).Length() * 0.5f;
+    float hh = (q.corners[3] - q.corners[0]).Length() * 0.5f;
+    float radius = std::min(q.corner_radius, std::min(hw, hh));
+    const Vec2 uvs[4] = {q.uv_min, {q.uv_max.x, q.uv_min.y}, q.uv_max, {q.uv_min.x, q.uv_max.y}};
+    const Vec2 local[4] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
+    size_t first = verts.size() / 14;
+    for (int k : {0, 1, 2, 0, 2, 3}) {
+      verts.insert(verts.end(), {q.corners[k].x, q.corners[k].y, uvs[k].x, uvs[k].y, q.color.r, q.color.g, q.color.b,
+                                 q.color.a, local[k].x, local[k].y, hw, hh, radius, float(q.mode)});
+    }
+    const Texture* tex = q.texture.get();
+    Batch* last = batches.empty() ? nullptr : &batches.back();
+    bool same_clip = last && last->clipped == q.clipped &&
+                     (!q.clipped || (last->clip.x == q.clip.x && last->clip.y == q.clip.y &&
+                                     last->clip.width == q.clip.width && last->clip.height == q.clip.height));
+    if (last && last->texture == tex && same_clip) {
+      last->count += 6;
+    } else {
+      batches.push_back({first, 6, tex, q.texture, q.clipped, q.clip});
+    }
+  }
+  if (batches.empty()) return;
+
+  ui.Use();
+  ui.Set("u_screen", Vec2{float(width), float(height)});
+  glBindVertexArray(ui_vao);
+  glBindBuffer(GL_ARRAY_BUFFER, ui_vbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(float)), verts.data(), GL_STREAM_DRAW);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glActiveTexture(GL_TEXTURE0 + kUnitInterface);
+  for (const Batch& b : batches) {
+    if (b.clipped) {
+      glEnable(GL_SCISSOR_TEST);
+      int x0 = int(std::floor(b.clip.x)), y0 = int(std::floor(b.clip.y));
+      int x1 = int(std::ceil(b.clip.x_max())), y1 = int(std::ceil(b.clip.y_max()));
+      glScissor(x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
+    } else {
+      glDisable(GL_SCISSOR_TEST);
+    }
+    glBindTexture(GL_TEXTURE_2D, textures.Get(b.keep, white));
+    glDrawArrays(GL_TRIANGLES, GLint(b.first), GLsizei(b.count));
+    ++stats.draw_calls;
+  }
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_BLEND);
+  glEnable(GL_DEPTH_TEST);
+}
+
+// ---- the public face ----
+
+Renderer::Renderer(bool gles) : impl_(std::make_unique<Impl>()) { impl_->Init(gles); }
+
+Renderer::~Renderer() { impl_->Release(); }
+
 bool Renderer::ok() const { return impl_->error.empty(); }
 const char* Renderer::error() const { return impl_->error.c_str(); }
 const RenderStats& Renderer::stats() const { return impl_->stats; }
 void Renderer::Finish() { glFinish(); }
 
-void Renderer::RenderFrame(Scene&, int width, int height, bool) {
-  glViewport(0, 0, width, height);
-  glClearColor(0.19f, 0.3f, 0.47f, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+void Renderer::RenderFrame(Scene& scene, int width, int height, bool draw_interface) {
+  if (!ok() || width < 1 || height < 1) return;
+  impl_->Render(scene, nullptr, width, height, draw_interface, 0);
 }
 
-bool Renderer::RenderToImage(Scene&, Camera*, int width, int height, bool, Image& out) {
-  if (width < 1 || height < 1) return false;
-  out = Image(width, height, 3);
+bool Renderer::RenderToImage(Scene& scene, Camera* camera, int width, int height, bool draw_interface, Image& out) {
+  if (!ok()) return false;
+  if (width < 1 || height < 1 || int64_t(width) * height > kMaxImagePixels) {
+    Logf("renderer: cannot render an image of %dx%d pixels", width, height);
+    return false;
+  }
+  GLint max_size = 0;
+  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &max_size);
+  if (width > max_size || height > max_size) {
+    Logf("renderer: %dx%d is larger than the GPU's largest target (%d)", width, height, max_size);
+    return false;
+  }
+  if (!impl_->EnsureTarget(width, height)) return false;
+  impl_->Render(scene, camera, width, height, draw_interface, impl_->target_fbo);
+
+  std::vector<uint8_t> rgba(size_t(width) * height * 4);
+  glBindFramebuffer(GL_FRAMEBUFFER, impl_->target_fbo);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  // GL's rows start at the bottom; the image's at the top.
+  Image img(width, height, 3);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* src = &rgba[size_t(height - 1 - y) * width * 4];
+    uint8_t* dst = img.At(0, y);
+    for (int x = 0; x < width; ++x) {
+      dst[x * 3] = src[x * 4];
+      dst[x * 3 + 1] = src[x * 4 + 1];
+      dst[x * 3 + 2] = src[x * 4 + 2];
+    }
+  }
+  out = std::move(img);
+  GLenum e = glGetError();
+  if (e != GL_NO_ERROR) Logf("renderer: GL error 0x%x in an off-screen frame", e);
   return true;
 }
 
 bool CaptureCamera(Camera& camera, int width, int height, Image& out) {
   GraphicsContext* g = GraphicsContext::Current();
   if (!g) g = GraphicsContext::SharedOffscreen();
-  if (!g || !camera.scene()) return false;
+  if (!g) {
+    Log("screenshot: no graphics available");
+    return false;
+  }
+  if (!camera.scene()) return false;
+  g->MakeCurrent();
   return g->renderer().RenderToImage(*camera.scene(), &camera, width, height, false, out);
 }
 
