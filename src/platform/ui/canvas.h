@@ -17,7 +17,7 @@ class Canvas : public Element {
   /// Canvases draw in increasing order, later ones over earlier ones, and take pointers first.
   int sort_order = 0;
 
-  unsigned kinds() const override { return 0; }
+  unsigned kinds() const override { return kCanvas; }
 
   /// Pixels per canvas unit for a screen of this size.
   float ScaleFactor(int screen_width, int screen_height) const;

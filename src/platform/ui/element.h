@@ -60,6 +60,7 @@ class Element : public Component {
     kFocus = 1u << 13,        ///< keeps the keyboard focus once clicked (InputField)
     kCanvasGroup = 1u << 14,  ///< fades or blocks its subtree (CanvasGroup)
     kSizeFitter = 1u << 15,   ///< sizes its own rectangle from its layout group (ContentSizeFitter)
+    kCanvas = 1u << 16,       ///< the root of an interface tree (Canvas)
   };
   virtual unsigned kinds() const = 0;
 
@@ -101,5 +102,11 @@ inline Color Multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.
 
 /// Intersection of two rectangles (empty: zero width or height).
 Rect Intersect(const Rect& a, const Rect& b);
+
+/// The component as an interface element, or nullptr; the answer is kept per registered type, so the
+/// pass does not pay for a dynamic cast on every component of every frame.
+Element* AsElement(Component* c);
+/// The first enabled-or-not element on `o` whose kinds include `kind`.
+Element* FindElement(const Object* o, unsigned kind);
 
 }  // namespace bm::ui

@@ -22,6 +22,8 @@ class Graphic : public Element {
 
   /// Set by the Selectable that uses this graphic (pressed, highlighted, disabled tints).
   Color tint = Color::White();
+  /// A Selectable tints it (an unset colour then means the style's control colour).
+  bool tinted = false;
 };
 
 }  // namespace bm::ui

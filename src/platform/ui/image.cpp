@@ -72,7 +72,7 @@ void Image::set_texture(std::shared_ptr<Texture> t) {
 
 Color Image::DefaultColor() const {
   if (texture()) return Color::White();
-  return GetComponent<Selectable>() ? style().button : style().panel;
+  return tinted ? style().button : style().panel;
 }
 
 Rect Image::PictureRect(const Rect& px) const {

@@ -10,9 +10,10 @@ std::vector<RectTransform*> LayoutGroup::LaidOutChildren() const {
   std::vector<RectTransform*> out;
   for (auto& ch : object()->children()) {
     if (!ch->active_self()) continue;
-    auto* rt = ch->GetComponent<RectTransform>();
+    auto* rt = static_cast<RectTransform*>(FindElement(ch.get(), kRect));
     if (!rt) continue;
-    if (auto* le = ch->GetComponent<LayoutElement>(); le && le->enabled() && le->ignore_layout) continue;
+    auto* le = static_cast<LayoutElement*>(FindElement(ch.get(), kLayoutElement));
+    if (le && le->enabled() && le->ignore_layout) continue;
     out.push_back(rt);
   }
   return out;
@@ -25,13 +26,15 @@ void LayoutGroup::Place(RectTransform& c, float x, float y, float w, float h) {
 }
 
 float LayoutGroup::ChildHeight(const RectTransform& c) {
-  if (auto* le = c.GetComponent<LayoutElement>(); le && le->enabled() && le->preferred_height >= 0)
+  if (auto* le = static_cast<LayoutElement*>(FindElement(c.object(), kLayoutElement));
+      le && le->enabled() && le->preferred_height >= 0)
     return le->preferred_height;
   return c.anchor_min.y == c.anchor_max.y ? c.size_delta.y : c.world_rect().height;
 }
 
 float LayoutGroup::ChildWidth(const RectTransform& c) {
-  if (auto* le = c.GetComponent<LayoutElement>(); le && le->enabled() && le->preferred_width >= 0)
+  if (auto* le = static_cast<LayoutElement*>(FindElement(c.object(), kLayoutElement));
+      le && le->enabled() && le->preferred_width >= 0)
     return le->preferred_width;
   return c.anchor_min.x == c.anchor_max.x ? c.size_delta.x : c.world_rect().width;
 }
@@ -81,9 +84,9 @@ Vec2 GridLayoutGroup::PreferredSize(float width) const {
 }
 
 bool FitToContent(RectTransform& rt, const Rect& parent) {
-  auto* fitter = rt.GetComponent<ContentSizeFitter>();
+  auto* fitter = static_cast<ContentSizeFitter*>(FindElement(rt.object(), Element::kSizeFitter));
   if (!fitter || !fitter->enabled()) return false;
-  auto* group = rt.GetComponent<LayoutGroup>();
+  auto* group = static_cast<LayoutGroup*>(FindElement(rt.object(), Element::kLayoutGroup));
   if (!group || !group->enabled()) return false;
   Rect r = rt.Place(parent);
   Vec2 want = group->PreferredSize(r.width);

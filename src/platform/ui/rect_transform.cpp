@@ -1,8 +1,10 @@
 #include "platform/ui/rect_transform.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "platform/scene/object.h"
+#include "platform/scene/registry.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/layout.h"
 
@@ -23,17 +25,33 @@ Rect RectTransform::Place(const Rect& parent) const {
   return {pivot_point.x - size.x * pivot.x, pivot_point.y - size.y * pivot.y, size.x, size.y};
 }
 
+Element* AsElement(Component* c) {
+  const TypeInfo* t = c->type();
+  if (!t) return dynamic_cast<Element*>(c);
+  static std::unordered_map<const TypeInfo*, bool> is_element;
+  auto [it, added] = is_element.try_emplace(t, false);
+  if (added) it->second = dynamic_cast<Element*>(c) != nullptr;
+  return it->second ? static_cast<Element*>(c) : nullptr;
+}
+
+Element* FindElement(const Object* o, unsigned kind) {
+  if (!o) return nullptr;
+  for (auto& c : o->components())
+    if (Element* e = AsElement(c.get()); e && (e->kinds() & kind)) return e;
+  return nullptr;
+}
+
 namespace {
 
 const Canvas* CanvasAbove(const Object* o) {
   for (const Object* p = o ? o->parent() : nullptr; p; p = p->parent())
-    if (auto* c = p->GetComponent<Canvas>()) return c;
+    if (auto* c = static_cast<const Canvas*>(FindElement(p, Element::kCanvas))) return c;
   return nullptr;
 }
 
 bool IsFullScreen(const Object& o) {
   for (auto& c : o.components())
-    if (auto* e = dynamic_cast<const Element*>(c.get()); e && e->enabled() && (e->kinds() & Element::kFullScreen))
+    if (auto* e = AsElement(c.get()); e && e->enabled() && (e->kinds() & Element::kFullScreen))
       return true;
   return false;
 }
@@ -42,7 +60,7 @@ bool IsFullScreen(const Object& o) {
 
 bool ComputeRectOf(const Object* o, Rect& rect, const Canvas** canvas) {
   if (!o) return false;
-  if (auto* c = o->GetComponent<Canvas>(); c && !CanvasAbove(o)) {
+  if (auto* c = static_cast<const Canvas*>(FindElement(o, Element::kCanvas)); c && !CanvasAbove(o)) {
     rect = c->CanvasRect();
     if (canvas) *canvas = c;
     return true;
@@ -55,7 +73,7 @@ bool ComputeRectOf(const Object* o, Rect& rect, const Canvas** canvas) {
     rect = cv->CanvasRect();
     return true;
   }
-  if (auto* rt = o->GetComponent<RectTransform>()) {
+  if (auto* rt = static_cast<RectTransform*>(FindElement(o, Element::kRect))) {
     rect = rt->Place(parent);
     if (FitToContent(*rt, parent)) rect = rt->Place(parent);
   } else {

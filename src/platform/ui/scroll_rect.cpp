@@ -68,7 +68,7 @@ void ScrollRect::Clamp() {
 
 void ScrollRect::OnLayout(const Rect& rect) {
   view_ = rect;
-  if (auto* rt = GetComponent<RectTransform>()) scale_ = rt->layout_scale();
+  if (auto* rt = static_cast<RectTransform*>(FindElement(object(), kRect))) scale_ = rt->layout_scale();
   if (pending_normalized_ >= 0) set_vertical_normalized_position(pending_normalized_);
   if (!dragging_) Clamp();
 }

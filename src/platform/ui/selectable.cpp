@@ -7,12 +7,16 @@ namespace bm::ui {
 
 Graphic* Selectable::graphic() const {
   if (Graphic* g = target_graphic.Get()) return g;
-  return GetComponent<Graphic>();
+  if (Graphic* g = own_graphic_.Get(); g && g->object() == object()) return g;
+  auto* g = static_cast<Graphic*>(FindElement(object(), kGraphic));
+  own_graphic_ = g;
+  return g;
 }
 
 void Selectable::OnLayout(const Rect&) {
   Graphic* g = graphic();
   if (!g) return;
+  g->tinted = true;
   const Style& s = style();
   auto pick = [](Color c, Color fallback) { return IsUnset(c) ? fallback : c; };
   if (!interactable) g->tint = pick(disabled_color, s.disabled_tint);

@@ -36,6 +36,7 @@ class Selectable : public Element {
  protected:
   int presses_ = 0;  ///< pointers holding it down
   bool hovered_ = false;
+  mutable Handle<Graphic> own_graphic_;
 };
 
 class Button : public Selectable {

@@ -26,7 +26,7 @@ float Slider::normalized_value() const {
 void Slider::OnLayout(const Rect& rect) {
   Selectable::OnLayout(rect);
   rect_ = rect;
-  if (auto* rt = GetComponent<RectTransform>()) scale_ = rt->layout_scale();
+  if (auto* rt = static_cast<RectTransform*>(FindElement(object(), kRect))) scale_ = rt->layout_scale();
   float n = normalized_value();
   bool reversed = direction == SliderDirection::RightToLeft || direction == SliderDirection::TopToBottom;
   if (RectTransform* f = fill_rect.Get()) {

@@ -13,45 +13,50 @@ int Text::EffectiveSize() const { return font_size > 0 ? font_size : style().bod
 
 namespace {
 
-struct Line {
-  std::string text;
-  float width = 0;
+struct Item {
+  uint32_t cp;
+  const Glyph* glyph;
+  float kern;  // before this glyph, from the previous one
 };
 
-// Splits into lines at "\n" and, when wrapping, between words so that no line is wider than `width`
-// (a single word wider than that keeps a line of its own).
-std::vector<Line> BreakLines(Font& f, const std::string& text, int px, bool wrap, float width) {
+struct Line {
+  size_t begin, end;  // items [begin, end)
+  float width;
+};
+
+// Splits into lines at "\n" and, when wrapping, at the last space that keeps a line within `width`
+// (a single word wider than that keeps a line of its own). One pass over the characters.
+std::vector<Line> BreakLines(const std::vector<Item>& items, bool wrap, float width) {
   std::vector<Line> lines;
-  size_t start = 0;
-  while (true) {
-    size_t nl = text.find('\n', start);
-    std::string para = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-    if (!wrap) {
-      lines.push_back({para, f.MeasureLine(para, px)});
-    } else {
-      Line cur;
-      size_t i = 0;
-      bool first = true;
-      while (i <= para.size()) {
-        size_t sp = para.find(' ', i);
-        std::string word = para.substr(i, sp == std::string::npos ? std::string::npos : sp - i);
-        std::string candidate = first ? word : cur.text + " " + word;
-        float w = f.MeasureLine(candidate, px);
-        if (!first && w > width + 0.5f) {
-          lines.push_back(cur);
-          cur = {word, f.MeasureLine(word, px)};
-        } else {
-          cur = {candidate, w};
-        }
-        first = false;
-        if (sp == std::string::npos) break;
-        i = sp + 1;
-      }
-      lines.push_back(cur);
+  size_t begin = 0;
+  float w = 0;
+  size_t space = SIZE_MAX;  // last space of the current line
+  float w_at_space = 0;     // line width before that space
+  auto advance = [&](size_t i) { return (i > begin ? items[i].kern : 0) + items[i].glyph->advance; };
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i].cp == '\n') {
+      lines.push_back({begin, i, w});
+      begin = i + 1;
+      w = 0;
+      space = SIZE_MAX;
+      continue;
     }
-    if (nl == std::string::npos) break;
-    start = nl + 1;
+    float a = advance(i);
+    if (wrap && items[i].cp != ' ' && w + a > width + 0.5f && space != SIZE_MAX) {
+      lines.push_back({begin, space, w_at_space});
+      begin = space + 1;
+      space = SIZE_MAX;
+      w = 0;
+      for (size_t k = begin; k < i; ++k) w += advance(k);
+      a = advance(i);
+    }
+    if (items[i].cp == ' ') {
+      space = i;
+      w_at_space = w;
+    }
+    w += a;
   }
+  lines.push_back({begin, items.size(), w});
   return lines;
 }
 
@@ -64,30 +69,37 @@ Text::Layout Text::LayOutAt(int px, Vec2 size) const {
   if (!f || px <= 0) return out;
   LineMetrics m = f->Metrics(px);
   out.line_height = m.height * line_spacing;
-  std::vector<Line> lines = BreakLines(*f, text, px, wrap, size.x);
+  std::vector<Item> items;
+  items.reserve(text.size());
+  const Glyph* prev = nullptr;
+  for (size_t i = 0; i < text.size();) {
+    uint32_t cp = NextCodepoint(text, i);
+    const Glyph& g = f->GetGlyph(cp, px);
+    if (!g.found && cp != '\n') out.missing = true;
+    items.push_back({cp, &g, prev && cp != '\n' ? f->Kerning(*prev, g, px) : 0});
+    prev = cp == '\n' ? nullptr : &g;
+  }
+  std::vector<Line> lines = BreakLines(items, wrap, size.x);
   float block = (lines.size() - 1) * out.line_height + m.ascender + m.descender;
   out.height = block;
   int col = static_cast<int>(alignment) % 3, row = static_cast<int>(alignment) / 3;
   float top = row == 0 ? size.y : row == 1 ? (size.y + block) * 0.5f : block;
+  out.glyphs.reserve(items.size());
   for (size_t li = 0; li < lines.size(); ++li) {
     const Line& line = lines[li];
     out.line_widths.push_back(line.width);
     float x = col == 0 ? 0 : col == 1 ? (size.x - line.width) * 0.5f : size.x - line.width;
     float pen = std::round(x);
     float baseline = std::round(top - m.ascender - li * out.line_height);
-    const Glyph* prev = nullptr;
-    for (size_t i = 0; i < line.text.size();) {
-      uint32_t cp = NextCodepoint(line.text, i);
-      const Glyph& g = f->GetGlyph(cp, px);
-      if (!g.found) out.missing = true;
-      if (prev) pen += f->Kerning(*prev, g, px);
+    for (size_t i = line.begin; i < line.end; ++i) {
+      const Glyph& g = *items[i].glyph;
+      if (i > line.begin) pen += items[i].kern;
       PlacedGlyph pg;
       pg.glyph = &g;
-      pg.codepoint = cp;
+      pg.codepoint = items[i].cp;
       pg.quad = {std::round(pen) + g.left, baseline + g.top - g.height, float(g.width), float(g.height)};
       out.glyphs.push_back(pg);
       pen += g.advance;
-      prev = &g;
     }
     out.end = {pen, baseline - m.descender};
   }

@@ -16,25 +16,25 @@ bool PointerOverUi(int pointer_id) {
 }
 
 bool ScreenToRectLocal(const Object* o, Vec2 screen, Vec2& local) {
-  const RectTransform* rt = o ? o->GetComponent<RectTransform>() : nullptr;
+  const RectTransform* rt = o ? static_cast<RectTransform*>(FindElement(o, Element::kRect)) : nullptr;
   return rt && rt->ScreenToLocal(screen, local);
 }
 
 Vec2 RectSize(const Object* o) {
   Rect r;
   if (!o || !ComputeRectOf(o, r)) {
-    const RectTransform* rt = o ? o->GetComponent<RectTransform>() : nullptr;
+    const RectTransform* rt = o ? static_cast<RectTransform*>(FindElement(o, Element::kRect)) : nullptr;
     return rt ? rt->size_delta : Vec2{};
   }
   return {r.width, r.height};
 }
 
 void SetAnchoredPosition(Object* o, Vec2 p) {
-  if (auto* rt = o ? o->GetComponent<RectTransform>() : nullptr) rt->anchored_position = p;
+  if (auto* rt = o ? static_cast<RectTransform*>(FindElement(o, Element::kRect)) : nullptr) rt->anchored_position = p;
 }
 
 Vec2 ScreenToCanvasPosition(const Object* o, Vec2 screen) {
-  const RectTransform* rt = o ? o->GetComponent<RectTransform>() : nullptr;
+  const RectTransform* rt = o ? static_cast<RectTransform*>(FindElement(o, Element::kRect)) : nullptr;
   Rect parent;
   const Canvas* c = nullptr;
   if (!rt || !ComputeRectOf(o->parent(), parent, &c) || !c) return {};
@@ -59,7 +59,7 @@ Vec3 WorldToScreenPoint(const Mat4& vp, Vec3 world) {
 bool IsVisible(const Object* o) {
   if (!o || !o->active_in_hierarchy()) return false;
   for (const Object* p = o; p; p = p->parent())
-    if (auto* c = p->GetComponent<Canvas>()) return c->enabled();
+    if (Element* c = FindElement(p, Element::kCanvas)) return c->enabled();
   return false;
 }
 

@@ -68,7 +68,7 @@ void UiSystem::Layout(Scene& /*scene*/) {
     auto* c = static_cast<Canvas*>(h.Get());
     if (!c->IsActiveAndEnabled()) continue;
     bool nested = false;
-    for (Object* p = c->object()->parent(); p && !nested; p = p->parent()) nested = p->GetComponent<Canvas>();
+    for (Object* p = c->object()->parent(); p && !nested; p = p->parent()) nested = FindElement(p, Element::kCanvas);
     if (!nested) roots.push_back(c);
   }
   std::stable_sort(roots.begin(), roots.end(),
@@ -82,11 +82,11 @@ void UiSystem::Layout(Scene& /*scene*/) {
 void UiSystem::Visit(Object& o, const Rect& parent, VisitState st, bool root) {
   if (!o.active_self()) return;
   RectTransform* rt = nullptr;
-  bool full = false;
+  bool full = false, fits = false;
   Element* found[16];
   int n = 0;
   for (auto& c : o.components()) {
-    auto* e = dynamic_cast<Element*>(c.get());
+    Element* e = AsElement(c.get());
     if (!e) continue;
     unsigned k = e->kinds();
     if (k & Element::kRect) {
@@ -95,6 +95,7 @@ void UiSystem::Visit(Object& o, const Rect& parent, VisitState st, bool root) {
     }
     if (!e->enabled()) continue;
     if (k & Element::kFullScreen) full = true;
+    if (k & Element::kSizeFitter) fits = true;
     if (n < 16) found[n++] = e;
   }
 
@@ -102,7 +103,7 @@ void UiSystem::Visit(Object& o, const Rect& parent, VisitState st, bool root) {
   if (full) r = st.canvas;
   else if (rt && !root) {
     r = rt->Place(parent);
-    if (FitToContent(*rt, parent)) r = rt->Place(parent);
+    if (fits && FitToContent(*rt, parent)) r = rt->Place(parent);
   }
   if (rt) rt->set_world_rect(r, st.scale);
   Rect px{r.x * st.scale, r.y * st.scale, r.width * st.scale, r.height * st.scale};
@@ -147,10 +148,10 @@ Element* UiSystem::HandlerAbove(const Graphic* g, unsigned kind) {
   if (!g) return nullptr;
   for (Object* o = g->object(); o; o = o->parent()) {
     for (auto& c : o->components()) {
-      auto* e = dynamic_cast<Element*>(c.get());
+      Element* e = AsElement(c.get());
       if (e && e->enabled() && (e->kinds() & kind) && e->TakesPointer()) return e;
     }
-    if (o->GetComponent<Canvas>()) break;
+    if (FindElement(o, Element::kCanvas)) break;
   }
   return nullptr;
 }
