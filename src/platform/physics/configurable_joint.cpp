@@ -51,7 +51,7 @@ float ConfigurableJoint::angle_x() const {
   auto* c = Built(*this, joint_state());
   if (!c) return 0;
   c->calculateTransforms();
-  return c->getAngle(0) * kRad2Deg;
+  return -c->getAngle(0) * kRad2Deg;
 }
 
 }  // namespace bm

@@ -95,9 +95,12 @@ float WrapAngle(float a) {
   return a;
 }
 
-// Bullet's motors count velocity the opposite way to the joint's angle and position.
-constexpr float kLinearMotorSign = 1;
-constexpr float kAngularMotorSign = 1;
+// Bullet measures the turn about X the other way round from ours (connected body relative to the own
+// one), and its linear motor counts velocity opposite to its own position.
+constexpr float kLinearMotorSign = -1;
+constexpr float kAngularMotorSign = -1;
+// Locked degrees correct their whole error quickly, so that joined blocks stay put through impacts.
+constexpr float kLockedErp = 0.9f;
 
 }  // namespace
 
@@ -112,6 +115,9 @@ WorldImpl::WorldImpl() {
   world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
   world->setGravity(gravity);
   world->setForceUpdateAllAabbs(false);
+  // Split impulses push bodies out of the ground without telling their joints, which tears joined
+  // blocks apart on landing; velocity-based recovery keeps them together.
+  world->getSolverInfo().m_splitImpulse = false;
   filter_ = std::make_unique<Filter>(this);
   world->getPairCache()->setOverlapFilterCallback(filter_.get());
   drawer_ = std::make_unique<Drawer>(&debug_lines_);
@@ -530,7 +536,10 @@ void WorldImpl::ApplyJointSettings(JointState& js, float dt) {
   btGeneric6DofSpring2Constraint& c = *js.constraint;
   auto* cj = dynamic_cast<ConfigurableJoint*>(js.joint);
   if (!cj) {
-    for (int i = 0; i < 6; ++i) c.setLimit(i, 0, 0);
+    for (int i = 0; i < 6; ++i) {
+      c.setLimit(i, 0, 0);
+      c.setParam(BT_CONSTRAINT_STOP_ERP, kLockedErp, i);
+    }
     return;
   }
   auto soft = [&](int axis, const SoftJointLimitSpring& s) {
@@ -544,7 +553,10 @@ void WorldImpl::ApplyJointSettings(JointState& js, float dt) {
   float l = std::fabs(cj->linear_limit.limit);
   for (int i = 0; i < 3; ++i) {
     switch (lin[i]) {
-      case JointMotion::Locked: c.setLimit(i, 0, 0); break;
+      case JointMotion::Locked:
+        c.setLimit(i, 0, 0);
+        c.setParam(BT_CONSTRAINT_STOP_ERP, kLockedErp, i);
+        break;
       case JointMotion::Free: c.setLimit(i, 1, -1); break;
       case JointMotion::Limited: c.setLimit(i, -l, l); break;
     }
@@ -553,11 +565,15 @@ void WorldImpl::ApplyJointSettings(JointState& js, float dt) {
   }
   auto angular = [&](int i, JointMotion m, float lo, float hi, float bounce, const SoftJointLimitSpring& s) {
     switch (m) {
-      case JointMotion::Locked: c.setLimit(3 + i, 0, 0); break;
+      case JointMotion::Locked:
+        c.setLimit(3 + i, 0, 0);
+        c.setParam(BT_CONSTRAINT_STOP_ERP, kLockedErp, 3 + i);
+        break;
       case JointMotion::Free: c.setLimit(3 + i, 1, -1); break;
       case JointMotion::Limited:
         if (lo > hi) std::swap(lo, hi);
-        c.setLimit(3 + i, lo * kDeg2Rad, hi * kDeg2Rad);
+        // In Bullet's sense of the angle.
+        c.setLimit(3 + i, -hi * kDeg2Rad, -lo * kDeg2Rad);
         soft(3 + i, s);
         break;
     }
@@ -602,7 +618,7 @@ void WorldImpl::ApplyJointSettings(JointState& js, float dt) {
     const JointDrive& d = cj->angular_x_drive;
     btVector3 axis = c.getAxis(0);
     float w = (rb.getAngularVelocity() - ra.getAngularVelocity()).dot(axis);
-    float angle = c.getAngle(0);
+    float angle = -c.getAngle(0);
     float inv = axis.dot(ra.getInvInertiaTensorWorld() * axis) + axis.dot(rb.getInvInertiaTensorWorld() * axis);
     float ieff = inv > 0 ? 1.0f / inv : 0.0f;
     Quat q = cj->target_rotation.Normalized();
@@ -703,8 +719,9 @@ ColliderState* WorldImpl::Resolve(const btCollisionObject* o, const btCollisionS
 }
 
 void WorldImpl::Deliver(Object* o, Object* also, const std::function<void(Component&)>& fn) {
-  for (Object* target : {o, also}) {
-    if (!target || (target == also && also == o)) continue;
+  Object* targets[2] = {o, also != o ? also : nullptr};
+  for (Object* target : targets) {
+    if (!target) continue;
     std::vector<Handle<Component>> list;
     for (auto& c : target->components()) list.emplace_back(c.get());
     for (auto& h : list)

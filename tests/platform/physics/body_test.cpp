@@ -33,3 +33,143 @@ TEST_F(BodyTest, TheAppsFixedStepMovesBodies) {
 
 }  // namespace
 }  // namespace bm::test
+
+namespace bm::test {
+namespace {
+
+TEST_F(BodyTest, ChildCollidersMakeOneBodyWithTheirCentreOfMass) {
+  Object* root = scene.CreateObject("creation");
+  root->SetPosition({0, 5, 0});
+  for (float x : {0.0f, 2.0f}) {
+    Object* part = scene.CreateObject("part", root);
+    part->SetLocalPosition({x, 0, 0});
+    part->AddComponent<BoxCollider>();
+  }
+  auto* body = root->AddComponent<RigidBody>();
+  body->mass = 4;
+  body->use_gravity = false;
+  EXPECT_NEAR(body->world_center_of_mass().x, 1, 1e-4f);
+  EXPECT_EQ(root->child(1)->GetComponent<Collider>()->attached_rigidbody(), body);
+  // A push through the centre of mass moves it without turning it.
+  body->AddForce({0, 4, 0}, ForceMode::Impulse);
+  EXPECT_NEAR(body->velocity().y, 1, 1e-4f);
+  Steps(10);
+  EXPECT_NEAR(root->position().y, 5.2f, 1e-3f);
+  EXPECT_LT(body->angular_velocity().Length(), 1e-4f);
+  // An impulse at one end also turns it.
+  body->AddForceAtPosition({0, 1, 0}, {2, 5.2f, 0}, ForceMode::Impulse);
+  EXPECT_GT(body->angular_velocity().z, 0.01f);
+}
+
+TEST_F(BodyTest, ReparentedColliderIsFoundAtItsNewPlaceInTheSameFrame) {
+  RigidBody* a = Box("a", {0, 0, 0});
+  RigidBody* b = Box("b", {10, 0, 0});
+  a->use_gravity = b->use_gravity = false;
+  Object* block = scene.CreateObject("block", a->object());
+  block->SetLocalPosition({0, 2, 0});
+  auto* c = block->AddComponent<SphereCollider>();
+  c->radius = 0.25f;
+  Steps(1);
+  EXPECT_EQ(c->attached_rigidbody(), a);
+  // Assembly moves the block under b and asks at once what is near its new place.
+  block->SetParent(b->object(), false);
+  block->SetLocalPosition({0, 3, 0});
+  world.SyncTransforms();
+  auto found = world.OverlapSphere({10, 3, 0}, 0.1f);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0], c);
+  EXPECT_EQ(c->attached_rigidbody(), b);
+  EXPECT_TRUE(world.OverlapSphere({0, 2, 0}, 0.1f).empty());
+  // Mass by volume: a unit box and a ball of radius 0.25 (volume 0.065) 3 m above it.
+  EXPECT_NEAR(b->world_center_of_mass().y, 3 * 0.0654f / 1.0654f, 0.005f);
+  // Taking the body away leaves the collider static where it is.
+  scene.Destroy(b);
+  scene.FlushDestroyed();
+  world.SyncTransforms();
+  EXPECT_EQ(c->attached_rigidbody(), nullptr);
+  EXPECT_EQ(world.OverlapSphere({10, 3, 0}, 0.1f).size(), 1u);
+}
+
+TEST_F(BodyTest, CollidersAddedAndRemovedBetweenStepsJoinAndLeaveAtOnce) {
+  Object* o = StaticBox("new", {0, 0, 0}, Vec3::One());
+  EXPECT_TRUE(world.CheckSphere({0, 0, 0}, 0.1f));
+  o->GetComponent<Collider>()->set_enabled(false);
+  EXPECT_FALSE(world.CheckSphere({0, 0, 0}, 0.1f));
+  o->GetComponent<Collider>()->set_enabled(true);
+  o->SetPosition({5, 0, 0});
+  world.SyncTransforms();
+  EXPECT_FALSE(world.CheckSphere({0, 0, 0}, 0.1f));
+  EXPECT_TRUE(world.CheckSphere({5, 0, 0}, 0.1f));
+  // Scale scales the shape.
+  o->SetLocalScale({4, 1, 1});
+  world.SyncTransforms();
+  EXPECT_TRUE(world.CheckSphere({6.9f, 0, 0}, 0.05f));
+  scene.Destroy(o);
+  scene.FlushDestroyed();
+  EXPECT_FALSE(world.CheckSphere({5, 0, 0}, 0.1f));
+}
+
+TEST_F(BodyTest, ExplosionForceFallsOffWithDistance) {
+  struct Case {
+    float distance;
+    float expected_speed;  // impulse 10 × (1 − d / 10) on 1 kg
+  } cases[] = {{0.0001f, 10}, {2, 8}, {5, 5}, {9, 1}, {12, 0}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.distance);
+    RigidBody* b = Ball("b", {c.distance, 0, 0}, 0.1f);
+    b->use_gravity = false;
+    b->AddExplosionForce(10, {0, 0, 0}, 10, 0, ForceMode::Impulse);
+    EXPECT_NEAR(b->velocity().Length(), c.expected_speed, 1e-3f);
+    if (c.expected_speed > 0 && c.distance > 1) {
+      EXPECT_GT(b->velocity().x, 0);
+    }
+    scene.Destroy(b->object());
+    scene.FlushDestroyed();
+  }
+  // The upwards modifier lowers the centre for the direction only.
+  RigidBody* b = Ball("b", {3, 0, 0}, 0.1f);
+  b->AddExplosionForce(10, {0, 0, 0}, 10, 3, ForceMode::Impulse);
+  EXPECT_NEAR(b->velocity().Length(), 7, 1e-3f);
+  EXPECT_NEAR(b->velocity().x, b->velocity().y, 1e-3f);
+}
+
+TEST_F(BodyTest, ForceModesAndDrag) {
+  RigidBody* b = Ball("b", {0, 0, 0}, 0.5f, 2);
+  b->use_gravity = false;
+  b->AddForce({0, 0, 1}, ForceMode::VelocityChange);
+  EXPECT_NEAR(b->velocity().z, 1, 1e-5f);
+  b->AddForce({0, 0, 2}, ForceMode::Impulse);  // 2 N·s on 2 kg
+  EXPECT_NEAR(b->velocity().z, 2, 1e-5f);
+  b->AddForce({0, 0, 100}, ForceMode::Force);  // 100 N for one step: +1 m/s
+  Steps(1);
+  EXPECT_NEAR(b->velocity().z, 3, 1e-4f);
+  b->AddForce({0, 0, 50}, ForceMode::Acceleration);  // 50 m/s² for one step: +1 m/s
+  Steps(1);
+  EXPECT_NEAR(b->velocity().z, 4, 1e-4f);
+  b->drag = 5;  // shrinks by (1 − 5 · 0.02) per step
+  Steps(1);
+  EXPECT_NEAR(b->velocity().z, 3.6f, 1e-3f);
+  b->drag = 0;
+  b->max_angular_velocity = 2;
+  b->AddTorque({0, 50, 0}, ForceMode::VelocityChange);
+  Steps(1);
+  EXPECT_LE(b->angular_velocity().Length(), 2.001f);
+}
+
+TEST_F(BodyTest, KinematicBodyFollowsItsObjectAndPushes) {
+  Floor();
+  RigidBody* pusher = Box("pusher", {-3, 0.5f, 0});
+  pusher->is_kinematic = true;
+  RigidBody* box = Box("box", {0, 0.5f, 0});
+  Steps(5);
+  for (int i = 0; i < 50; ++i) {
+    pusher->MovePosition(pusher->object()->position() + Vec3{0.05f, 0, 0});
+    Steps(1);
+  }
+  EXPECT_NEAR(pusher->object()->position().x, -0.5f, 1e-3f);
+  EXPECT_NEAR(pusher->object()->position().y, 0.5f, 1e-4f);
+  EXPECT_GT(box->object()->position().x, 0.3f);
+}
+
+}  // namespace
+}  // namespace bm::test

@@ -1,0 +1,165 @@
+#include <cmath>
+
+#include "platform/physics/physics_fixture.h"
+
+namespace bm::test {
+namespace {
+
+// The drive constants of the game's controlled joints.
+constexpr JointDrive kStiff{1000000, 1000, 1000000};
+
+class JointTest : public PhysicsTest {
+ protected:
+  /// A body on a joint to the world at its own centre, turning about world X.
+  ConfigurableJoint* Hinge(RigidBody* b) {
+    auto* j = b->object()->AddComponent<ConfigurableJoint>();
+    j->axis = {1, 0, 0};
+    j->secondary_axis = {1, 0, 0};  // parallel, as the game sets them: completed from the object's axes
+    j->x_motion = j->y_motion = j->z_motion = JointMotion::Locked;
+    j->angular_x_motion = JointMotion::Free;
+    j->angular_y_motion = j->angular_z_motion = JointMotion::Locked;
+    return j;
+  }
+  float TurnAboutX(Object* o) {
+    Vec3 up = o->up();
+    return std::atan2(up.z, up.y) * kRad2Deg;
+  }
+};
+
+TEST_F(JointTest, PositionDriveTurnsToItsTargetAndHoldsItUnderLoad) {
+  RigidBody* b = Box("arm", {0, 5, 0}, {0.5f, 2, 0.5f}, 10);
+  ConfigurableJoint* j = Hinge(b);
+  j->angular_x_drive = kStiff;
+  j->target_rotation = Quat::AngleAxis(45, {1, 0, 0});
+  Seconds(0.5f);
+  EXPECT_NEAR(j->angle_x(), 45, 1);
+  EXPECT_NEAR(TurnAboutX(b->object()), 45, 1);
+  EXPECT_NEAR(b->object()->position().y, 5, 0.001f);
+  for (int i = 0; i < 50; ++i) {
+    b->AddTorque({50, 0, 0});
+    Steps(1);
+    EXPECT_NEAR(j->angle_x(), 45, 1);
+  }
+  j->target_rotation = Quat::AngleAxis(-30, {1, 0, 0});
+  Seconds(0.5f);
+  EXPECT_NEAR(TurnAboutX(b->object()), -30, 1);
+}
+
+TEST_F(JointTest, VelocityDriveSpinsAFreeWheelCappedByItsGreatestForce) {
+  RigidBody* wheel = Ball("wheel", {0, 5, 0}, 0.5f, 2);
+  wheel->max_angular_velocity = 100;
+  wheel->angular_drag = 0;
+  ConfigurableJoint* j = Hinge(wheel);
+  j->angular_x_drive = {0, 1, 1};  // damper 1, at most 1 N·m
+  j->target_angular_velocity = {5, 0, 0};
+  // I = 2/5 m r² = 0.2: 1 N·m gives at most 5 rad/s² (0.1 rad/s per step).
+  Steps(5);
+  float w = wheel->angular_velocity().x;
+  EXPECT_GT(w, 0.01f);
+  EXPECT_LE(w, 0.5f + 1e-3f);
+  Seconds(10);
+  EXPECT_NEAR(wheel->angular_velocity().x, 5, 0.1f);
+  EXPECT_NEAR(wheel->angular_velocity().y, 0, 1e-3f);
+}
+
+TEST_F(JointTest, DrivenWheelsMoveACarAlongTheGround) {
+  Floor();
+  RigidBody* chassis = Box("chassis", {0, 0.8f, 0}, {1, 0.3f, 3}, 20);
+  for (float z : {-1.2f, 1.2f})
+    for (float x : {-0.8f, 0.8f}) {
+      Object* w = scene.CreateObject("wheel");
+      w->SetPosition({x, 0.4f, z});
+      w->AddComponent<SphereCollider>()->radius = 0.4f;
+      auto* wb = w->AddComponent<RigidBody>();
+      wb->mass = 2;
+      wb->max_angular_velocity = 50;
+      auto* j = w->AddComponent<ConfigurableJoint>();
+      j->connected_body = chassis;
+      j->axis = {1, 0, 0};
+      j->x_motion = j->y_motion = j->z_motion = JointMotion::Locked;
+      j->angular_x_motion = JointMotion::Free;
+      j->angular_y_motion = j->angular_z_motion = JointMotion::Locked;
+      j->angular_x_drive = {0, 1000, 200};
+      j->target_angular_velocity = {10, 0, 0};
+    }
+  Seconds(3);
+  // Turning +X with the ground below rolls the wheels toward +Z.
+  EXPECT_GT(chassis->object()->position().z, 3);
+  EXPECT_NEAR(chassis->object()->position().y, 0.8f, 0.15f);
+}
+
+TEST_F(JointTest, LimitedHingeStaysWithinItsLimitsWhenDrivenPastThem) {
+  RigidBody* b = Box("flap", {0, 5, 0}, {0.5f, 2, 0.5f}, 5);
+  ConfigurableJoint* j = Hinge(b);
+  j->angular_x_motion = JointMotion::Limited;
+  j->low_angular_x_limit.limit = -20;
+  j->high_angular_x_limit.limit = 30;
+  j->angular_x_drive = kStiff;
+  for (float target : {90.0f, -90.0f}) {
+    j->target_rotation = Quat::AngleAxis(target, {1, 0, 0});
+    float lo = 1e9f, hi = -1e9f;
+    for (int i = 0; i < 50; ++i) {
+      Steps(1);
+      lo = std::min(lo, j->angle_x());
+      hi = std::max(hi, j->angle_x());
+    }
+    EXPECT_GE(lo, -21);
+    EXPECT_LE(hi, 31);
+    EXPECT_NEAR(j->angle_x(), target > 0 ? 30 : -20, 1);
+    EXPECT_NEAR(TurnAboutX(b->object()), target > 0 ? 30 : -20, 1);
+  }
+}
+
+TEST_F(JointTest, LinearDriveReachesItsTargetPosition) {
+  RigidBody* b = Box("slider", {0, 5, 0}, Vec3::One(), 5);
+  auto* j = b->object()->AddComponent<ConfigurableJoint>();
+  j->axis = {0, 0, 1};
+  j->x_motion = JointMotion::Free;
+  j->y_motion = j->z_motion = JointMotion::Locked;
+  j->angular_x_motion = j->angular_y_motion = j->angular_z_motion = JointMotion::Locked;
+  j->x_drive = kStiff;
+  j->target_position = {0.7f, 0, 0};
+  Seconds(1);
+  EXPECT_NEAR(j->position_x(), 0.7f, 0.01f);
+  EXPECT_NEAR(b->object()->position().z, 5.7f - 5, 0.01f);
+  EXPECT_NEAR(b->object()->position().y, 5, 0.01f);
+}
+
+TEST_F(JointTest, FixedJointHoldsAPairTogetherWhileItFallsAndLands) {
+  Floor();
+  RigidBody* a = Box("a", {0, 3, 0}, Vec3::One(), 10);
+  RigidBody* b = Box("b", {1.2f, 3.5f, 0}, {0.5f, 0.5f, 0.5f}, 2);
+  b->object()->SetRotation(Quat::Euler(0, 0, 30));
+  auto* j = b->object()->AddComponent<FixedJoint>();
+  j->connected_body = a;
+  Vec3 rel0 = a->object()->InverseTransformPoint(b->object()->position());
+  Quat rot0 = a->object()->rotation().Inverse() * b->object()->rotation();
+  for (int i = 0; i < 150; ++i) {
+    Steps(1);
+    Vec3 rel = a->object()->InverseTransformPoint(b->object()->position());
+    Quat rot = a->object()->rotation().Inverse() * b->object()->rotation();
+    ASSERT_LT(Distance(rel, rel0), 0.001f) << "step " << i;
+    ASSERT_LT(Angle(rot, rot0), 0.5f) << "step " << i;
+  }
+  EXPECT_TRUE(j->is_built());
+  EXPECT_LT(a->object()->position().y, 1);  // it did fall and land
+}
+
+TEST_F(JointTest, JointBreaksCleanlyWhenItsConnectedBodyIsDestroyed) {
+  RigidBody* a = Box("a", {0, 3, 0});
+  RigidBody* b = Box("b", {1, 3, 0});
+  a->use_gravity = false;
+  auto* j = b->object()->AddComponent<FixedJoint>();
+  j->connected_body = a;
+  Steps(5);
+  EXPECT_TRUE(j->is_built());
+  scene.Destroy(a->object());
+  scene.FlushDestroyed();
+  Steps(5);
+  EXPECT_TRUE(j->broken());
+  EXPECT_FALSE(j->is_built());
+  EXPECT_LT(b->object()->position().y, 3);  // falls free
+}
+
+}  // namespace
+}  // namespace bm::test
