@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/app/app.h"
+#include "platform/io/files.h"
 #include "platform/io/image.h"
 #include "platform/render/camera.h"
 #include "platform/render/draw2d.h"
@@ -314,6 +315,70 @@ TEST_F(RenderTest, CaptureCameraAndResizedTargets) {
   EXPECT_FALSE(renderer().RenderToImage(scene(), cam_, 0, 10, false, b));
   EXPECT_FALSE(renderer().RenderToImage(scene(), cam_, 1 << 20, 1 << 20, false, b));
   EXPECT_EQ(b.width, 200);  // untouched by the refused sizes
+}
+
+// Every primitive on a ground, with shadows, fog and the sky, by day and by night. With
+// BRICKMOOR_RENDER_DUMP set to a folder the pictures are written there to be looked at.
+TEST_F(RenderTest, ShowcaseOfPrimitivesByDayAndNight) {
+  cam_->object()->SetPosition({0, 4, -9});
+  cam_->object()->SetRotation(Quat::Euler(18, 0, 0));
+  RenderSettings& rs = RenderSettings::Of(scene());
+  rs.fog = true;
+  rs.fog_density = 0.02f;
+  AddSun({0.5f, -0.8f, 0.6f});
+  Object* ground = scene().CreateObject("ground");
+  ground->SetPosition({0, -0.5f, 20});
+  ground->SetLocalScale({200, 0.1f, 200});
+  auto* g = ground->AddComponent<MeshRenderer>();
+  g->mesh = SharedPrimitive("box");
+  g->shared_material = FindMaterial("ground");
+  g->material().tiling = {50, 50};
+  const char* meshes[] = {"box", "wedge", "cylinder", "sphere", "capsule", "cone", "torus"};
+  const char* materials[] = {"metal", "wood", "plastic", "rubber", "glass", "default", "lamp"};
+  const Color colours[] = {{0.9f, 0.2f, 0.2f}, {1, 1, 1}, {0.2f, 0.5f, 0.9f}, {0.9f, 0.8f, 0.2f},
+                           {1, 1, 1, 0.4f}, {0.3f, 0.8f, 0.3f}, {1, 1, 1}};
+  for (int i = 0; i < 7; ++i) {
+    Object* o = scene().CreateObject(meshes[i]);
+    o->SetPosition({float(i) * 1.6f - 4.8f, 0.5f, float(i % 2) * 2.0f});
+    o->SetRotation(Quat::Euler(0, 25, 0));
+    auto* r = o->AddComponent<MeshRenderer>();
+    r->mesh = SharedPrimitive(meshes[i]);
+    r->shared_material = FindMaterial(materials[i]);
+    if (i != 4 && i != 6) r->material().color = colours[i];
+  }
+  for (int i = 0; i < 12; ++i) AddBlock({float(i % 4) * 3 - 4.5f, 0.5f, 12.0f + float(i / 4) * 12}, {0.8f, 0.8f, 0.8f});
+  Object* beam = scene().CreateObject("beam");
+  auto* line = beam->AddComponent<LineRenderer>();
+  line->SetPositions(std::vector<Vec3>{{-5, 2.5f, 0}, {0, 3.0f, 2}, {5, 2.5f, 0}});
+  line->start_color = {1, 0.2f, 0.1f, 1};
+  line->end_color = {1, 0.9f, 0.1f, 1};
+  Object* fx = scene().CreateObject("fx");
+  fx->SetPosition({4.8f, 1.2f, 2});
+  fx->SetRotation(Quat::Euler(-90, 0, 0));
+  auto* ps = fx->AddComponent<ParticleSystem>();
+  ps->start_color = {1, 0.6f, 0.2f, 1};
+  ps->additive = true;
+  ps->Simulate(0.5f);
+  ps->Simulate(0.5f);
+
+  const char* dump = std::getenv("BRICKMOOR_RENDER_DUMP");
+  Rgb day_sky{};
+  for (bool night : {false, true}) {
+    rs.SetNight(night);
+    rs.fog_color = night ? Color{0.06f, 0.07f, 0.12f, 1} : Color{0.75f, 0.85f, 0.95f, 1};
+    Image img;
+    ASSERT_TRUE(renderer().RenderToImage(scene(), nullptr, 640, 360, false, img));
+    // Sky above, lit ground below; the night sky darker than the day's.
+    Rgb sky = At(img, 320, 5), ground_px = At(img, 320, 330);
+    EXPECT_GT(Difference(sky, ground_px), 15);
+    if (night) EXPECT_LT(sky.sum() * 3, day_sky.sum());
+    else day_sky = sky;
+    if (dump) {
+      std::string jpeg, error;
+      ASSERT_TRUE(EncodeJpeg(img, 92, jpeg, error)) << error;
+      io::WriteFileAtomic(std::string(dump) + (night ? "/showcase_night.jpg" : "/showcase_day.jpg"), jpeg);
+    }
+  }
 }
 
 }  // namespace

@@ -129,7 +129,8 @@ void main() {
   vec3 fresnel = f0 + (1.0 - f0) * pow(1.0 - max(dot(v, h), 0.0), 5.0);
 
   vec3 ambient = mix(u_ambient_down, u_ambient_up, n.y * 0.5 + 0.5);
-  vec3 c = diffuse * ambient + f0 * ambient * 0.5 * smoothness;
+  // No environment map: metals reflect the sky's ambient light, more of it the smoother they are.
+  vec3 c = diffuse * ambient + f0 * ambient * mix(0.35, 1.0, smoothness);
   c += (diffuse + fresnel * spec) * u_sun_color * ndl * visibility;
   c += u_emission;
   frag_color = vec4(ApplyFog(c), base.a);
