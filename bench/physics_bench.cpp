@@ -1,0 +1,149 @@
+// Physics layer costs, each beside the same work done directly in Bullet in the same run:
+//  - one fixed step of 1,000 boxes in 500 pairs, each pair joined by a configurable joint with a
+//    velocity drive (falling, so nothing sleeps);
+//  - 1,000 rays into a field of 2,000 static boxes.
+
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/app/app.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/configurable_joint.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigid_body.h"
+#include "ratio.h"
+
+namespace bm {
+namespace {
+
+constexpr int kPairs = 500;
+constexpr float kStep = 0.02f;
+
+Vec3 PairPlace(int i) { return {static_cast<float>(i % 25) * 4.0f, 0, static_cast<float>(i / 25) * 4.0f}; }
+
+void BM_LayerStepJointedBoxes(benchmark::State& state) {
+  App app;
+  Scene& scene = app.scene();
+  PhysicsWorld& world = scene.Service<PhysicsWorld>();
+  for (int i = 0; i < kPairs; ++i) {
+    Vec3 p = PairPlace(i);
+    Object* a = scene.CreateObject("a");
+    a->SetPosition(p);
+    a->AddComponent<BoxCollider>();
+    auto* ba = a->AddComponent<RigidBody>();
+    Object* b = scene.CreateObject("b");
+    b->SetPosition(p + Vec3{1.5f, 0, 0});
+    b->AddComponent<BoxCollider>();
+    b->AddComponent<RigidBody>();
+    auto* j = b->AddComponent<ConfigurableJoint>();
+    j->connected_body = ba;
+    j->x_motion = j->y_motion = j->z_motion = JointMotion::Locked;
+    j->angular_y_motion = j->angular_z_motion = JointMotion::Locked;
+    j->angular_x_drive = {0, 10, 100};
+    j->target_angular_velocity = {3, 0, 0};
+  }
+  world.Step(kStep);
+  for (auto _ : state) world.Step(kStep);
+}
+BENCHMARK(BM_LayerStepJointedBoxes)->Unit(benchmark::kMicrosecond);
+
+struct RawWorld {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  btBoxShape box{btVector3(0.5f, 0.5f, 0.5f)};
+  std::vector<std::unique_ptr<btDefaultMotionState>> motions;
+  std::vector<std::unique_ptr<btRigidBody>> bodies;
+  std::vector<std::unique_ptr<btTypedConstraint>> joints;
+  RawWorld() { world.setGravity({0, -9.81f, 0}); }
+  ~RawWorld() {
+    for (auto& j : joints) world.removeConstraint(j.get());
+    for (auto& b : bodies) world.removeRigidBody(b.get());
+  }
+  btRigidBody* Add(btVector3 at, float mass) {
+    btVector3 inertia(0, 0, 0);
+    if (mass > 0) box.calculateLocalInertia(mass, inertia);
+    motions.push_back(std::make_unique<btDefaultMotionState>(btTransform(btQuaternion::getIdentity(), at)));
+    bodies.push_back(std::make_unique<btRigidBody>(
+        btRigidBody::btRigidBodyConstructionInfo(mass, motions.back().get(), &box, inertia)));
+    world.addRigidBody(bodies.back().get());
+    return bodies.back().get();
+  }
+};
+
+void BM_BulletStepJointedBoxes(benchmark::State& state) {
+  RawWorld raw;
+  for (int i = 0; i < kPairs; ++i) {
+    Vec3 p = PairPlace(i);
+    btRigidBody* a = raw.Add({p.x, p.y, p.z}, 1);
+    btRigidBody* b = raw.Add({p.x + 1.5f, p.y, p.z}, 1);
+    btTransform fa(btQuaternion::getIdentity(), btVector3(1.5f, 0, 0)), fb = btTransform::getIdentity();
+    auto j = std::make_unique<btGeneric6DofSpring2Constraint>(*a, *b, fa, fb, RO_XYZ);
+    for (int k = 0; k < 6; ++k) j->setLimit(k, 0, 0);
+    j->setLimit(3, 1, -1);
+    j->enableMotor(3, true);
+    j->setTargetVelocity(3, -3);
+    j->setMaxMotorForce(3, 100);
+    raw.world.addConstraint(j.get(), true);
+    raw.joints.push_back(std::move(j));
+  }
+  raw.world.stepSimulation(kStep, 0, kStep);
+  for (auto _ : state) raw.world.stepSimulation(kStep, 0, kStep);
+}
+BENCHMARK(BM_BulletStepJointedBoxes)->Unit(benchmark::kMicrosecond);
+BM_RATIO(BM_LayerStepJointedBoxes, BM_BulletStepJointedBoxes);
+
+constexpr int kStaticBoxes = 2000;
+constexpr int kRays = 1000;
+
+Vec3 StaticPlace(int i) { return {static_cast<float>(i % 50) * 2.0f, 0, static_cast<float>(i / 50) * 2.0f}; }
+Vec3 RayFrom(int i) { return {static_cast<float>(i % 97) * 1.03f, 20, static_cast<float>(i % 83) * 0.97f}; }
+
+void BM_LayerRaycastStaticBoxes(benchmark::State& state) {
+  App app;
+  Scene& scene = app.scene();
+  PhysicsWorld& world = scene.Service<PhysicsWorld>();
+  for (int i = 0; i < kStaticBoxes; ++i) {
+    Object* o = scene.CreateObject("box");
+    o->SetPosition(StaticPlace(i));
+    o->AddComponent<BoxCollider>();
+  }
+  world.SyncTransforms();
+  int hits = 0;
+  for (auto _ : state) {
+    RaycastHit hit;
+    for (int i = 0; i < kRays; ++i) hits += world.Raycast(RayFrom(i), {0.1f, -1, 0.05f}, &hit, 50);
+  }
+  benchmark::DoNotOptimize(hits);
+}
+BENCHMARK(BM_LayerRaycastStaticBoxes)->Unit(benchmark::kMicrosecond);
+
+void BM_BulletRaycastStaticBoxes(benchmark::State& state) {
+  RawWorld raw;
+  for (int i = 0; i < kStaticBoxes; ++i) {
+    Vec3 p = StaticPlace(i);
+    raw.Add({p.x, p.y, p.z}, 0);
+  }
+  int hits = 0;
+  btVector3 dir = btVector3(0.1f, -1, 0.05f).normalized() * 50;
+  for (auto _ : state) {
+    for (int i = 0; i < kRays; ++i) {
+      Vec3 f = RayFrom(i);
+      btVector3 from(f.x, f.y, f.z);
+      btCollisionWorld::ClosestRayResultCallback cb(from, from + dir);
+      raw.world.rayTest(from, from + dir, cb);
+      hits += cb.hasHit();
+    }
+  }
+  benchmark::DoNotOptimize(hits);
+}
+BENCHMARK(BM_BulletRaycastStaticBoxes)->Unit(benchmark::kMicrosecond);
+BM_RATIO(BM_LayerRaycastStaticBoxes, BM_BulletRaycastStaticBoxes);
+
+}  // namespace
+}  // namespace bm
