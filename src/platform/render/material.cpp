@@ -97,6 +97,7 @@ std::map<std::string, std::shared_ptr<Material>, std::less<>>& Library() {
     l["white"] = Make("white", {1, 1, 1});
     auto ground = Make("ground", {0.42f, 0.6f, 0.32f}, 0, 0.15f);
     ground->base_map = FindTexture("grid");
+    ground->tiling = {100, 100};  // the game's 400-unit ground: one grid cell per block
     l["ground"] = ground;
     l["metal"] = Make("metal", {0.75f, 0.76f, 0.8f}, 0.9f, 0.75f);
     l["plastic"] = Make("plastic", {0.9f, 0.9f, 0.9f}, 0, 0.65f);

@@ -123,6 +123,10 @@ void TextureCache::Upload(Texture& t, Entry& e) {
   if (t.mipmaps) {
     glGenerateMipmap(GL_TEXTURE_2D);
     min = t.linear_filter ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
+    // Ground seen at a grazing angle stays sharp where the driver can filter along the slope.
+    static const bool anisotropic = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+                                    epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
+    if (anisotropic && t.linear_filter) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 8.0f);
   }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
