@@ -1,4 +1,5 @@
 // Real rendering through an off-screen GL context (no display needed), checked by probing pixels.
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -315,6 +316,36 @@ TEST_F(RenderTest, CaptureCameraAndResizedTargets) {
   EXPECT_FALSE(renderer().RenderToImage(scene(), cam_, 0, 10, false, b));
   EXPECT_FALSE(renderer().RenderToImage(scene(), cam_, 1 << 20, 1 << 20, false, b));
   EXPECT_EQ(b.width, 200);  // untouched by the refused sizes
+}
+
+// The window's own framebuffer (a hidden window here): what the game loop draws and presents.
+TEST_F(RenderTest, WindowFramebufferShowsTheScene) {
+  AddSun({0.3f, -1, 0.6f});
+  AddBlock({0, 0, 0}, {0.9f, 0.1f, 0.1f});
+  WindowOptions wo;
+  wo.width = 96;
+  wo.height = 64;
+  wo.hidden = true;
+  wo.vsync = false;
+  std::string error;
+  auto window = GraphicsContext::OpenWindow(wo, error);
+  if (!window) GTEST_SKIP() << "no window: " << error;
+  window->MakeCurrent();
+  EXPECT_EQ(GraphicsContext::Current(), window.get());
+  int w = 0, h = 0;
+  window->DrawableSize(w, h);
+  ASSERT_GT(w, 0);
+  window->renderer().RenderFrame(scene(), w, h);
+  uint8_t px[4] = {};
+  glReadPixels(w / 2, h / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+  EXPECT_GT(px[0], 90);
+  EXPECT_GT(px[0], 2 * px[1]);
+  window->Present();
+  window.reset();
+  // The off-screen context is current again for the other tests.
+  EXPECT_NE(GraphicsContext::Current(), nullptr);
+  Image img = Render();
+  EXPECT_GT(At(img, kW / 2, kH / 2).r, 90);
 }
 
 // Every primitive on a ground, with shadows, fog and the sky, by day and by night. With
