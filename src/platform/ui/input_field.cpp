@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include <SDL.h>
+
+#include "platform/input/input.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/font.h"
 #include "platform/ui/rect_transform.h"
@@ -36,11 +39,17 @@ void InputField::OnLayout(const Rect& rect) {
   if (Text* p = placeholder.Get(); p && p->enabled() != text.empty()) p->set_enabled(text.empty());
 }
 
-void InputField::OnSelect() { focused_ = true; }
+void InputField::OnSelect() {
+  focused_ = true;
+  // Phones show their keyboard while text input is on.
+  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_StartTextInput();
+}
 
 void InputField::OnDeselect() {
   if (!focused_) return;
   focused_ = false;
+  // The desktop keeps text input on for the whole game; a phone hides its keyboard.
+  if (!Input::pc_input() && SDL_WasInit(SDL_INIT_VIDEO)) SDL_StopTextInput();
   on_end_edit.Invoke(text);
   if (end_edit_fn) end_edit_fn(text);
 }

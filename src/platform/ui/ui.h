@@ -25,6 +25,7 @@
 //   ui::ScreenToCanvasPosition(o, screen)             the anchored position that puts `o`'s pivot there
 
 #include "platform/ui/canvas.h"
+#include "platform/ui/debug_overlay.h"
 #include "platform/ui/element.h"
 #include "platform/ui/font.h"
 #include "platform/ui/graphic.h"

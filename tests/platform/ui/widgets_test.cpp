@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/io/log.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/template.h"
 #include "platform/ui/ui_fixture.h"
@@ -189,6 +190,15 @@ TEST(TextLayout, BestFitShrinksUntilItFits) {
   EXPECT_LE(l.line_widths[0], 200.5f);
 }
 
+TEST(TextLayout, ACharacterNoFontHasIsReportedAndDrawnAsAReplacement) {
+  Text t;
+  t.text = "a\xE2\x80\x8B\xF0\x9F\x9B\xB8";  // a, zero-width space, a flying saucer (in no font here)
+  Text::Layout l = t.LayOut({1000, 100}, 1);
+  EXPECT_TRUE(l.missing);
+  ASSERT_EQ(l.glyphs.size(), 3u);
+  EXPECT_EQ(l.glyphs[2].codepoint, 0x1F6F8u);
+}
+
 TEST(TextLayout, MalformedUtf8IsReplacedNotLost) {
   size_t i = 0;
   std::string bad = "a\xC3";
@@ -341,6 +351,34 @@ TEST_F(Drawing, TintsAlphaAndGlyphs) {
     ASSERT_NE(quads[i].texture, nullptr);
     EXPECT_EQ(quads[i].corners[0].x, std::floor(quads[i].corners[0].x)) << "glyphs on whole pixels";
   }
+}
+
+}  // namespace bm::ui::test
+
+namespace bm::ui::test {
+
+class Overlay : public UiTest {};
+
+TEST_F(Overlay, ShowsTheFrameRateAndTheLatestLogLines) {
+  SetLogQuiet(true);
+  Object* o = app.scene().CreateObject("debug", canvas_obj);
+  auto* overlay = o->AddComponent<DebugOverlay>();
+  overlay->log_lines = 2;
+  app.RunFrames(2, 0.02f);
+  Log("first");
+  Log("second");
+  Log("third");
+  app.RunFrames(30, 0.02f);
+  SetLogQuiet(false);
+  TakeLoggedLines();
+  EXPECT_NEAR(overlay->fps(), 50, 0.5f);
+  Text* fps = ui::Find<Text>(o->Find("fps"));
+  Text* log = ui::Find<Text>(o->Find("log"));
+  ASSERT_NE(fps, nullptr);
+  ASSERT_NE(log, nullptr);
+  EXPECT_EQ(fps->text, "50 fps");
+  EXPECT_EQ(log->text, "second\nthird");
+  EXPECT_FALSE(ui().Raycast({20, 20})) << "the overlay takes no pointers";
 }
 
 }  // namespace bm::ui::test
