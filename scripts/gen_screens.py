@@ -365,18 +365,18 @@ def constructor_screens():
 
 
 def settings_window():
+    # The toggles sit directly below the window (the controller finds them there), drawn over its frame.
+    c = (0.5, 0.5)
     return obj("settings_window", [stretch(), {"type": "Image", "color": [0, 0, 0, 0.45]}], [
-        panel("frame", rect((0.5, 0.5), (0, 0), (820, 820)), [
-            text("title", "settings", "", 52, r=rect((0.5, 1), (0, -30), (760, 90), pivot=(0.5, 1))),
-            toggle("music", rect((0.5, 1), (0, -150), (700, 100), pivot=(0.5, 1)), "OnOffMusic", "music"),
-            toggle("autosave", rect((0.5, 1), (0, -265), (700, 100), pivot=(0.5, 1)), "SetAutosave", "autosave"),
-            toggle("fps", rect((0.5, 1), (0, -380), (700, 100), pivot=(0.5, 1)), "SetFPSCounter", "fps"),
-            toggle("night", rect((0.5, 1), (0, -495), (700, 100), pivot=(0.5, 1)), "SetNight", "night"),
-            button("language", rect((0.5, 0), (-180, 40), (330, 110), pivot=(0.5, 0)), "OpenLanguageWindow",
-                   "language"),
-            button("close", rect((0.5, 0), (180, 40), (330, 110), pivot=(0.5, 0)), "CloseSettings", "close",
-                   color=ACCENT),
-        ])], active=False)
+        panel("frame", rect(c, (0, 0), (820, 820)), []),
+        text("title", "settings", "", 52, r=rect(c, (0, 330), (760, 90))),
+        toggle("music", rect(c, (0, 200), (700, 100)), "OnOffMusic", "music"),
+        toggle("autosave", rect(c, (0, 85), (700, 100)), "SetAutosave", "autosave"),
+        toggle("fps", rect(c, (0, -30), (700, 100)), "SetFPSCounter", "fps"),
+        toggle("night", rect(c, (0, -145), (700, 100)), "SetNight", "night"),
+        button("language", rect(c, (-180, -305), (330, 110)), "OpenLanguageWindow", "language"),
+        button("close", rect(c, (180, -305), (330, 110)), "CloseSettings", "close", color=ACCENT),
+    ], active=False)
 
 
 def language_window():
@@ -521,7 +521,7 @@ def constructor_object():
 
 def world_objects():
     return [
-        {"name": "camera_rig", "position": [0, 2, 0], "components": [
+        {"name": "camera_rig", "position": [0, 2, 0], "rotation": [24, 35, 0], "components": [
             {"type": "orbit_cam", "cam": "Main Camera", "max_x": 13, "speed_rotation": 6, "cam_move_speed": 6}],
          "children": [{"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -16],
                        "components": [{"type": "Camera", "fov": 55, "near_clip": 0.1, "far_clip": 1500},

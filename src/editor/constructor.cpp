@@ -94,19 +94,19 @@ void constructor::LookUpScreens() {
   used_colors_list = find("constructor/color_paint/used_colors/list");
   save_root = find("save_load_gui/save");
   save_window = find("save_load_gui/save/window");
-  save_input = find("save_load_gui/save/window/name");
+  save_input = find("save_load_gui/save/window/window_frame/name");
   save_allready_name = find("save_load_gui/save/allready");
   load_root = find("save_load_gui/load");
   load_list_window = find("save_load_gui/load/window");
-  load_list = find("save_load_gui/load/window/scroll/list");
+  load_list = find("save_load_gui/load/window/window_frame/scroll/list");
   load_no_saves_window = find("save_load_gui/load/no_saves");
   save_world_root = find("save_load_gui/save_world");
   save_world_window = find("save_load_gui/save_world/window");
-  save_world_input = find("save_load_gui/save_world/window/name");
+  save_world_input = find("save_load_gui/save_world/window/window_frame/name");
   save_world_allready_name = find("save_load_gui/save_world/allready");
   load_world_root = find("save_load_gui/load_world");
   load_world_list_window = find("save_load_gui/load_world/window");
-  load_world_list = find("save_load_gui/load_world/window/scroll/list");
+  load_world_list = find("save_load_gui/load_world/window/window_frame/scroll/list");
   load_world_no_saves = find("save_load_gui/load_world/no_saves");
   if (Object* p = find("constructor/color_paint/pallete").Get()) color_paint_palette_anim = p->GetComponent<Animator>();
 

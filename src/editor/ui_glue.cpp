@@ -12,6 +12,11 @@ void SetUiText(Object* o, const std::string& text) {
   if (auto* t = ui::Find<ui::Text>(o)) t->text = text;
 }
 
+std::string GetUiText(Object* o) {
+  auto* t = ui::Find<ui::Text>(o);
+  return t ? t->text : std::string();
+}
+
 void SetUiTextColor(Object* o, Color c) {
   if (auto* t = ui::Find<ui::Text>(o)) t->color = c;
 }

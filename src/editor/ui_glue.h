@@ -18,6 +18,7 @@ bool PointerOverUi(int pointer_id);
 /// The text of the Text element on `o` (or its first below it).
 void SetUiText(Object* o, const std::string& text);
 void SetUiTextColor(Object* o, Color c);
+std::string GetUiText(Object* o);
 /// Sets a Toggle's state; with `notify` its change event fires.
 void SetUiToggle(Object* o, bool on, bool notify);
 bool GetUiToggle(Object* o);

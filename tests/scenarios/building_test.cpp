@@ -21,7 +21,7 @@ creation* FirstCreation(GameHarness& g) { return g.scene().FindObjectOfType<crea
 
 void EditFirstCreation(GameHarness& g) {
   g.ctl().SelectCreationForEdit(FirstCreation(g));
-  g.Frames(2);
+  g.Seconds(2);  // the camera glides to the creation
 }
 
 // The anchor of `block` whose name ends in `face` ("py": on top).
@@ -126,8 +126,8 @@ TEST(Placement, PreviewMovesToAnyAnchorTurnsAndCancels) {
   ASSERT_TRUE(g.Press("constructor/preview_modifier/tools/y_plus"));
   EXPECT_GT(std::abs(p->rotation().y), 0.5f);
   // Tapping another anchor takes its pose and drops the turn.
-  ASSERT_TRUE(g.TapWorld(root->position() + Vec3{0.52f, 0, 0}));
-  EXPECT_NEAR(p->position().x, root->position().x + 1, 1e-4f);
+  ASSERT_TRUE(g.TapWorld(root->position() + Vec3{-0.52f, 0, 0}));
+  EXPECT_NEAR(p->position().x, root->position().x - 1, 1e-4f);
   EXPECT_NEAR(std::abs(Dot(p->rotation(), root->rotation())), 1.0f, 1e-4f);
   // The overlap check ran and found the preview free.
   g.Seconds(0.3f);
@@ -198,7 +198,8 @@ TEST(PaintMode, AlikeColoursShareAMaterialAndAnchorsHideWhilePainting) {
   EXPECT_EQ(a->GetComponent<MeshRenderer>()->shared_material, b->GetComponent<MeshRenderer>()->shared_material);
   EXPECT_FLOAT_EQ(cr->creation_data->blocks[0]->color->a, 1.0f);
   EXPECT_NEAR(cr->creation_data->blocks[0]->color->r, 0.9f, 1e-6f);
-  EXPECT_EQ(c.used_colors.size(), 1u);
+  // The standard colour of new blocks and the one red that both blocks share.
+  EXPECT_EQ(c.used_colors.size(), 2u);
 
   // Choosing a used colour moves the sliders; closing brings the anchors back.
   c.SetColor({0.1f, 0.7f, 0.3f, 1});

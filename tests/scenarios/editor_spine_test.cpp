@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/catalogue_buttons.h"
 #include "editor/constructor.h"
+#include "editor/render_glue.h"
 #include "editor/localizator.h"
 #include "editor/obj_info.h"
 #include "editor/orbit_cam.h"
@@ -21,7 +23,7 @@ creation* FirstCreation(GameHarness& g) { return g.scene().FindObjectOfType<crea
 // Opens the building screen of the scene's first creation through its floating button.
 void EditFirstCreation(GameHarness& g) {
   g.ctl().SelectCreationForEdit(FirstCreation(g));
-  g.Frames(2);
+  g.Seconds(2);  // the camera glides to the creation
 }
 
 TEST(StartUp, RatingPromptOnTheFourthStartOnly) {
@@ -58,8 +60,8 @@ TEST(StartUp, MusicOffAndNightSurviveARestart) {
     g.KeepDataFolder();
     ASSERT_TRUE(g.Press("creations/settings"));
     EXPECT_TRUE(g.Shown("settings_window"));
-    ASSERT_TRUE(g.Press("settings_window/frame/music"));
-    ASSERT_TRUE(g.Press("settings_window/frame/night"));
+    ASSERT_TRUE(g.Press("settings_window/music"));
+    ASSERT_TRUE(g.Press("settings_window/night"));
     EXPECT_FALSE(GetUiToggle(g.Find("settings_window/music")));
     EXPECT_TRUE(g.scene().Service<RenderSettings>().night());
   }
@@ -190,7 +192,7 @@ TEST(Languages, AChangeRefreshesShownLabelsAtOnceAndHiddenOnesWhenShown) {
   EXPECT_EQ(text_of("creations/title_bar/title"), "Kreationen");
   // The settings window was hidden during the change; it shows the new language when opened.
   ASSERT_TRUE(g.Press("creations/settings"));
-  EXPECT_EQ(text_of("settings_window/frame/title"), "Einstellungen");
+  EXPECT_EQ(text_of("settings_window/title"), "Einstellungen");
   EXPECT_EQ(Settings::Get().GetString("SelectedLanguage"), "German");
 }
 

@@ -31,7 +31,7 @@ GameHarness::GameHarness() : GameHarness(Options{}) {}
 GameHarness::GameHarness(Options options) : options_(std::move(options)) {
   data_folder_ = options_.data_folder.empty() ? FreshFolder() : options_.data_folder;
   io::SetDataFolder(data_folder_);
-  Settings::Get().Reload();
+  Settings::ResetForTests();  // the store follows the new data folder
   Screen::Set(options_.width, options_.height);
   Input::SetTouchEmulation(false);
   app_ = std::make_unique<App>();

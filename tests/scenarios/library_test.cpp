@@ -48,7 +48,7 @@ std::vector<std::string> RowNames(GameHarness& g, const std::string& list) {
   std::vector<std::string> names;
   Object* l = g.Find(list);
   for (size_t i = 0; l && i < l->child_count(); ++i)
-    if (!l->child(i)->marked_for_destroy()) names.push_back(GetUiText(l->child(i)->Find("name")));
+    if (!l->child(i)->destroy_pending()) names.push_back(GetUiText(l->child(i)->Find("name")));
   return names;
 }
 
@@ -73,7 +73,7 @@ TEST(Library, ANeverSavedCreationGetsAGeneratedNameWithBothFiles) {
   ASSERT_TRUE(g.Press("constructor/building/save"));
   EXPECT_EQ(g.mode(), "wait");
   EXPECT_TRUE(g.Shown("save_load_gui/save/window"));
-  EXPECT_EQ(GetUiInputText(g.Find("save_load_gui/save/window/name")), "");
+  EXPECT_EQ(GetUiInputText(g.Find("save_load_gui/save/window/window_frame/name")), "");
   ASSERT_TRUE(g.Press("save_load_gui/save/window/window_frame/ok"));
   std::string name = cr->creation_data->name.str();
   EXPECT_TRUE(std::regex_match(name, std::regex("QM[0-9]+"))) << name;
@@ -103,7 +103,7 @@ TEST(Library, AnExistingNameAsksFirstConfirmReplacesCancelWritesNothing) {
 
   BuildTower(g, 1);  // one more block
   c.SaveConstruction();
-  EXPECT_EQ(GetUiInputText(g.Find("save_load_gui/save/window/name")), "Tank");
+  EXPECT_EQ(GetUiInputText(g.Find("save_load_gui/save/window/window_frame/name")), "Tank");
   c.SaveConstructionOk();
   g.Frames(1);
   EXPECT_TRUE(g.Shown("save_load_gui/save/allready"));
