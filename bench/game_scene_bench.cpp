@@ -23,7 +23,7 @@ fs::path FreshDataFolder() {
   auto p = fs::temp_directory_path() / ("brickmoor-bench-" + std::to_string(r()));
   fs::create_directories(p);
   bm::io::SetDataFolder(p);
-  bm::Settings::Get().Reload();
+  bm::Settings::ResetForTests();
   return p;
 }
 
