@@ -1,9 +1,14 @@
 // Widgets read from scene files with their events bound to operations of other objects; texts laid out
 // from UTF-8 in three scripts; lists of rows in scroll views; what the draw list receives.
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/io/files.h"
+#include "platform/io/image.h"
 #include "platform/io/log.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/template.h"
@@ -379,6 +384,50 @@ TEST_F(Overlay, ShowsTheFrameRateAndTheLatestLogLines) {
   EXPECT_EQ(fps->text, "50 fps");
   EXPECT_EQ(log->text, "second\nthird");
   EXPECT_FALSE(ui().Raycast({20, 20})) << "the overlay takes no pointers";
+}
+
+}  // namespace bm::ui::test
+
+
+namespace bm::ui::test {
+
+TEST(Textures, ByNameFromTheAssetsFolderAndBrokenOnesLogged) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("bm_ui_textures_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "textures" / "icons");
+  bm::Image picture(6, 4, 3);
+  for (auto& p : picture.pixels) p = 200;
+  std::string jpeg, error;
+  ASSERT_TRUE(EncodeJpeg(picture, 90, jpeg, error)) << error;
+  ASSERT_TRUE(io::WriteFileAtomic(dir / "textures" / "icons" / "wheel.jpg", jpeg));
+  ASSERT_TRUE(io::WriteFileAtomic(dir / "textures" / "broken.png", "not a picture"));
+  fs::path saved = io::AssetsFolder();
+  io::SetAssetsFolder(dir);
+  SetLogQuiet(true);
+  TakeLoggedLines();
+
+  ui::Image img;
+  img.texture_name = "icons/wheel";
+  auto t = img.texture();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->width(), 6);
+  EXPECT_EQ(t->height(), 4);
+  EXPECT_EQ(LoadTexture("icons/wheel"), t) << "loaded once";
+  img.preserve_aspect = true;
+  bm::Rect shown = img.PictureRect({0, 0, 300, 300});
+  EXPECT_FLOAT_EQ(shown.width, 300);
+  EXPECT_FLOAT_EQ(shown.height, 200);
+  EXPECT_FLOAT_EQ(shown.y, 50);
+
+  EXPECT_EQ(LoadTexture("broken"), nullptr);
+  EXPECT_EQ(LoadTexture("nowhere"), nullptr);
+  std::string logged = TakeLoggedLines();
+  EXPECT_NE(logged.find("broken.png cannot be decoded"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("texture nowhere not found"), std::string::npos) << logged;
+
+  SetLogQuiet(false);
+  io::SetAssetsFolder(saved);
+  fs::remove_all(dir);
 }
 
 }  // namespace bm::ui::test
