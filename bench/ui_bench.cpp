@@ -3,7 +3,7 @@
 //    number of quads from precomputed rectangles;
 //  - layout and 10 hit tests (a frame's pointer events) on a screen of 2,000 elements  vs  the same
 //    rectangle arithmetic and containment tests over a flat array;
-//  - laying out 10,000 glyphs of mixed Latin and Cyrillic text  vs  copying 10,000 quads.
+//  - laying out and drawing 10,000 characters of Latin and Cyrillic text  vs  copying 10,000 quads.
 
 #include <benchmark/benchmark.h>
 
@@ -166,20 +166,26 @@ std::string TenThousandGlyphs() {
   return s;
 }
 
+// Laid out anew (the alignment changes every time, so nothing is cached) and written as quads.
 void BM_UiText10000Glyphs(benchmark::State& state) {
   Text t;
   t.text = TenThousandGlyphs();
   t.font_size = 24;
-  t.alignment = TextAnchor::UpperLeft;
-  t.LayOut({1800, 1000}, 1);  // rasterised once
-  size_t glyphs = 0;
+  DrawList2D list;
+  DrawContext ctx;
+  ctx.list = &list;
+  t.Draw(ctx, {0, 0, 1800, 1000});  // rasterised once
+  size_t quads = 0;
+  bool left = false;
   for (auto _ : state) {
-    Text::Layout l = t.LayOut({1800, 1000}, 1);
-    glyphs = l.glyphs.size();
-    benchmark::DoNotOptimize(l.glyphs.data());
+    list.Clear();
+    t.alignment = (left = !left) ? TextAnchor::UpperLeft : TextAnchor::UpperCenter;
+    t.Draw(ctx, {0, 0, 1800, 1000});
+    quads = list.quads.size();
+    benchmark::DoNotOptimize(list.quads.data());
   }
-  state.counters["glyphs"] = double(glyphs);
-  state.SetItemsProcessed(state.iterations() * glyphs);
+  state.counters["quads"] = double(quads);
+  state.SetItemsProcessed(state.iterations() * 10000);
 }
 BENCHMARK(BM_UiText10000Glyphs)->Unit(benchmark::kMicrosecond);
 

@@ -59,9 +59,15 @@ void UiSystem::RemoveCanvas(Canvas* c) {
 
 // ---- layout ----
 
-void UiSystem::Layout(Scene& /*scene*/) {
+void UiSystem::Layout(Scene& scene) {
   draw_.clear();
   hits_.clear();
+  if (!scanned_) {
+    // Canvases that came into the scene without being enabled in it (objects kept across a scene load).
+    scanned_ = true;
+    for (Canvas* c : scene.FindObjectsOfType<Canvas>(true))
+      if (c->IsActiveAndEnabled()) AddCanvas(c);
+  }
   std::erase_if(canvases_, [](const Handle<Component>& h) { return !h.Get(); });
   std::vector<Canvas*> roots;
   for (auto& h : canvases_) {

@@ -91,6 +91,7 @@ class UiSystem : public SceneService {
   std::vector<HitItem> hits_;
   std::unordered_map<int, PointerState> pointers_;
   Handle<Component> focus_;
+  bool scanned_ = false;
 };
 
 }  // namespace bm::ui

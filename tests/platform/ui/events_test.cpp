@@ -363,3 +363,20 @@ TEST_F(Events, CanvasGroupThatDoesNotBlockLetsPointersThrough) {
 }
 
 }  // namespace bm::ui::test
+
+namespace bm::ui::test {
+
+TEST_F(Events, ACanvasKeptAcrossASceneLoadStillTakesPointers) {
+  canvas_obj->set_dont_destroy_on_load(true);
+  int clicks = 0;
+  AddButton(Box("b", {0, 0}, {200, 200}))->clicked_fn = [&] { ++clicks; };
+  app.ResetScene("next");
+  ASSERT_EQ(app.scene().Find("canvas"), canvas_obj);
+  InputScript s;
+  s.Tap(0, {960, 540});
+  Play(s);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(app.scene().Service<DrawList2D>().quads.empty());
+}
+
+}  // namespace bm::ui::test
