@@ -58,7 +58,8 @@ T* Find(const Object* o) {
 UiSystem* System();
 
 /// True if the pointer (-1: the mouse; otherwise a finger id) is over an interface element that takes
-/// pointers (a raycast target of an active, visible screen), as of this frame's input.
+/// pointers (a raycast target of an active, visible screen) at its position this frame; a finger that
+/// pressed a button and slid off it is over the view again.
 bool PointerOverUi(int pointer_id);
 /// A screen point (pixels, bottom-left origin) as a point of the rectangle of `o`, measured from its
 /// pivot in canvas units (so from the lower-left corner when the pivot is (0, 0)). False without a

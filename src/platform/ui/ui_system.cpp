@@ -264,10 +264,7 @@ void UiSystem::ProcessInput(Scene& scene) {
   else PointerMove(-1, mp);
   if (Input::GetMouseButtonUp(0)) PointerUp(-1, mp, false);
   Hover(-1, mp);
-  {
-    PointerState& ps = Pointer(-1);
-    ps.over_ui = Raycast(mp) != nullptr || (ps.down && (ps.press_target.Get() || ps.drag_target.Get()));
-  }
+  Pointer(-1).over_ui = Raycast(mp) != nullptr;
 
   for (const Touch& t : touches) {
     switch (t.phase) {
@@ -277,9 +274,9 @@ void UiSystem::ProcessInput(Scene& scene) {
       case TouchPhase::Ended: PointerUp(t.finger_id, t.position, false); break;
       case TouchPhase::Canceled: PointerUp(t.finger_id, t.position, true); break;
     }
-    PointerState& ps = Pointer(t.finger_id);
-    bool held = ps.down && (ps.press_target.Get() || ps.drag_target.Get());
-    ps.over_ui = held || Raycast(t.position) != nullptr;
+    // Over the interface means under the finger now, even while an element it pressed keeps it: the
+    // game's tap test relies on a finger that slid off a button counting as moved over the view.
+    Pointer(t.finger_id).over_ui = Raycast(t.position) != nullptr;
   }
 
   Vec2 wheel = Input::mouse_scroll_delta();

@@ -32,8 +32,8 @@ class UiSystem : public SceneService {
   Graphic* Raycast(Vec2 screen) const;
   /// The element at or above `g` that takes events of `kind` (Element::Kind), or nullptr.
   static Element* HandlerAbove(const Graphic* g, unsigned kind);
-  /// True if the pointer (-1: the mouse; otherwise a finger id) was over a raycast target this frame, or
-  /// is held down on an element that took its press or drag.
+  /// True if the pointer (-1: the mouse; otherwise a finger id) was over a raycast target this frame (at
+  /// its position now, also while a slider or list it pressed keeps following it).
   bool IsPointerOverUI(int pointer_id) const;
   /// The element with the keyboard focus (an InputField), or nullptr.
   Element* focused() const { return static_cast<Element*>(focus_.Get()); }

@@ -185,15 +185,18 @@ TEST_F(Events, PointerOverInterfaceIsTrueOverAPanelAndFalseOverTheView) {
   Play(s);
 }
 
-TEST_F(Events, FingerHeldOnASliderStaysOverTheInterface) {
+TEST_F(Events, FingerSlidingOffASliderLeavesTheInterfaceButKeepsTheDrag) {
   Object* o = Box("slider", {0, 0}, {400, 40});
   o->AddComponent<Image>();
-  o->AddComponent<Slider>();
+  auto* slider = o->AddComponent<Slider>();
   InputScript s;
-  s.TouchBegin(0, 0, {960, 540}).TouchMove(1, 0, {960, 900});
-  s.Call(2, [&] { EXPECT_TRUE(PointerOverUi(0)); });
-  s.TouchEnd(3, 0, {960, 900});
+  s.TouchBegin(0, 0, {960, 540});
+  s.Call(1, [&] { EXPECT_TRUE(PointerOverUi(0)); });
+  s.TouchMove(1, 0, {1110, 900});
+  s.Call(2, [&] { EXPECT_FALSE(PointerOverUi(0)) << "over the view now"; });
+  s.TouchEnd(3, 0, {1110, 900});
   Play(s);
+  EXPECT_NEAR(slider->value, 0.875f, 1e-4f) << "the slider followed the finger outside its rectangle";
 }
 
 struct SliderCase {
