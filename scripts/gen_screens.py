@@ -162,9 +162,9 @@ def toolbar_button(name, i, op, word, color=None, right=True, top=True):
     """Square buttons along the top edge, counted from the right (or left) corner."""
     ax = 1 if right else 0
     ay = 1 if top else 0
-    x = (-30 - i * 190) if right else (30 + i * 190)
+    x = (-30 - i * 215) if right else (30 + i * 215)
     y = -30 if top else 30
-    return button(name, rect((ax, ay), (x, y), (170, 120)), op, word, color=color, size=30)
+    return button(name, rect((ax, ay), (x, y), (200, 120)), op, word, color=color, size=30)
 
 
 # ---- screens ----
@@ -470,7 +470,8 @@ def rate_game():
 def floating_button_template():
     """The button that hovers over each creation on the creations screen."""
     return obj("creation_button_template", [
-        rect((0, 0), (0, 0), (200, 96), pivot=(0.5, 0)), {"type": "Image", "corner_radius": -1, "color": ACCENT},
+        # Anchored at the screen's centre, as the follow point is measured from there; it floats above it.
+        rect((0.5, 0.5), (0, 0), (200, 96), pivot=(0.5, -0.8)), {"type": "Image", "corner_radius": -1, "color": ACCENT},
         {"type": "creation_select_button"},
         {"type": "Button", "on_click": [{"target": ".", "component": "creation_select_button", "op": "Click"}]}], [
         text("label", "edit", "", 30, r=stretch(right=70)),
@@ -545,7 +546,11 @@ def write(path, data):
 
 def main():
     write(os.path.join(ROOT, "screens", "constructor.json"), constructor_object())
-    scene = {"objects": [{"include": "screens/constructor.json"}] + world_objects()}
+    # The language selector comes first, so that labels find their language when they are enabled.
+    world = world_objects()
+    languages = [o for o in world if o.get("name") == "languages"]
+    rest = [o for o in world if o.get("name") != "languages"]
+    scene = {"objects": languages + [{"include": "screens/constructor.json"}] + rest}
     write(os.path.join(ROOT, "scenes", "game.json"), scene)
     # The preview of a new creation: the root block's look, see-through, nothing to collide with.
     write(os.path.join(ROOT, "prefabs", "creation_preview.json"), {
