@@ -35,6 +35,8 @@ def anchor(face, half, pitch=(1, 1, 1)):
     # back from the attached block's centre to just outside this block's face
     centre[axis] = -s * (pitch[axis] * 0.5 - PLATE_THICKNESS * 0.5)
     size = [PLATE_WIDTH * min(2 * half[i], 1.0) if i != axis else PLATE_THICKNESS for i in range(3)]
+    mark = [max(v, 0.01) for v in size]
+    mark[axis] = 0.01
     return {
         "name": "anhor_" + face,
         "layer": "anchors",
@@ -44,6 +46,10 @@ def anchor(face, half, pitch=(1, 1, 1)):
             {"type": "BoxCollider", "is_trigger": True, "center": [round(v, 4) for v in centre],
              "size": [round(v, 4) for v in size]},
         ],
+        # What the player sees of the anchor: a faint square on the face.
+        "children": [{"name": "mark", "layer": "anchors", "position": [round(v, 4) for v in centre],
+                      "components": [{"type": "MeshRenderer", "mesh": {"primitive": "box", "size": [round(v, 4) for v in mark]},
+                                      "material": "anchor_mark"}]}],
     }
 
 

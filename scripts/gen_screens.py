@@ -87,8 +87,10 @@ def button(name, r, op=None, word=None, literal="", color=None, size=34, extra=N
 
 
 def panel(name, r, children, active=True, color=PANEL, radius=-1, extra=None):
-    return obj(name, [r, {"type": "Image", "color": color, "corner_radius": radius}] + (extra or []), children,
-               active)
+    img = {"type": "Image", "color": color, "corner_radius": radius}
+    if name == "hint":
+        img["raycast_target"] = False  # a hint never keeps a tap from the world or a button
+    return obj(name, [r, img] + (extra or []), children, active)
 
 
 def group(name, r, children, active=True, extra=None):
@@ -524,7 +526,7 @@ def world_objects():
     return [
         {"name": "camera_rig", "position": [0, 2, 0], "rotation": [24, 35, 0], "components": [
             {"type": "orbit_cam", "cam": "Main Camera", "max_x": 13, "speed_rotation": 6, "cam_move_speed": 6}],
-         "children": [{"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -16],
+         "children": [{"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],
                        "components": [{"type": "Camera", "fov": 55, "near_clip": 0.1, "far_clip": 1500},
                                       {"type": "AudioListener"}]}]},
         {"name": "sun", "rotation": [50, -30, 0], "components": [{"type": "Light", "intensity": 1.1}]},

@@ -286,6 +286,7 @@ void constructor::SelectForDelete(Vec3 screen) {
     PaintedObjInfo p;
     p.obj = info;
     for (MeshRenderer* r : info->object()->GetComponentsInChildren<MeshRenderer>(true)) {
+      if (r->object()->layer() == kAnchorsLayer) continue;  // the anchors' marks stay as they are
       Color was = r->shared_material ? r->shared_material->color : Color::White();
       p.rends.push_back({r, was});
       r->material().color = Color::Red();

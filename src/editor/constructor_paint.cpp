@@ -94,7 +94,8 @@ void constructor::PaintColorObjectToColor(Object* o, Color c) {
   Object* block = info->object();
   for (MeshRenderer* r : block->GetComponentsInChildren<MeshRenderer>(true)) {
     Object* ro = r->object();
-    if (ro->GetComponent<anhor>() || ro->layer() == kJointsLayer) continue;
+    // Anchors (and the marks that show them) and moving joint parts keep their look.
+    if (ro->GetComponent<anhor>() || ro->layer() == kJointsLayer || ro->layer() == kAnchorsLayer) continue;
     r->shared_material = GetMaterialForPaint(r->shared_material, c);
     info->obj_color = c;
     creation* cr = creation::Of(block);

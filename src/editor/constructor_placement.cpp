@@ -231,6 +231,14 @@ std::shared_ptr<Material> PreviewMaterial(const std::string& name, bool allow) {
 }
 
 BM_REGISTER(editor_placement) {
+  // The faint squares that show the player where blocks attach.
+  auto mark = std::make_shared<Material>();
+  mark->name = "anchor_mark";
+  mark->shader = MaterialShader::Unlit;
+  mark->color = {1, 1, 1, 0.28f};
+  mark->transparent = true;
+  mark->cast_shadows = false;
+  RegisterMaterial("anchor_mark", mark);
   RegisterComponent<objectpreview>("objectpreview")
       .Field("pos", &objectpreview::pos)
       .Field("rot", &objectpreview::rot)

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "editor/object_nebrhods.h"
 #include "platform/io/files.h"
 #include "platform/io/image.h"
 #include "platform/io/log.h"
@@ -20,7 +21,7 @@ namespace bm {
 namespace {
 
 // Bump when the look of icons changes, so that old cached icons are rendered again.
-constexpr uint64_t kIconLookVersion = 1;
+constexpr uint64_t kIconLookVersion = 2;
 
 uint64_t Fnv1a(std::string_view bytes, uint64_t h = 1469598103934665603ull) {
   for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
@@ -92,6 +93,7 @@ std::shared_ptr<Texture> IconCache::IconFor(const Object& block_template) {
   Scene scene("icon");
   Object* block = scene.Instantiate(block_template);
   block->SetActive(true);
+  for (anhor* a : block->GetComponentsInChildren<anhor>(true)) a->object()->SetActive(false);
   Vec3 centre;
   float radius;
   FrameBlock(*block, centre, radius);

@@ -184,6 +184,7 @@ TEST(Library, TheListShowsEveryFolderLoadsAndDeletes) {
 
   std::string tower_id = cr->creation_data->blocks[0]->id.str();
   c.DeleteAllOk();  // empty the creation, then load the tower back into it
+  c.CloseDeleteMode();
   g.Frames(1);
   ASSERT_EQ(cr->creation_data->blocks.size(), 0u);
 
