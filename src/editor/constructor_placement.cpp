@@ -81,6 +81,19 @@ void constructor::CreateColliderForPreview(Object* o, bool create_body) {
     } else if (auto* capsule = dynamic_cast<CapsuleCollider*>(c)) {
       capsule->radius = std::max(capsule->radius - kPreviewShrink, kSmallestSize);
       capsule->height = std::max(capsule->height - kPreviewShrink, kSmallestSize);
+    } else if (auto* mesh = dynamic_cast<MeshCollider*>(c); mesh && mesh->convex && !mesh->vertices.empty()) {
+      // A convex hull (a wedge) shrinks like a box: its extent drops by the same amount on each axis,
+      // so that a wedge beside a block is not reported as overlapping it at their shared face.
+      Vec3 lo = mesh->vertices[0], hi = lo;
+      for (Vec3 v : mesh->vertices) {
+        lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+        hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+      }
+      Vec3 mid = (lo + hi) * 0.5f, half = (hi - lo) * 0.5f;
+      auto factor = [](float h) { return h > kPreviewShrink ? (h - kPreviewShrink * 0.5f) / h : 1.0f; };
+      Vec3 f{factor(half.x), factor(half.y), factor(half.z)};
+      for (Vec3& v : mesh->vertices) v = mid + Vec3{(v.x - mid.x) * f.x, (v.y - mid.y) * f.y, (v.z - mid.z) * f.z};
+      mesh->MeshChanged();
     }
   }
   if (create_body) {

@@ -139,6 +139,37 @@ TEST(Placement, PreviewMovesToAnyAnchorTurnsAndCancels) {
   EXPECT_EQ(FirstCreation(g)->creation_data->blocks.size(), 0u);
 }
 
+TEST(Placement, AnOverlappingPreviewLooksDisallowedAndCanStillBeCreated) {
+  GameHarness g;
+  EditFirstCreation(g);
+  creation* cr = FirstCreation(g);
+  Object* root = cr->root_cube_inst.Get();
+  Object* a = PlaceOn(g, root, "py");
+  ASSERT_NE(a, nullptr);
+  ASSERT_TRUE(g.TapWorld(root->position() + Vec3{-0.52f, 0, 0}));
+  Object* p = g.ctl().object_preview.Get();
+  ASSERT_NE(p, nullptr);
+  g.Seconds(0.3f);
+  EXPECT_TRUE(g.ctl().can_build);
+  auto* r = p->GetComponent<MeshRenderer>();
+  EXPECT_EQ(r->shared_material->name, g.ctl().allow_preview_material);
+  // Pushed into the block above the root, the preview overlaps it.
+  p->SetPosition(a->position());
+  g.Seconds(0.3f);
+  EXPECT_FALSE(g.ctl().can_build);
+  EXPECT_EQ(r->shared_material->name, g.ctl().disallow_preview_material);
+  // Back at a free place it is allowed again.
+  p->SetPosition(root->position() + Vec3{-1, 0, 0});
+  g.Seconds(0.3f);
+  EXPECT_TRUE(g.ctl().can_build);
+  // Creating stays possible while it overlaps.
+  p->SetPosition(a->position());
+  g.Seconds(0.3f);
+  ASSERT_TRUE(g.Press("constructor/preview_modifier/tools/create"));
+  g.Frames(1);
+  EXPECT_EQ(cr->creation_data->blocks.size(), 2u);
+}
+
 TEST(DeleteMode, MarkingTintsUnmarkingRestoresAndDeletingTakesTheRecords) {
   GameHarness g;
   EditFirstCreation(g);

@@ -78,5 +78,28 @@ TEST(Screens, EveryEditorScreenInTwoLanguagesAndTwoSizes) {
   }
 }
 
+TEST(Screens, ATowerBeingBuiltWithAPreviewAndPaint) {
+  GameHarness g;
+  constructor& c = g.ctl();
+  creation* cr = g.scene().FindObjectOfType<creation>();
+  c.SelectCreationForEdit(cr);
+  g.Seconds(2);
+  Object* below = cr->root_cube_inst.Get();
+  const Color colours[] = {{0.9f, 0.3f, 0.2f, 1}, {0.95f, 0.8f, 0.2f, 1}, {0.3f, 0.7f, 0.95f, 1}};
+  for (int i = 0; i < 3; ++i) {
+    c.SelectObj(i == 1 ? 8 : 0);
+    ASSERT_TRUE(g.TapWorld(below->position() + Vec3{0, 0.52f, 0}));
+    ASSERT_TRUE(g.Press("constructor/preview_modifier/tools/create"));
+    g.Frames(1);
+    below = cr->creation_objects.back().Get();
+    c.PaintColorObjectToColor(below, colours[i]);
+  }
+  c.SelectObj(3);
+  ASSERT_TRUE(g.TapWorld(below->position() + Vec3{-0.52f, 0, 0}));
+  g.Seconds(0.3f);
+  Shot(g, "tower_with_preview");
+  EXPECT_EQ(g.mode(), "modify_preview");
+}
+
 }  // namespace
 }  // namespace bm
