@@ -139,6 +139,87 @@ TEST(Placement, PreviewMovesToAnyAnchorTurnsAndCancels) {
   EXPECT_EQ(FirstCreation(g)->creation_data->blocks.size(), 0u);
 }
 
+TEST(Placement, APreviewOnAnotherCreationsAnchorStillBuildsOnTheCurrentOne) {
+  GameHarness g;
+  constructor& c = g.ctl();
+  // A second creation beside the first.
+  c.CreateNewCreationOpen();
+  ASSERT_TRUE(g.TapWorld({3, 0, 0}));
+  c.MoveCreaturePreviewDown();
+  for (int i = 0; i < 6; ++i) c.MoveCreaturePreviewDown();
+  c.CreateNewCreationCreate();
+  g.Frames(1);
+  auto all = g.scene().FindObjectsOfType<creation>();
+  ASSERT_EQ(all.size(), 2u);
+  creation* mine = all[0];
+  creation* other = all[1];
+  c.SelectCreationForEdit(mine);
+  g.Seconds(2);
+  ASSERT_TRUE(g.TapWorld(mine->root_cube_inst->position() + Vec3{-0.52f, 0, 0}));
+  ASSERT_EQ(g.mode(), "modify_preview");
+  // A first tap on the other creation's anchor does not start a placement there...
+  Object* p = c.object_preview.Get();
+  c.RenewPreviewPosition(Vec3{});  // (nothing under the corner of the screen: the preview stays)
+  EXPECT_EQ(c.object_preview.Get(), p);
+  // ...but the preview may be moved onto it.
+  Object* far = other->root_cube_inst->Find("anhor_nx");
+  ASSERT_TRUE(g.TapWorld(other->root_cube_inst->position() + Vec3{-0.52f, 0, 0}));
+  EXPECT_NEAR(p->position().x, far->position().x, 1e-4f);
+  ASSERT_TRUE(g.Press("constructor/preview_modifier/tools/create"));
+  g.Frames(1);
+  EXPECT_EQ(mine->creation_data->blocks.size(), 1u);
+  EXPECT_EQ(other->creation_data->blocks.size(), 0u);
+  Object* block = mine->creation_objects.back().Get();
+  EXPECT_EQ(block->parent(), mine->object());
+  // It stands against the other creation, but links only within its own.
+  auto* n = block->GetComponent<object_nebrhods>();
+  for (auto& h : n->nebrhoods) EXPECT_EQ(creation::Of(h.Get()), mine);
+}
+
+TEST(Placement, CanAttachFalseKeepsLaterNeighboursFromLinkingToIt) {
+  GameHarness g;
+  EditFirstCreation(g);
+  creation* cr = FirstCreation(g);
+  Object* root = cr->root_cube_inst.Get();
+  Object* a = PlaceOn(g, root, "py");
+  ASSERT_NE(a, nullptr);
+  a->GetComponent<object_nebrhods>()->can_attach = false;
+  Object* b = PlaceOn(g, a, "py");
+  ASSERT_NE(b, nullptr);
+  EXPECT_FALSE(b->GetComponent<object_nebrhods>()->Has(a));
+  EXPECT_FALSE(a->GetComponent<object_nebrhods>()->Has(b));
+  // A block that does not let others attach still links to an ordinary one, both ways.
+  Object* side = PlaceOn(g, root, "nx");
+  ASSERT_NE(side, nullptr);
+  side->GetComponent<object_nebrhods>()->can_attach = false;
+  cr->creation_objects.back()->GetComponent<object_nebrhods>()->GetNebrhoods();
+  EXPECT_TRUE(side->GetComponent<object_nebrhods>()->Has(root));
+}
+
+TEST(Placement, RemovingABlockTakesTheFirstControlTargetNamingIt) {
+  GameHarness g;
+  EditFirstCreation(g);
+  creation* cr = FirstCreation(g);
+  Object* a = PlaceOn(g, cr->root_cube_inst.Get(), "py");
+  Object* b = PlaceOn(g, a, "py");
+  Object* c3 = PlaceOn(g, b, "py");
+  ASSERT_TRUE(a && b && c3);
+  std::string bid = b->GetComponent<obj_id>()->id;
+  auto control = std::make_shared<CustomButtonData>();
+  for (const std::string& id : {a->GetComponent<obj_id>()->id, bid, bid, c3->GetComponent<obj_id>()->id}) {
+    auto t = std::make_shared<CustomButtonTarget>();
+    t->obj_id = NString(id);
+    t->direction = 1;
+    control->targets.Add(t);
+  }
+  cr->creation_data->custom_buttons.Add(control);
+  g.scene().Destroy(b);
+  g.Frames(1);
+  ASSERT_EQ(control->targets.size(), 3u);
+  EXPECT_EQ(control->targets[1]->obj_id.str(), bid);  // only the first naming it went
+  EXPECT_EQ(cr->creation_data->blocks.size(), 2u);
+}
+
 TEST(Placement, AnOverlappingPreviewLooksDisallowedAndCanStillBeCreated) {
   GameHarness g;
   EditFirstCreation(g);

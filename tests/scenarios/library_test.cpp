@@ -148,15 +148,26 @@ TEST(Library, AFailedWriteKeepsTheOldFileAndTheDialogOpen) {
   auto before = io::ReadFile(file);
   ASSERT_TRUE(before);
   BuildTower(g, 2);
-  io::SetWriteFaultHook([](std::string_view step, const fs::path&) { return step == "write"; });
-  c.SaveConstruction();
-  c.SaveConstructionOk();
-  g.Frames(1);
-  c.SaveResaveExistName();
-  io::SetWriteFaultHook(nullptr);
-  EXPECT_EQ(io::ReadFile(file), before);
-  EXPECT_TRUE(g.Shown("save_load_gui/save"));
-  EXPECT_EQ(g.mode(), "wait");
+  for (const char* step : {"write", "flush", "rename"}) {
+    SCOPED_TRACE(step);
+    std::string failing = step;
+    io::SetWriteFaultHook([failing](std::string_view s, const fs::path&) { return s == failing; });
+    c.SaveConstruction();
+    c.SaveConstructionOk();
+    g.Frames(1);
+    c.SaveResaveExistName();
+    io::SetWriteFaultHook(nullptr);
+    // The previous file is whole and loads; the dialog stays open for another try.
+    auto now = io::ReadFile(file);
+    ASSERT_TRUE(now);
+    EXPECT_EQ(*now, *before);
+    auto read = ReadConstructionSave(*now);
+    ASSERT_TRUE(read) << read.error;
+    EXPECT_EQ(read.record->blocks.size(), 1u);
+    EXPECT_TRUE(g.Shown("save_load_gui/save"));
+    EXPECT_EQ(g.mode(), "wait");
+    c.SaveConstructionCansel();
+  }
 }
 
 TEST(Library, TheListShowsEveryFolderLoadsAndDeletes) {
