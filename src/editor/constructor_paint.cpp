@@ -101,9 +101,11 @@ void constructor::PaintColorObjectToColor(Object* o, Color c) {
     creation* cr = creation::Of(block);
     auto* ident = block->GetComponent<obj_id>();
     if (!cr || !ident) continue;
-    for (auto& b : cr->creation_data->blocks) {
-      if (b && b->id == ident->id) {
-        b->color = std::make_shared<ObjectColor>(c.r, c.g, c.b, 1.0f);
+    // From the end: a block just made has the last record.
+    auto& blocks = cr->creation_data->blocks;
+    for (size_t k = blocks.size(); k-- > 0;) {
+      if (blocks[k] && blocks[k]->id == ident->id) {
+        blocks[k]->color = std::make_shared<ObjectColor>(c.r, c.g, c.b, 1.0f);
         break;
       }
     }

@@ -1,30 +1,65 @@
 #include "editor/obj_info.h"
 
+#include <unordered_map>
+
 #include "platform/scene/object.h"
 #include "platform/scene/scene.h"
 #include "storage/ids.h"
 
 namespace bm {
 
+namespace {
+
+// How many enabled blocks of a scene carry each identity.
+struct BlockIds : SceneService {
+  std::unordered_map<std::string, int> count;
+};
+
+}  // namespace
+
 std::string obj_id::GenerateID() { return NewBlockId(); }
+
+void obj_id::Register() {
+  Scene* s = scene();
+  if (!s || is_registered_) return;
+  registered_ = id;
+  ++s->Service<BlockIds>().count[registered_];
+  is_registered_ = true;
+}
+
+void obj_id::Unregister() {
+  Scene* s = scene();
+  if (!s || !is_registered_) return;
+  auto& count = s->Service<BlockIds>().count;
+  if (auto it = count.find(registered_); it != count.end() && --it->second <= 0) count.erase(it);
+  is_registered_ = false;
+}
+
+void obj_id::OnEnable() { Register(); }
+void obj_id::OnDisable() { Unregister(); }
 
 bool obj_id::CheckID(const std::string& candidate) const {
   Scene* s = scene();
   if (!s) return false;
-  for (obj_id* other : s->FindObjectsOfType<obj_id>())
-    if (other != this && other->id == candidate) return true;
-  return false;
+  auto& count = s->Service<BlockIds>().count;
+  auto it = count.find(candidate);
+  int others = it == count.end() ? 0 : it->second;
+  if (is_registered_ && registered_ == candidate) --others;  // this block itself does not count
+  return others > 0;
 }
 
 void obj_id::SetID(const std::string& i) {
-  if (!i.empty()) {
-    id = i;  // a rebuilt block keeps its stored identity, used or not
-    return;
+  std::string next = i;
+  if (next.empty()) {
+    // A new identity, unused by the blocks present.
+    do next = GenerateID();
+    while (CheckID(next));
   }
-  std::string candidate;
-  do candidate = GenerateID();
-  while (CheckID(candidate));
-  id = candidate;
+  // A rebuilt block keeps its stored identity, used or not.
+  bool was = is_registered_;
+  Unregister();
+  id = next;
+  if (was) Register();
 }
 
 }  // namespace bm

@@ -33,6 +33,16 @@ class obj_id : public Component {
   static std::string GenerateID();
   /// True if an active block of the scene already has this identity.
   bool CheckID(const std::string& candidate) const;
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  // Identities of the enabled blocks, kept per scene so that CheckID does not walk the scene.
+  void Register();
+  void Unregister();
+  std::string registered_;
+  bool is_registered_ = false;
 };
 
 }  // namespace bm

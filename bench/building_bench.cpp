@@ -1,0 +1,138 @@
+// Building and saving in the real game scene: placing blocks one after another on a creation (the
+// neighbour scan at the end of each frame and the record upkeep included), and saving and loading a
+// 1,000-block construction with its screenshot beside the file write and read alone.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <random>
+
+#include "editor/constructor.h"
+#include "platform/app/app.h"
+#include "platform/app/screen.h"
+#include "platform/io/files.h"
+#include "platform/io/settings.h"
+#include "platform/scene/scene.h"
+#include "ratio.h"
+#include "runtime/creation.h"
+#include "storage/stream.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Game {
+  fs::path data;
+  bm::App app;
+  bm::constructor* ctl = nullptr;
+  bm::creation* cr = nullptr;
+
+  static fs::path Fresh() {
+    std::random_device r;
+    auto p = fs::temp_directory_path() / ("brickmoor-bench-" + std::to_string(r()));
+    fs::create_directories(p);
+    bm::io::SetDataFolder(p);
+    bm::Settings::ResetForTests();
+    bm::Screen::Set(1280, 720);
+    return p;
+  }
+  Game() : data(Fresh()) {
+    std::string error;
+    if (!app.LoadSceneNow("game", error)) return;
+    app.RunFrames(2, 1.0f / 60);
+    ctl = app.scene().FindObjectOfType<bm::constructor>();
+    cr = app.scene().FindObjectOfType<bm::creation>();
+    if (ctl && cr) {
+      ctl->SelectCreationForEdit(cr);
+      ctl->SelectObj(0);
+    }
+  }
+  ~Game() {
+    std::error_code ec;
+    fs::remove_all(data, ec);
+  }
+  // Block i of a 10 × 10 column grid growing upwards, each standing on the one below or beside it.
+  std::shared_ptr<bm::ConstructionBlock> Record(int i) const {
+    auto r = std::make_shared<bm::ConstructionBlock>();
+    r->name = bm::NString("cube");
+    r->trs = std::make_shared<bm::TRS>(bm::Vec3{float(i % 10), 1.0f + float(i / 100), float((i / 10) % 10)},
+                                       bm::Quat::Identity(), bm::Vec3::One());
+    r->color = std::make_shared<bm::ObjectColor>(0.5f, 0.5f, 0.5f, 1);
+    return r;
+  }
+  // One block placed and its frame run (its neighbour scan happens at the end of that frame).
+  void Place(int i) {
+    ctl->CreateObject(cr, Record(i));
+    app.RunFrames(1, 1.0f / 60);
+  }
+};
+
+// Time per block while the creation holds about `state.range(0)` blocks: the blocks before are
+// placed untimed, then 100 are timed.
+void BM_PlaceBlockAtSize(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    Game g;
+    if (!g.ctl || !g.cr) {
+      state.SkipWithError("the game scene did not start");
+      break;
+    }
+    for (int i = 0; i < size - 100; ++i) g.Place(i);
+    state.ResumeTiming();
+    for (int i = size - 100; i < size; ++i) g.Place(i);
+    state.PauseTiming();
+    state.counters["blocks"] = static_cast<double>(g.cr->creation_data->blocks.size());
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * 100);  // items/s: blocks per second
+}
+BENCHMARK(BM_PlaceBlockAtSize)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A frame of the game scene with nothing placed: what each placing frame costs anyway.
+void BM_Baseline_EmptyGameFrame(benchmark::State& state) {
+  Game g;
+  for (auto _ : state) g.app.RunFrames(1, 1.0f / 60);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Baseline_EmptyGameFrame)->Unit(benchmark::kMillisecond);
+BM_RATIO(BM_PlaceBlockAtSize/1000/iterations:1, BM_PlaceBlockAtSize/100/iterations:1);
+
+// Saving (record and screenshot) and loading (read and rebuild) a 1,000-block construction.
+void BM_SaveAndLoad1000Blocks(benchmark::State& state) {
+  Game g;
+  if (!g.ctl || !g.cr) {
+    state.SkipWithError("the game scene did not start");
+    return;
+  }
+  for (int i = 0; i < 1000; ++i) g.ctl->CreateObject(g.cr, g.Record(i));
+  g.app.RunFrames(1, 1.0f / 60);
+  for (auto _ : state) {
+    g.ctl->Save("Bench");
+    g.ctl->CaptureScreen("Bench", g.ctl->save_folder_name);
+    g.ctl->Load("Bench");
+    g.app.RunFrames(2, 1.0f / 60);  // the rebuild happens at the end of the frame
+  }
+}
+BENCHMARK(BM_SaveAndLoad1000Blocks)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same record's bytes written atomically and read back, nothing else.
+void BM_Baseline_WriteAndRead1000BlockFile(benchmark::State& state) {
+  Game g;
+  if (!g.ctl || !g.cr) {
+    state.SkipWithError("the game scene did not start");
+    return;
+  }
+  for (int i = 0; i < 1000; ++i) g.ctl->CreateObject(g.cr, g.Record(i));
+  std::string bytes = bm::WriteStream(*g.cr->creation_data);
+  fs::path file = g.data / "bench.qm2";
+  for (auto _ : state) {
+    bm::io::WriteFileAtomic(file, bytes);
+    auto back = bm::io::ReadFile(file);
+    benchmark::DoNotOptimize(back);
+  }
+}
+BENCHMARK(BM_Baseline_WriteAndRead1000BlockFile)->Unit(benchmark::kMillisecond);
+BM_RATIO(BM_SaveAndLoad1000Blocks/iterations:3, BM_Baseline_WriteAndRead1000BlockFile);
+
+}  // namespace
