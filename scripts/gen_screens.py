@@ -530,12 +530,15 @@ def world_objects():
                        "components": [{"type": "Camera", "fov": 55, "near_clip": 0.1, "far_clip": 1500},
                                       {"type": "AudioListener"}]}]},
         {"name": "sun", "rotation": [50, -30, 0], "components": [{"type": "Light", "intensity": 1.1}]},
-        {"name": "ground", "position": [0, -0.5, 0], "scale": [400, 1, 400], "components": [
-            {"type": "MeshRenderer", "mesh": "box", "material": "ground"},
-            {"type": "BoxCollider", "size": [1, 1, 1]}]},
+        {"name": "ground", "components": [
+            {"type": "MeshRenderer", "material": "ground"},
+            {"type": "terrain", "size": 400, "resolution": 160, "hill_height": 9, "flat_radius": 40}]},
         {"name": "sound", "components": [{"type": "audio_man"}, {"type": "AudioSource"}]},
         {"name": "languages", "components": [{"type": "localizator", "auto": True}]},
-        {"include": "prefabs/creation.json", "position": [0, 1, 0]},
+        # A few empty creations to build on: one in front of the camera, two further out.
+        {"include": "prefabs/creation.json", "position": [0, 0.5, 0]},
+        {"include": "prefabs/creation.json", "position": [-14, 0.5, 10]},
+        {"include": "prefabs/creation.json", "position": [12, 0.5, 16]},
     ]
 
 

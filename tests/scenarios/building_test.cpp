@@ -142,7 +142,8 @@ TEST(Placement, PreviewMovesToAnyAnchorTurnsAndCancels) {
 TEST(Placement, APreviewOnAnotherCreationsAnchorStillBuildsOnTheCurrentOne) {
   GameHarness g;
   constructor& c = g.ctl();
-  // A second creation beside the first.
+  size_t before = g.scene().FindObjectsOfType<creation>().size();
+  // Another creation beside the first.
   c.CreateNewCreationOpen();
   ASSERT_TRUE(g.TapWorld({3, 0, 0}));
   c.MoveCreaturePreviewDown();
@@ -150,9 +151,9 @@ TEST(Placement, APreviewOnAnotherCreationsAnchorStillBuildsOnTheCurrentOne) {
   c.CreateNewCreationCreate();
   g.Frames(1);
   auto all = g.scene().FindObjectsOfType<creation>();
-  ASSERT_EQ(all.size(), 2u);
+  ASSERT_EQ(all.size(), before + 1);
   creation* mine = all[0];
-  creation* other = all[1];
+  creation* other = all.back();
   c.SelectCreationForEdit(mine);
   g.Seconds(2);
   ASSERT_TRUE(g.TapWorld(mine->root_cube_inst->position() + Vec3{-0.52f, 0, 0}));
@@ -353,12 +354,13 @@ TEST(Focus, TappingAPointTargetsItAndTheSkyChangesNothing) {
 TEST(Creations, RemovingACreationTakesItsFloatingButtonNextFrame) {
   GameHarness g;
   creation* cr = FirstCreation(g);
+  size_t creations = g.scene().FindObjectsOfType<creation>().size();
   size_t buttons = g.Find("creations")->child_count();
   g.ctl().RemoveCreation(cr);
   EXPECT_TRUE(g.Shown("remove_creation_q"));
   ASSERT_TRUE(g.Press("remove_creation_q/frame/ok"));
   g.Frames(2);
-  EXPECT_EQ(FirstCreation(g), nullptr);
+  EXPECT_EQ(g.scene().FindObjectsOfType<creation>().size(), creations - 1);
   EXPECT_EQ(g.Find("creations")->child_count(), buttons - 1);
 }
 

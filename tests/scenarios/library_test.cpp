@@ -236,13 +236,12 @@ TEST(Library, TheListShowsEveryFolderLoadsAndDeletes) {
   EXPECT_EQ(std::count(names.begin(), names.end(), "Tower"), 0);
 }
 
-TEST(Worlds, ThreeCreationsSavedAndLoadedComeBackInOrderWithSuffixes) {
+TEST(Worlds, EveryCreationSavedAndLoadedComesBackInOrderWithSuffixes) {
   GameHarness g;
   constructor& c = g.ctl();
+  // One creation of its own beside the ones the world starts with, and two more made as a player does.
   creation* first = BuildTower(g, 2);
-  Object* tmpl = nullptr;
-  (void)tmpl;
-  // Two more creations beside the first.
+  size_t at_start = g.scene().FindObjectsOfType<creation>().size();
   for (float x : {10.0f, 20.0f}) {
     c.CreateNewCreationOpen();
     ASSERT_TRUE(g.TapWorld({x, 0, 0}));
@@ -250,7 +249,7 @@ TEST(Worlds, ThreeCreationsSavedAndLoadedComeBackInOrderWithSuffixes) {
     g.Frames(1);
   }
   auto all = g.scene().FindObjectsOfType<creation>();
-  ASSERT_EQ(all.size(), 3u);
+  ASSERT_EQ(all.size(), at_start + 2);
   first->creation_data->custom_buttons.Add(std::make_shared<CustomButtonData>());
   first->creation_data->custom_buttons[0]->is_on = true;
 
@@ -278,8 +277,8 @@ TEST(Worlds, ThreeCreationsSavedAndLoadedComeBackInOrderWithSuffixes) {
   c.LoadWorld("Three");
   g.Frames(3);
   auto loaded = g.scene().FindObjectsOfType<creation>();
-  ASSERT_EQ(loaded.size(), 3u);
-  for (size_t i = 0; i < 3; ++i) {
+  ASSERT_EQ(loaded.size(), all.size());
+  for (size_t i = 0; i < loaded.size(); ++i) {
     EXPECT_EQ(loaded[i]->object()->name(), "creation" + std::to_string(i));
     Vec3 d = loaded[i]->object()->position() - where[i];
     EXPECT_LT(Dot(d, d), 1e-6f);
