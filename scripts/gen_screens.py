@@ -114,7 +114,7 @@ def slider(name, r, op, fill_color, direction="LeftToRight"):
                       {"type": "Slider", "min_value": 0, "max_value": 1, "value": 0.5, "direction": direction,
                        "fill_rect": "fill", "handle_rect": "handle/knob", "on_value_changed": [call(op)]}], [
         obj("fill", [stretch(), {"type": "Image", "corner_radius": -1, "color": fill_color}]),
-        obj("handle", [stretch()], [obj("knob", [rect((0, 0.5), (0, 0), (48, 48)),
+        obj("handle", [stretch()], [obj("knob", [rect((0, 0.5), (0, 0), (44, 10)),
                                                   {"type": "Image", "corner_radius": 24, "color": [1, 1, 1, 1]}])]),
     ])
 

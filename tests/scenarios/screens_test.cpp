@@ -78,27 +78,49 @@ TEST(Screens, EveryEditorScreenInTwoLanguagesAndTwoSizes) {
   }
 }
 
-TEST(Screens, ATowerBeingBuiltWithAPreviewAndPaint) {
+TEST(Screens, ATenBlockCreationBeingBuiltPaintedAndMarkedForDeleting) {
   GameHarness g;
   constructor& c = g.ctl();
   creation* cr = g.scene().FindObjectOfType<creation>();
   c.SelectCreationForEdit(cr);
   g.Seconds(2);
-  Object* below = cr->root_cube_inst.Get();
+  // Ten blocks placed through the anchors as a player taps them: a row, a tower and a roof.
+  struct Step {
+    int from;          // index in creation_objects of the block to build on
+    const char* face;  // its anchor
+    int block;         // catalogue index
+  } steps[] = {{0, "nx", 0}, {1, "nx", 0}, {0, "nz", 8}, {3, "nz", 8}, {0, "py", 1},
+               {5, "py", 0}, {6, "py", 3}, {2, "py", 6}, {8, "py", 5}, {4, "py", 7}};
   const Color colours[] = {{0.9f, 0.3f, 0.2f, 1}, {0.95f, 0.8f, 0.2f, 1}, {0.3f, 0.7f, 0.95f, 1}};
-  for (int i = 0; i < 3; ++i) {
-    c.SelectObj(i == 1 ? 8 : 0);
-    ASSERT_TRUE(g.TapWorld(below->position() + Vec3{0, 0.52f, 0}));
+  for (int k = 0; k < 10; ++k) {
+    const Step& st = steps[k];
+    Object* base = cr->creation_objects[st.from].Get();
+    ASSERT_NE(base, nullptr) << k;
+    Object* a = base->Find(std::string("anhor_") + st.face);
+    ASSERT_NE(a, nullptr) << k;
+    c.SelectObj(st.block);
+    Vec3 face = base->position() + (a->position() - base->position()) * 0.52f;
+    ASSERT_TRUE(g.TapWorld(face)) << k;
+    ASSERT_EQ(g.mode(), "modify_preview") << "step " << k;
     ASSERT_TRUE(g.Press("constructor/preview_modifier/tools/create"));
     g.Frames(1);
-    below = cr->creation_objects.back().Get();
-    c.PaintColorObjectToColor(below, colours[i]);
+    c.PaintColorObjectToColor(cr->creation_objects.back().Get(), colours[k % 3]);
   }
+  EXPECT_EQ(cr->creation_data->blocks.size(), 10u);
+  Shot(g, "ten_blocks");
   c.SelectObj(3);
-  ASSERT_TRUE(g.TapWorld(below->position() + Vec3{-0.52f, 0, 0}));
+  Object* top = cr->creation_objects.back().Get();
+  ASSERT_TRUE(g.TapWorld(top->position() + Vec3{-0.52f, 0, 0}));
   g.Seconds(0.3f);
-  Shot(g, "tower_with_preview");
-  EXPECT_EQ(g.mode(), "modify_preview");
+  Shot(g, "ten_blocks_preview");
+  c.CanselCreateObject();
+  ASSERT_TRUE(g.Press("constructor/building/paint"));
+  Shot(g, "paint_mode");
+  ASSERT_TRUE(g.Press("constructor/color_paint/close"));
+  ASSERT_TRUE(g.Press("constructor/building/delete"));
+  ASSERT_TRUE(g.TapWorld(cr->creation_objects[2]->position() + Vec3{-0.5f, 0, -0.2f}));
+  EXPECT_EQ(c.deleting_list.size(), 1u);
+  Shot(g, "delete_mode");
 }
 
 }  // namespace
