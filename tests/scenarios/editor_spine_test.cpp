@@ -73,6 +73,25 @@ TEST(StartUp, MusicOffAndNightSurviveARestart) {
   EXPECT_TRUE(g.scene().Service<RenderSettings>().night());
 }
 
+TEST(StartUp, StoredNightIsAppliedAtTheEndOfTheFirstFrame) {
+  std::filesystem::path data;
+  {
+    GameHarness g;
+    data = g.data_folder();
+    g.KeepDataFolder();
+    Settings::Get().SetInt("Night", 1);
+    Settings::Get().Save();
+  }
+  GameHarness::Options o;
+  o.data_folder = data;
+  o.start_frames = 0;
+  GameHarness g(o);
+  EXPECT_FALSE(g.scene().Service<RenderSettings>().night());
+  g.Frames(1);
+  EXPECT_TRUE(g.scene().Service<RenderSettings>().night());
+  EXPECT_TRUE(GetUiToggle(g.Find("settings_window/night")));
+}
+
 TEST(Modes, InWaitNothingReachesTheScene) {
   GameHarness g;
   ASSERT_EQ(g.mode(), "wait");
@@ -210,6 +229,51 @@ TEST(Camera, PitchStaysWithinItsLimitAndZoomNeverPassesThePivot) {
   EXPECT_LE(std::abs(cam->angle_vector.x), cam->max_x * cam->speed_rotation + 1e-3f);
   ASSERT_TRUE(cam->cam);
   EXPECT_LE(cam->cam->local_position().z, 0.0f);
+}
+
+TEST(Camera, PinchingNeverMovesTheCameraPastThePivot) {
+  GameHarness::Options o;
+  o.touch = true;
+  GameHarness g(o);
+  orbit_cam* cam = g.scene().FindObjectOfType<orbit_cam>();
+  ASSERT_TRUE(cam && cam->cam);
+  // Fingers pinching apart again and again: zoom in as far as it goes.
+  for (int round = 0; round < 6; ++round) {
+    int f = g.input().frame();
+    Vec2 c{640, 360};
+    g.input().TouchBegin(f, 0, c - Vec2{20, 0}).TouchBegin(f, 1, c + Vec2{20, 0});
+    for (int i = 1; i <= 10; ++i)
+      g.input().TouchMove(f + i, 0, c - Vec2{20.0f + 30 * i, 0}).TouchMove(f + i, 1, c + Vec2{20.0f + 30 * i, 0});
+    g.input().TouchEnd(f + 11, 0, c - Vec2{320, 0}).TouchEnd(f + 11, 1, c + Vec2{320, 0});
+    g.Frames(13);
+    ASSERT_LE(cam->cam->local_position().z, 0.0f) << "round " << round;
+  }
+}
+
+TEST(Camera, FollowingResetsPanningEveryPhysicsStep) {
+  GameHarness g;
+  orbit_cam* cam = g.scene().FindObjectOfType<orbit_cam>();
+  creation* cr = FirstCreation(g);
+  ASSERT_TRUE(cam && cr);
+  cam->SetFolow(cr->root_cube_inst.Get(), true);
+  // Panning with the middle button while following.
+  int f = g.input().frame();
+  g.input().MouseMove(f, {640, 360}).MouseDown(f + 1, 2);
+  for (int i = 0; i < 20; ++i) g.input().MouseMove(f + 2 + i, {640.0f + 15 * i, 360});
+  g.input().MouseUp(f + 22, 2);
+  g.Frames(24);
+  Vec3 d = cam->cam_pos - cr->root_cube_inst->position();
+  EXPECT_LT(Dot(d, d), 1e-6f);
+  // Without following, the same pan moves the target point.
+  cam->SetFolow(nullptr, false);
+  Vec3 before = cam->cam_pos;
+  f = g.input().frame();
+  g.input().MouseMove(f, {640, 360}).MouseDown(f + 1, 2);
+  for (int i = 0; i < 20; ++i) g.input().MouseMove(f + 2 + i, {640.0f + 15 * i, 360});
+  g.input().MouseUp(f + 22, 2);
+  g.Frames(24);
+  d = cam->cam_pos - before;
+  EXPECT_GT(Dot(d, d), 1e-4f);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ GameHarness::GameHarness(Options options) : options_(std::move(options)) {
   script_.Attach(*app_);
   std::string error;
   if (!app_->LoadSceneNow(options_.scene, error)) ADD_FAILURE() << "scene " << options_.scene << ": " << error;
-  Frames(2);
+  if (options_.start_frames > 0) Frames(options_.start_frames);
 }
 
 GameHarness::~GameHarness() {

@@ -27,6 +27,8 @@ class GameHarness {
     int width = 1280, height = 720;
     /// Keep the data folder of an earlier harness (a restart of the game); empty: a fresh one.
     std::filesystem::path data_folder;
+    /// Frames run once the scene is loaded (0: the test runs the first frame itself).
+    int start_frames = 2;
   };
   GameHarness();
   explicit GameHarness(Options options);
