@@ -322,10 +322,11 @@ def paint_screen():
             obj("color", [rect((0, 1), (20, -20), (140, 140), pivot=(0, 1)),
                           {"type": "Image", "corner_radius": 16, "color": [0.5, 0.5, 0.5, 1]}]),
             text("title", "palette", "", 36, r=rect((0, 1), (180, -20), (400, 70), pivot=(0, 1)), align="MiddleLeft"),
-            # The palette picture: its pivot at the lower-left corner, so a local point maps onto it.
+            # The palette picture: its pivot at the lower-left corner, so a local point maps onto it. It is
+            # shown and hidden by the palette button (the animation's "open").
             obj("p", [rect((0, 1), (20, -180), (580, 290), pivot=(0, 0)) | {"anchored_position": [20, -470]},
                       {"type": "Image", "corner_radius": 0},
-                      {"type": "Button", "on_click": [call("PickColor")]}]),
+                      {"type": "Button", "on_click": [call("PickColor")]}], active=False),
             slider("r", rect((0, 0), (20, 200), (580, 56), pivot=(0, 0)), "ColorPaintColorR", [0.9, 0.2, 0.2, 1]),
             slider("g", rect((0, 0), (20, 130), (580, 56), pivot=(0, 0)), "ColorPaintSliderG", [0.2, 0.8, 0.3, 1]),
             slider("b", rect((0, 0), (20, 60), (580, 56), pivot=(0, 0)), "ColorPaintSliderB", [0.25, 0.45, 0.95, 1]),
@@ -333,7 +334,9 @@ def paint_screen():
                    events=[call("ColorPaintBrightness", 0.05)]),
             button("darker", rect((1, 1), (-140, -20), (110, 70), pivot=(1, 1)), None, None, "-",
                    events=[call("ColorPaintBrightness", -0.05)]),
-        ], extra=[{"type": "Animator"}]),
+        ], extra=[{"type": "Animator", "events": [
+            {"parameter": "open", "when": True, "op": "Show"}, {"parameter": "open", "when": False, "op": "Hide"}]},
+            {"type": "panel_switch", "targets": ["p"]}]),
         panel("used_colors", rect((1, 0), (-20, 200), (460, 560), pivot=(1, 0)), [
             text("title", "used_colors", "", 32, r=rect((0.5, 1), (0, -10), (440, 60), pivot=(0.5, 1))),
             obj("list", [rect((0, 1), (10, -80), (440, 460), pivot=(0, 1)),

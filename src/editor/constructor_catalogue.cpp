@@ -18,6 +18,9 @@ namespace bm {
 
 namespace {
 std::string HiddenKey(const Object& tmpl) { return "hiden_" + tmpl.name(); }
+// Interface texts (assets/lang/README.md): "Categories", and "Blocks" … "Lights" in list order.
+constexpr int kCategoriesWord = 59;
+constexpr int kFirstCategoryWord = 9;
 }  // namespace
 
 void constructor::LoadAllObjs() {
@@ -66,6 +69,12 @@ void constructor::OpenCategory(int i) {
 void constructor::OnCategory() {
   for (size_t i = 0; i < obj_lists_scroll.size(); ++i) Show(obj_lists_scroll[i], static_cast<int>(i) == cur_category);
   Show(categories_back_button, cur_category != 0);
+  // The panel's title names the list shown.
+  if (Object* title = object()->Find("constructor/building/objs_list/title"))
+    if (auto* label = title->GetComponent<get_my_text>()) {
+      label->my_id = cur_category == 0 ? kCategoriesWord : kFirstCategoryWord + cur_category - 1;
+      label->GetMyText();
+    }
 }
 
 void constructor::SelectObj(int i) {

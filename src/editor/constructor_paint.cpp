@@ -8,6 +8,7 @@
 #include "editor/object_nebrhods.h"
 #include "editor/placement.h"
 #include "editor/ui_glue.h"
+#include "editor/panel_switch.h"
 #include "editor/used_colors_button.h"
 #include "platform/app/animator.h"
 #include "platform/input/input.h"
@@ -221,6 +222,10 @@ void used_colors_button::Click() {
 }
 
 BM_REGISTER(editor_paint) {
+  RegisterComponent<panel_switch>("panel_switch")
+      .Field("targets", &panel_switch::targets)
+      .Operation("Show", &panel_switch::Show)
+      .Operation("Hide", &panel_switch::Hide);
   RegisterComponent<used_colors_button>("used_colors_button")
       .Field("used_color", &used_colors_button::used_color)
       .Operation("Click", &used_colors_button::Click);

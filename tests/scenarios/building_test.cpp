@@ -322,6 +322,29 @@ TEST(PaintMode, AlikeColoursShareAMaterialAndAnchorsHideWhilePainting) {
   EXPECT_TRUE(Anchor(a, "py")->active_self());
 }
 
+TEST(PaintMode, ThePaletteOpensAndATapOnItPicksItsPixel) {
+  GameHarness g;
+  EditFirstCreation(g);
+  constructor& c = g.ctl();
+  ASSERT_TRUE(g.Press("constructor/building/paint"));
+  EXPECT_FALSE(g.Shown("constructor/color_paint/pallete/p"));
+  ASSERT_TRUE(g.Press("constructor/color_paint/palette_toggle"));
+  g.Frames(2);
+  ASSERT_TRUE(g.Shown("constructor/color_paint/pallete/p"));
+  // The centre of the picture: the texture's middle pixel, whatever the window's size.
+  ASSERT_TRUE(g.Press("constructor/color_paint/pallete/p"));
+  Texture& t = *c.palette_texture;
+  uint8_t px[4];
+  t.GetPixel(t.width() / 2, t.height() - 1 - t.height() / 2, px);
+  EXPECT_NEAR(c.color_paint_color.r, px[0] / 255.0f, 0.06f);
+  EXPECT_NEAR(c.color_paint_color.g, px[1] / 255.0f, 0.06f);
+  EXPECT_NEAR(c.color_paint_color.b, px[2] / 255.0f, 0.06f);
+  EXPECT_FLOAT_EQ(c.color_paint_color.a, 1.0f);
+  ASSERT_TRUE(g.Press("constructor/color_paint/palette_toggle"));
+  g.Frames(2);
+  EXPECT_FALSE(g.Shown("constructor/color_paint/pallete/p"));
+}
+
 TEST(PaintMode, SameColourOnDifferentTexturesGivesTwoMaterialsOneUsedColour) {
   GameHarness g;
   constructor& c = g.ctl();
