@@ -2,6 +2,8 @@
 //  - one fixed step of 1,000 boxes in 500 pairs, each pair joined by a configurable joint with a
 //    velocity drive (falling, so nothing sleeps);
 //  - 1,000 rays into a field of 2,000 static boxes.
+// The direct Bullet world is set up as the layer sets up its own (no split impulses, bodies without
+// gyroscopic forces), so that both do the same work. Select them with --benchmark_filter=Physics.
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
@@ -24,7 +26,7 @@ constexpr float kStep = 0.02f;
 
 Vec3 PairPlace(int i) { return {static_cast<float>(i % 25) * 4.0f, 0, static_cast<float>(i / 25) * 4.0f}; }
 
-void BM_LayerStepJointedBoxes(benchmark::State& state) {
+void BM_PhysicsLayerStepJointedBoxes(benchmark::State& state) {
   App app;
   Scene& scene = app.scene();
   PhysicsWorld& world = scene.Service<PhysicsWorld>();
@@ -48,7 +50,7 @@ void BM_LayerStepJointedBoxes(benchmark::State& state) {
   world.Step(kStep);
   for (auto _ : state) world.Step(kStep);
 }
-BENCHMARK(BM_LayerStepJointedBoxes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsLayerStepJointedBoxes)->Unit(benchmark::kMicrosecond);
 
 struct RawWorld {
   btDefaultCollisionConfiguration config;
@@ -60,7 +62,10 @@ struct RawWorld {
   std::vector<std::unique_ptr<btDefaultMotionState>> motions;
   std::vector<std::unique_ptr<btRigidBody>> bodies;
   std::vector<std::unique_ptr<btTypedConstraint>> joints;
-  RawWorld() { world.setGravity({0, -9.81f, 0}); }
+  RawWorld() {
+    world.setGravity({0, -9.81f, 0});
+    world.getSolverInfo().m_splitImpulse = false;
+  }
   ~RawWorld() {
     for (auto& j : joints) world.removeConstraint(j.get());
     for (auto& b : bodies) world.removeRigidBody(b.get());
@@ -71,12 +76,13 @@ struct RawWorld {
     motions.push_back(std::make_unique<btDefaultMotionState>(btTransform(btQuaternion::getIdentity(), at)));
     bodies.push_back(std::make_unique<btRigidBody>(
         btRigidBody::btRigidBodyConstructionInfo(mass, motions.back().get(), &box, inertia)));
+    bodies.back()->setFlags(0);  // no gyroscopic term, as the layer's bodies
     world.addRigidBody(bodies.back().get());
     return bodies.back().get();
   }
 };
 
-void BM_BulletStepJointedBoxes(benchmark::State& state) {
+void BM_PhysicsBulletStepJointedBoxes(benchmark::State& state) {
   RawWorld raw;
   for (int i = 0; i < kPairs; ++i) {
     Vec3 p = PairPlace(i);
@@ -95,8 +101,8 @@ void BM_BulletStepJointedBoxes(benchmark::State& state) {
   raw.world.stepSimulation(kStep, 0, kStep);
   for (auto _ : state) raw.world.stepSimulation(kStep, 0, kStep);
 }
-BENCHMARK(BM_BulletStepJointedBoxes)->Unit(benchmark::kMicrosecond);
-BM_RATIO(BM_LayerStepJointedBoxes, BM_BulletStepJointedBoxes);
+BENCHMARK(BM_PhysicsBulletStepJointedBoxes)->Unit(benchmark::kMicrosecond);
+BM_RATIO(BM_PhysicsLayerStepJointedBoxes, BM_PhysicsBulletStepJointedBoxes);
 
 constexpr int kStaticBoxes = 2000;
 constexpr int kRays = 1000;
@@ -104,7 +110,7 @@ constexpr int kRays = 1000;
 Vec3 StaticPlace(int i) { return {static_cast<float>(i % 50) * 2.0f, 0, static_cast<float>(i / 50) * 2.0f}; }
 Vec3 RayFrom(int i) { return {static_cast<float>(i % 97) * 1.03f, 20, static_cast<float>(i % 83) * 0.97f}; }
 
-void BM_LayerRaycastStaticBoxes(benchmark::State& state) {
+void BM_PhysicsLayerRaycastStaticBoxes(benchmark::State& state) {
   App app;
   Scene& scene = app.scene();
   PhysicsWorld& world = scene.Service<PhysicsWorld>();
@@ -121,9 +127,9 @@ void BM_LayerRaycastStaticBoxes(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(hits);
 }
-BENCHMARK(BM_LayerRaycastStaticBoxes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsLayerRaycastStaticBoxes)->Unit(benchmark::kMicrosecond);
 
-void BM_BulletRaycastStaticBoxes(benchmark::State& state) {
+void BM_PhysicsBulletRaycastStaticBoxes(benchmark::State& state) {
   RawWorld raw;
   for (int i = 0; i < kStaticBoxes; ++i) {
     Vec3 p = StaticPlace(i);
@@ -142,8 +148,8 @@ void BM_BulletRaycastStaticBoxes(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(hits);
 }
-BENCHMARK(BM_BulletRaycastStaticBoxes)->Unit(benchmark::kMicrosecond);
-BM_RATIO(BM_LayerRaycastStaticBoxes, BM_BulletRaycastStaticBoxes);
+BENCHMARK(BM_PhysicsBulletRaycastStaticBoxes)->Unit(benchmark::kMicrosecond);
+BM_RATIO(BM_PhysicsLayerRaycastStaticBoxes, BM_PhysicsBulletRaycastStaticBoxes);
 
 }  // namespace
 }  // namespace bm
