@@ -258,6 +258,7 @@ def building_screen():
         toolbar_button("focus", 4, "OpenFocusGUI", "focus"),
         toolbar_button("delete", 5, "GoToDeleteMode", "delete"),
         toolbar_button("paint", 6, "OpenColorPaint", "paint"),
+        button("play", rect((1, 0), (-40, 40), (300, 140)), "InitCreation", "play", color=OK_GREEN, size=44),
         panel("hint", rect((0.5, 0), (0, 30), (900, 90), pivot=(0.5, 0)), [text("text", "tap_anchor", "", 32)],
               color=BAR),
         panel("panel", rect((1, 1), (-30, -170), (420, 560), pivot=(1, 1)), [
@@ -485,6 +486,16 @@ def floating_button_template():
     ], active=False)
 
 
+def play_panel():
+    """While a creation is played: its controls, the camera lock and leaving."""
+    return group("controls", stretch(), [
+        group("controls_root", stretch(), []),
+        button("cam_folow", rect((1, 1), (-30, -30), (140, 120)), "CamLockButton", None, "", size=44,
+               children=[text("icon", None, "◉", 56)]),
+        button("leave", rect((1, 1), (-190, -30), (220, 120)), "LeaveCreation", "exit", color=DANGER),
+    ], active=False)
+
+
 def constructor_object():
     ctl = {
         "type": "constructor",
@@ -508,8 +519,7 @@ def constructor_object():
             constructor_screens(),
             settings_window(),
             fps_display(),
-            group("controls", stretch(), [group("cam_folow", stretch(), []), group("controls_root", stretch(), [])],
-                  active=False),
+            play_panel(),
             obj("creation_init_shade", [stretch(), {"type": "Shade"}], [], active=False),
             save_load_gui(),
             group("database", stretch(), [], active=False),

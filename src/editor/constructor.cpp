@@ -82,6 +82,8 @@ void constructor::LookUpScreens() {
   fps_counter = find("fps");
   play_controls_gui = find("controls");
   creation_init_shade = find("creation_init_shade");
+  creation_controls_root = find("controls/controls_root");
+  cam_lock_button = find("controls/cam_folow");
   save_load_gui = find("save_load_gui");
   database_gui = find("database");
   dynamic_link_root = find("dynamic_link_root");

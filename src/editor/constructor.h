@@ -12,6 +12,7 @@
 //   [creations]  creations screen, delete and focus modes           constructor_creations.cpp
 //   [paint]      paint colour, palette, used colours                constructor_paint.cpp
 //   [library]    save and load of constructions and worlds          constructor_library.cpp
+//   [play]       playing a creation: assembly, play panel, camera    constructor_play.cpp
 
 #include <functional>
 #include <memory>
@@ -121,6 +122,9 @@ class constructor : public Component {
   std::vector<Handle<Object>> used_colors;
   std::shared_ptr<Texture> palette_texture;
 
+  // ---- [play] ----
+  Handle<Object> creation_controls_root, cam_lock_button;  ///< the button's "icon" label shows the lock
+
   // ---- [library] ----
   std::string temp_save_name, temp_world_name;
   Handle<Object> save_input, save_root, save_window, save_allready_name, load_root, load_list_window,
@@ -203,7 +207,7 @@ class constructor : public Component {
   void EditCreation();
   void CanselSelectCreationForEdit();
   void CanselSelectCreation();
-  void ControlCreation() {}
+  void ControlCreation();
   void ExitFromBuilding();
   /// Rebuilds a creation from a record (blocks at the end of the frame, once the old ones are gone).
   void CreateCreation(creation* cr, std::shared_ptr<ConstructionSave> record);
@@ -259,6 +263,18 @@ class constructor : public Component {
   void FullWorld(const World& world);
   void ClearWorld();
   void RemoveWorldSave(const std::string& name);
+
+  // [play]
+  /// The play action: assembles the current creation under the shade, then shows its controls.
+  void InitCreation();
+  void LoadCreationControls();
+  void OpenCreationControls();
+  void ClearCreationControls();
+  void CamLockButton();
+  void LockCam(bool l);
+  void LeaveCreation();
+  void ActivateMainCamera();
+  void ShowInitShade(bool b);
 
   // [paint]
   void OpenColorPaint();

@@ -64,6 +64,10 @@ BM_REGISTER(editor_constructor) {
       .Operation("CanselSelectCreationForEdit", &constructor::CanselSelectCreationForEdit)
       .Operation("CanselSelectCreation", &constructor::CanselSelectCreation)
       .Operation("ControlCreation", &constructor::ControlCreation)
+      .Operation("InitCreation", &constructor::InitCreation)
+      .Operation("CamLockButton", &constructor::CamLockButton)
+      .Operation("LeaveCreation", &constructor::LeaveCreation)
+
       .Operation("ExitFromBuilding", &constructor::ExitFromBuilding)
       .Operation("GoToDeleteMode", &constructor::GoToDeleteMode)
       .Operation("DeleteSelected", &constructor::DeleteSelected)
