@@ -19,26 +19,50 @@ float Largest(Vec3 v) { return std::max(v.x, std::max(v.y, v.z)); }
 constexpr float kSmallest = 1e-3f;
 }  // namespace
 
-ShapeKey KeyOf(const Collider& c, Vec3 scale, bool in_body) {
+int ShapeKindOf(const Collider& c) {
+  if (dynamic_cast<const BoxCollider*>(&c)) return 0;
+  if (dynamic_cast<const SphereCollider*>(&c)) return 1;
+  if (dynamic_cast<const CapsuleCollider*>(&c)) return 2;
+  if (dynamic_cast<const MeshCollider*>(&c)) return 3;
+  return -1;
+}
+
+ShapeKey KeyOf(const Collider& c, Vec3 scale, bool in_body) { return KeyOf(c, ShapeKindOf(c), scale, in_body); }
+
+ShapeKey KeyOf(const Collider& c, int kind, Vec3 scale, bool in_body) {
   ShapeKey k;
   k.scale = Abs(scale);
-  if (auto* b = dynamic_cast<const BoxCollider*>(&c)) {
-    k.kind = 0;
-    k.p[0] = b->center.x, k.p[1] = b->center.y, k.p[2] = b->center.z;
-    k.p[3] = b->size.x, k.p[4] = b->size.y, k.p[5] = b->size.z;
-  } else if (auto* s = dynamic_cast<const SphereCollider*>(&c)) {
-    k.kind = 1;
-    k.p[0] = s->center.x, k.p[1] = s->center.y, k.p[2] = s->center.z, k.p[3] = s->radius;
-  } else if (auto* cap = dynamic_cast<const CapsuleCollider*>(&c)) {
-    k.kind = 2;
-    k.p[0] = cap->center.x, k.p[1] = cap->center.y, k.p[2] = cap->center.z;
-    k.p[3] = cap->radius, k.p[4] = cap->height, k.p[5] = static_cast<float>(cap->direction);
-  } else if (auto* m = dynamic_cast<const MeshCollider*>(&c)) {
-    k.kind = 3;
-    k.mesh_revision = m->mesh_revision();
-    k.mesh_size = m->vertices.size() * 1000003u + m->indices.size();
-    k.mesh_data = m->vertices.data();
-    k.hull = m->convex || in_body;
+  switch (kind) {
+    case 0: {
+      auto& b = static_cast<const BoxCollider&>(c);
+      k.kind = 0;
+      k.p[0] = b.center.x, k.p[1] = b.center.y, k.p[2] = b.center.z;
+      k.p[3] = b.size.x, k.p[4] = b.size.y, k.p[5] = b.size.z;
+      break;
+    }
+    case 1: {
+      auto& s = static_cast<const SphereCollider&>(c);
+      k.kind = 1;
+      k.p[0] = s.center.x, k.p[1] = s.center.y, k.p[2] = s.center.z, k.p[3] = s.radius;
+      break;
+    }
+    case 2: {
+      auto& cap = static_cast<const CapsuleCollider&>(c);
+      k.kind = 2;
+      k.p[0] = cap.center.x, k.p[1] = cap.center.y, k.p[2] = cap.center.z;
+      k.p[3] = cap.radius, k.p[4] = cap.height, k.p[5] = static_cast<float>(cap.direction);
+      break;
+    }
+    case 3: {
+      auto& m = static_cast<const MeshCollider&>(c);
+      k.kind = 3;
+      k.mesh_revision = m.mesh_revision();
+      k.mesh_size = m.vertices.size() * 1000003u + m.indices.size();
+      k.mesh_data = m.vertices.data();
+      k.hull = m.convex || in_body;
+      break;
+    }
+    default: break;
   }
   return k;
 }

@@ -34,6 +34,48 @@ BodyState* BodyOf(const btCollisionObject* o) {
   return nullptr;
 }
 
+// The one part whose shape is a body's own shape (a body of one part), or nullptr.
+const ColliderState* SinglePart(const btCollisionObject* o) {
+  if (o->getUserIndex() != static_cast<int>(Kind::Body)) return nullptr;
+  return static_cast<const BodyState*>(o->getUserPointer())->single;
+}
+
+// A body of one part meets the world as a compound of that one part would: its collider decides at
+// every step whether it may touch the other (layers, ignored pairs), and while the two shapes' bounds
+// are apart it has no contacts at all (stale points of a pair that is still near in the broadphase
+// would otherwise linger, such as a deep one left behind by a box passing through a trigger).
+void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+  auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+  auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  const ColliderState* sa = SinglePart(a);
+  const ColliderState* sb = SinglePart(b);
+  if (sa || sb) {
+    auto collider_of = [](const btCollisionObject* o, const ColliderState* single) -> const ColliderState* {
+      if (single) return single;
+      if (o->getUserIndex() == static_cast<int>(Kind::Collider)) return static_cast<const ColliderState*>(o->getUserPointer());
+      return nullptr;  // a compound: its parts are decided one by one
+    };
+    const ColliderState* ca = collider_of(a, sa);
+    const ColliderState* cb = collider_of(b, sb);
+    bool apart = ca && cb && ca->world && ca->world == cb->world && !ca->world->MayTouch(*ca, *cb);
+    if (!apart) {
+      btVector3 min0, max0, min1, max1;
+      a->getCollisionShape()->getAabb(a->getWorldTransform(), min0, max0);
+      b->getCollisionShape()->getAabb(b->getWorldTransform(), min1, max1);
+      apart = !TestAabbAgainstAabb2(min0, max0, min1, max1);
+    }
+    if (apart) {
+      if (pair.m_algorithm) {
+        btManifoldArray manifolds;
+        pair.m_algorithm->getAllContactManifolds(manifolds);
+        for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->clearManifold();
+      }
+      return;
+    }
+  }
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
 class Filter : public btOverlapFilterCallback {
  public:
   explicit Filter(WorldImpl* w) : w_(w) {}
@@ -110,6 +152,7 @@ WorldImpl::WorldImpl() {
   for (auto& m : layer_masks) m = 0xFFFFFFFFu;
   config = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+  dispatcher->setNearCallback(&NearCallback);
   broadphase = std::make_unique<btDbvtBroadphase>();
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
   world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
@@ -165,6 +208,7 @@ void WorldImpl::AddCollider(Collider& c) {
   s->collider = &c;
   s->world = this;
   s->order = next_order_++;
+  s->kind = ShapeKindOf(c);
   c.world_ = this;
   c.state_ = s.get();
   colliders_.push_back(std::move(s));
@@ -183,6 +227,7 @@ void WorldImpl::RemoveCollider(Collider& c) {
     cs->body->in_world = false;
     cs->body->dirty = true;
   }
+  if (cs->body && cs->body->single == cs) cs->body->single = nullptr;
   for (auto it = triggers_.begin(); it != triggers_.end();)
     it = (it->second.a.Get() == &c || it->second.b.Get() == &c) ? triggers_.erase(it) : std::next(it);
   auto it = std::find_if(colliders_.begin(), colliders_.end(), [cs](auto& p) { return p.get() == cs; });
@@ -230,6 +275,7 @@ void WorldImpl::AddJoint(Joint& j) {
   if (j.world_ == this) return;
   auto s = std::make_unique<JointState>();
   s->joint = &j;
+  s->configurable = dynamic_cast<ConfigurableJoint*>(&j);
   s->order = next_order_++;
   j.world_ = this;
   j.state_ = s.get();
@@ -311,7 +357,7 @@ void WorldImpl::Sync() {
     bool moved = pv != cs.seen_pose || !cs.placed;
     BodyState* owner = (structure_dirty_ || moved) ? FindOwner(c) : cs.body;
     Vec3 scale = moved ? o->lossy_scale() : cs.key.scale;
-    ShapeKey key = KeyOf(c, scale, owner != nullptr);
+    ShapeKey key = KeyOf(c, cs.kind, scale, owner != nullptr);
     bool reshape = !(key == cs.key);
     bool trig = c.is_trigger;
     int layer = o->layer();
@@ -319,6 +365,13 @@ void WorldImpl::Sync() {
     if (!moved && !changed && layer == cs.layer) continue;
     if (changed || layer != cs.layer) Unplace(cs);
     if (reshape) {
+      if (cs.body && cs.body->single == &cs) {
+        // The body's shape is this collider's own: take the body out before that shape goes.
+        if (cs.body->in_world) world->removeRigidBody(cs.body->rb.get());
+        cs.body->in_world = false;
+        cs.body->single = nullptr;
+        cs.body->dirty = true;
+      }
       cs.key = key;
       cs.has_shape = MakeShape(c, key, cs.built);
       if (cs.has_shape) cs.built.shape->setUserPointer(&cs);
@@ -403,15 +456,30 @@ void WorldImpl::RebuildBody(BodyState& b) {
   }
   float m = std::max(r.mass, 1e-4f);
   bool kin = r.is_kinematic;
-  auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.parts.size()));
-  float total = 0;
-  for (ColliderState* p : b.parts) {
-    compound->addChildShape(p->local, p->built.shape.get());
-    total += p->built.volume;
-  }
   btTransform principal = btTransform::getIdentity();
   btVector3 inertia(0.1f * m, 0.1f * m, 0.1f * m);
-  if (!b.parts.empty()) {
+  std::unique_ptr<btCompoundShape> compound;
+  btCollisionShape* shape = nullptr;
+  ColliderState* single = nullptr;
+  if (b.parts.size() == 1) {
+    // One part: its own shape, with the centre of mass at its centre and its axes as the principal
+    // axes (what a compound of that one part works out, without a compound to go through).
+    single = b.parts[0];
+    shape = single->built.shape.get();
+    principal = single->local;
+    shape->calculateLocalInertia(m, inertia);
+    for (int i = 0; i < 3; ++i) inertia[i] = std::max(inertia[i], 1e-6f * m);
+  } else {
+    compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.parts.size()));
+    shape = compound.get();
+  }
+  float total = 0;
+  if (compound)
+    for (ColliderState* p : b.parts) {
+      compound->addChildShape(p->local, p->built.shape.get());
+      total += p->built.volume;
+    }
+  if (compound && !b.parts.empty()) {
     std::vector<btScalar> masses;
     for (ColliderState* p : b.parts)
       masses.push_back(total > 0 ? m * p->built.volume / total : m / static_cast<float>(b.parts.size()));
@@ -429,12 +497,12 @@ void WorldImpl::RebuildBody(BodyState& b) {
   btVector3 in = kin ? btVector3(0, 0, 0) : inertia;
   if (!b.rb) {
     b.motion = std::make_unique<btDefaultMotionState>(t);
-    btRigidBody::btRigidBodyConstructionInfo ci(mass, b.motion.get(), compound.get(), in);
+    btRigidBody::btRigidBodyConstructionInfo ci(mass, b.motion.get(), shape, in);
     b.rb = std::make_unique<btRigidBody>(ci);
     b.rb->setUserIndex(static_cast<int>(Kind::Body));
     b.rb->setUserPointer(&b);
   } else {
-    b.rb->setCollisionShape(compound.get());
+    b.rb->setCollisionShape(shape);
     b.rb->setMassProps(mass, in);
     b.rb->updateInertiaTensor();
     b.rb->setWorldTransform(t);
@@ -442,6 +510,7 @@ void WorldImpl::RebuildBody(BodyState& b) {
     b.motion->setWorldTransform(t);
   }
   b.compound = std::move(compound);
+  b.single = single;
   int flags = b.rb->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
   if (kin) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
   b.rb->setCollisionFlags(flags);
@@ -491,7 +560,7 @@ void WorldImpl::BuildJoint(JointState& js) {
   Vec3 x = j.axis.Normalized();
   if (x.SqrLength() == 0) x = Vec3::Right();
   Vec3 second = Vec3::Up();
-  if (auto* cj = dynamic_cast<ConfigurableJoint*>(&j)) second = cj->secondary_axis;
+  if (ConfigurableJoint* cj = js.configurable) second = cj->secondary_axis;
   Vec3 y = second - x * Dot(second, x);
   if (y.SqrLength() < 1e-8f) {
     Vec3 candidates[3] = {Vec3::Up(), Vec3::Forward(), Vec3::Right()};
@@ -526,6 +595,7 @@ void WorldImpl::BuildJoint(JointState& js) {
   js.had_connected = cb != nullptr;
   js.own_principal = ob->principal_version;
   js.connected_principal = cb ? cb->principal_version : 0;
+  js.applied = false;
   ApplyJointSettings(js, 0.02f);
   world->addConstraint(js.constraint.get(), !j.enable_collision);
   ob->rb->activate();
@@ -534,14 +604,43 @@ void WorldImpl::BuildJoint(JointState& js) {
 
 void WorldImpl::ApplyJointSettings(JointState& js, float dt) {
   btGeneric6DofSpring2Constraint& c = *js.constraint;
-  auto* cj = dynamic_cast<ConfigurableJoint*>(js.joint);
+  ConfigurableJoint* cj = js.configurable;
   if (!cj) {
+    if (js.applied) return;
     for (int i = 0; i < 6; ++i) {
       c.setLimit(i, 0, 0);
       c.setParam(BT_CONSTRAINT_STOP_ERP, kLockedErp, i);
     }
+    js.applied = true;
     return;
   }
+  // Limits and motor switches change only with the settings; the drives' targets follow the bodies
+  // and are worked out at every step.
+  JointSettings now;
+  now.motion[0] = cj->x_motion, now.motion[1] = cj->y_motion, now.motion[2] = cj->z_motion;
+  now.motion[3] = cj->angular_x_motion, now.motion[4] = cj->angular_y_motion, now.motion[5] = cj->angular_z_motion;
+  now.linear_limit = cj->linear_limit;
+  now.low_angular_x_limit = cj->low_angular_x_limit;
+  now.high_angular_x_limit = cj->high_angular_x_limit;
+  now.angular_y_limit = cj->angular_y_limit;
+  now.angular_z_limit = cj->angular_z_limit;
+  now.linear_limit_spring = cj->linear_limit_spring;
+  now.angular_x_limit_spring = cj->angular_x_limit_spring;
+  now.angular_yz_limit_spring = cj->angular_yz_limit_spring;
+  now.x_drive = cj->x_drive;
+  now.angular_x_drive = cj->angular_x_drive;
+  now.dt = dt;
+  if (!js.applied || !(now == js.applied_settings)) {
+    ApplyJointLimits(js, dt);
+    js.applied_settings = now;
+    js.applied = true;
+  }
+  DriveJoint(js, dt);
+}
+
+void WorldImpl::ApplyJointLimits(JointState& js, float dt) {
+  btGeneric6DofSpring2Constraint& c = *js.constraint;
+  ConfigurableJoint* cj = js.configurable;
   auto soft = [&](int axis, const SoftJointLimitSpring& s) {
     if (s.spring > 0) {
       float denom = dt * s.spring + std::max(s.damper, 0.0f);
@@ -588,13 +687,19 @@ void WorldImpl::ApplyJointSettings(JointState& js, float dt) {
 
   // Drives: a motor whose target velocity is the velocity the drive law reaches at the end of this
   // step (integrated implicitly, so stiff springs stay stable), capped by the greatest force.
-  bool lin_drive = cj->x_motion != JointMotion::Locked &&
-                   (cj->x_drive.position_spring > 0 || cj->x_drive.position_damper > 0);
-  bool ang_drive = cj->angular_x_motion != JointMotion::Locked &&
-                   (cj->angular_x_drive.position_spring > 0 || cj->angular_x_drive.position_damper > 0);
-  c.enableMotor(0, lin_drive);
-  c.enableMotor(3, ang_drive);
+  js.lin_drive = cj->x_motion != JointMotion::Locked &&
+                 (cj->x_drive.position_spring > 0 || cj->x_drive.position_damper > 0);
+  js.ang_drive = cj->angular_x_motion != JointMotion::Locked &&
+                 (cj->angular_x_drive.position_spring > 0 || cj->angular_x_drive.position_damper > 0);
+  c.enableMotor(0, js.lin_drive);
+  c.enableMotor(3, js.ang_drive);
+}
+
+void WorldImpl::DriveJoint(JointState& js, float dt) {
+  bool lin_drive = js.lin_drive, ang_drive = js.ang_drive;
   if (!lin_drive && !ang_drive) return;
+  btGeneric6DofSpring2Constraint& c = *js.constraint;
+  ConfigurableJoint* cj = js.configurable;
   c.calculateTransforms();
   btRigidBody& ra = c.getRigidBodyA();
   btRigidBody& rb = c.getRigidBodyB();
@@ -669,7 +774,7 @@ void WorldImpl::Step(float dt) {
 }
 
 void WorldImpl::WriteBack() {
-  std::vector<BodyState*> written;
+  bool any = false;
   for (auto& up : bodies_) {
     BodyState& b = *up;
     if (!b.rb || !b.in_world) continue;
@@ -685,18 +790,29 @@ void WorldImpl::WriteBack() {
       btVector3 w = b.rb->getAngularVelocity();
       float most = std::max(r.max_angular_velocity, 0.0f);
       if (w.length2() > most * most) b.rb->setAngularVelocity(w.normalized() * most);
-      btTransform t = b.rb->getWorldTransform() * b.principal.inverse();
+      const btTransform& now = b.rb->getWorldTransform();
+      // A body that did not move since its pose was last written, to an object nobody moved since,
+      // has nothing to write.
+      if (b.has_written && o.pose_version() == b.seen_pose && now.getOrigin() == b.written.getOrigin() &&
+          now.getBasis()[0] == b.written.getBasis()[0] && now.getBasis()[1] == b.written.getBasis()[1] &&
+          now.getBasis()[2] == b.written.getBasis()[2])
+        continue;
+      btTransform t = now * b.principal.inverse();
       o.SetPositionAndRotation(FromBt(t.getOrigin()), FromBt(t.getRotation()).Normalized());
+      b.written = now;
+      b.has_written = true;
     }
-    written.push_back(&b);
+    b.seen_pose = o.pose_version();
+    b.written_step = step_count;
+    any = true;
   }
-  for (BodyState* b : written) b->seen_pose = b->body->object()->pose_version();
-  if (written.empty()) return;
+  if (!any) return;
   for (auto& c : colliders_) {
-    if (!c->body || c->seen_pose == c->collider->object()->pose_version()) continue;
     // Only objects that moved with their body: anything else is left for the next sync to notice.
-    if (std::find(written.begin(), written.end(), c->body) == written.end() && written.size() < 64) continue;
-    c->seen_pose = c->collider->object()->pose_version();
+    if (!c->body || c->body->written_step != step_count) continue;
+    uint32_t pv = c->collider->object()->pose_version();
+    if (c->seen_pose == pv) continue;
+    c->seen_pose = pv;
     if (c->trigger && c->object_in_world) {
       c->object->setWorldTransform(PoseOf(*c->body->body->object()) * c->local);
       world->updateSingleAabb(c->object.get());
@@ -714,7 +830,8 @@ ColliderState* WorldImpl::Resolve(const btCollisionObject* o, const btCollisionS
     if (cs && cs->world == this) return cs;
   }
   auto* b = static_cast<BodyState*>(o->getUserPointer());
-  if (!b->compound || child_index < 0 || child_index >= b->compound->getNumChildShapes()) return nullptr;
+  if (!b->compound) return b->single;
+  if (child_index < 0 || child_index >= b->compound->getNumChildShapes()) return nullptr;
   return static_cast<ColliderState*>(b->compound->getChildShape(child_index)->getUserPointer());
 }
 

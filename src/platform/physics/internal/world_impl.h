@@ -48,7 +48,11 @@ struct BuiltShape {
   float volume = 0;
 };
 
+/// The kind of shape a collider makes (0 box, 1 sphere, 2 capsule, 3 mesh, −1 none).
+int ShapeKindOf(const Collider& c);
 ShapeKey KeyOf(const Collider& c, Vec3 scale, bool in_body);
+/// KeyOf for a collider whose kind is already known.
+ShapeKey KeyOf(const Collider& c, int kind, Vec3 scale, bool in_body);
 /// Makes the shape; false (with a log line) when the collider's data cannot make one.
 bool MakeShape(const Collider& c, const ShapeKey& key, BuiltShape& out);
 
@@ -58,6 +62,8 @@ struct ColliderState {
   Collider* collider = nullptr;
   WorldImpl* world = nullptr;
   uint64_t order = 0;
+  /// ShapeKindOf(*collider), found once.
+  int kind = -1;
   BodyState* body = nullptr;
   BuiltShape built;
   bool has_shape = false;
@@ -77,7 +83,10 @@ struct BodyState {
   RigidBody* body = nullptr;
   uint64_t order = 0;
   std::unique_ptr<btDefaultMotionState> motion;
+  /// The shape of a body of several parts (or none); a body of one part uses that part's shape itself.
   std::unique_ptr<btCompoundShape> compound;
+  /// The one part whose shape is the body's shape (no compound).
+  ColliderState* single = nullptr;
   std::unique_ptr<btRigidBody> rb;
   bool in_world = false;
   bool dirty = true;
@@ -96,10 +105,26 @@ struct BodyState {
   btQuaternion move_rotation;
   // Velocities before the step, for collision reports.
   btVector3 pre_linear{0, 0, 0}, pre_angular{0, 0, 0};
+  /// The step at which the pose was last written to the object, and the Bullet pose it came from.
+  uint64_t written_step = 0;
+  btTransform written = btTransform::getIdentity();
+  bool has_written = false;
+};
+
+/// The settings of a configurable joint that its Bullet limits and motor switches are made from.
+struct JointSettings {
+  JointMotion motion[6] = {};
+  SoftJointLimit linear_limit, low_angular_x_limit, high_angular_x_limit, angular_y_limit, angular_z_limit;
+  SoftJointLimitSpring linear_limit_spring, angular_x_limit_spring, angular_yz_limit_spring;
+  JointDrive x_drive, angular_x_drive;
+  float dt = 0;
+  bool operator==(const JointSettings&) const = default;
 };
 
 struct JointState {
   Joint* joint = nullptr;
+  /// The joint as a ConfigurableJoint (nullptr for fixed joints), found once.
+  ConfigurableJoint* configurable = nullptr;
   uint64_t order = 0;
   std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;
   BodyState* own = nullptr;
@@ -108,6 +133,10 @@ struct JointState {
   btTransform frame_own;        // in the own body object's rigid frame
   btTransform frame_connected;  // in the connected body object's rigid frame (or the world)
   uint32_t own_principal = 0, connected_principal = 0;
+  /// What the constraint's limits were last set from (applied is false until the first time).
+  JointSettings applied_settings;
+  bool applied = false;
+  bool lin_drive = false, ang_drive = false;
 };
 
 class WorldImpl {
@@ -172,6 +201,8 @@ class WorldImpl {
   void BuildJoint(JointState& j);
   void DropJoint(JointState& j);
   void ApplyJointSettings(JointState& j, float dt);
+  void ApplyJointLimits(JointState& j, float dt);
+  void DriveJoint(JointState& j, float dt);
   void PlaceBodyTriggers(BodyState& b);
   void WriteBack();
   void DeliverEvents();
