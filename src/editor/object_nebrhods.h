@@ -19,7 +19,7 @@ class anhor : public Component {};
 class object_nebrhods : public Component {
  public:
   std::vector<Handle<Object>> nebrhoods;
-  Handle<Component> parent;  ///< the joint whose body this block joins (assembly)
+  Handle<joint> parent;  ///< the joint whose body this block joins (assembly)
   bool scan_self = false;
   float mass = 1;
   bool can_attach = true;

@@ -94,7 +94,8 @@ void creation::ClearCreation(bool cr) {
 }
 
 BM_REGISTER(runtime_creation) {
-  RegisterComponent<creation>("creation").Field("root_cube", &creation::root_cube).Field("inited", &creation::inited);
+  RegisterComponent<creation>("creation").Field("root_cube", &creation::root_cube).Field("inited", &creation::inited)
+      .Operation("InitCreation", &creation::InitCreation);
 }
 
 }  // namespace bm

@@ -35,6 +35,10 @@ class creation : public Component {
   void ClearBlocksAndButtons();
   /// Removes every block; with `cr`, a new root block is made. The record starts anew.
   void ClearCreation(bool cr);
+  /// The assembly, once per play entry: groups the blocks into rigid bodies, joins them at the joint
+  /// blocks, removes the anchors, wakes the bodies and marks the creation assembled (`inited`).
+  /// Does nothing if it is already assembled.
+  void InitCreation();
   /// The nearest creation at or above an object.
   static creation* Of(Object* o);
 };

@@ -1,0 +1,95 @@
+// The assembly of a creation: its still arrangement of blocks becomes rigid bodies joined at the joint
+// blocks, once per play entry.
+
+#include <vector>
+
+#include "editor/object_nebrhods.h"
+#include "platform/io/log.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/scene/scene.h"
+#include "runtime/creation.h"
+#include "runtime/joint.h"
+
+namespace bm {
+
+namespace {
+
+/// Every active joint below the creation, depth-first.
+std::vector<Handle<joint>> JointsBelow(Object& root) {
+  std::vector<Handle<joint>> out;
+  for (joint* j : root.GetComponentsInChildren<joint>())
+    if (j->IsActiveAndEnabled()) out.emplace_back(j);
+  return out;
+}
+
+/// A body moves unless one of the joints on its object keeps it fixed in space.
+bool WakesUp(const Object& o) {
+  std::vector<joint*> joints = o.GetComponents<joint>();
+  if (joints.empty()) return false;
+  for (joint* j : joints)
+    if (j->is_static) return false;
+  return true;
+}
+
+}  // namespace
+
+void creation::InitCreation() {
+  if (inited) {
+    Log("creation " + object()->name() + ": already assembled");
+    return;
+  }
+  Object& self = *object();
+  Scene& s = *scene();
+  PhysicsWorld& world = s.Service<PhysicsWorld>();
+  world.SyncTransforms();
+
+  // 1. A static creation's root group is held by a static root joint.
+  if (creation_data && creation_data->is_static && root_cube_inst) {
+    auto* j = root_cube_inst->AddComponent<joint>();
+    j->type = JointType::Root;
+    j->is_static = true;
+  }
+  // 2. Every joint collects the blocks that move with it.
+  for (const Handle<joint>& j : JointsBelow(self))
+    if (j) j->CollectChilds();
+  // 3. Each cluster of touching blocks that no joint reached becomes one body, rooted at its first block.
+  for (size_t i = 0; i < creation_objects.size(); ++i) {
+    Object* b = creation_objects[i].Get();
+    auto* n = b ? b->GetComponent<object_nebrhods>() : nullptr;
+    if (!n || n->parent) continue;
+    auto* j = b->AddComponent<joint>();
+    j->type = JointType::Root;
+    j->CollectChilds();
+  }
+  // 4. The next queries look at the re-parented tree.
+  world.SyncTransforms();
+  // 5. Bodies.
+  for (const Handle<joint>& j : JointsBelow(self))
+    if (j) j->CreateBodies();
+  // 6. Physics joints between the bodies.
+  for (const Handle<joint>& j : JointsBelow(self))
+    if (j) j->CreateJoint();
+  // 7. Anchors go at the end of the frame; nothing looks for them any more.
+  for (anhor* a : self.GetComponentsInChildren<anhor>()) s.Destroy(a->object());
+
+  // 8. Hook: every fly_force, then every wing, then every force below finds its body.
+  // 9. Hook: every floating block is initialised, then every water_skrew.
+  // 10. Hook: every sensor_button is initialised with this creation.
+
+  // 11. Bodies become dynamic once every physics joint exists; a static root group stays put.
+  for (RigidBody* b : self.GetComponentsInChildren<RigidBody>())
+    if (WakesUp(*b->object())) b->is_kinematic = false;
+
+  // 12. Hook: every body whose object is not named "root" receives its creation damage component.
+  // 13. Hook: bodies with a knife below them receive a collision damage component with those knives.
+  // 14. Hook: every hitch is initialised.
+  // 15. Hook: every bomb is armed (its inited set).
+  // 16. Hook: every gyroscope is initialised.
+  // 17. Hook: every deregabl is initialised.
+
+  // 18. From now on removed blocks no longer change the record.
+  inited = true;
+}
+
+}  // namespace bm
