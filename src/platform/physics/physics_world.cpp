@@ -382,8 +382,9 @@ void WorldImpl::Sync() {
     cs.layer = layer;
     cs.seen_pose = pv;
     if (owner) {
-      btTransform pose = PoseOf(*o) * btTransform(btQuaternion::getIdentity(), cs.built.offset);
-      btTransform local = PoseOf(*owner->body->object()).inverse() * pose;
+      btTransform offset(btQuaternion::getIdentity(), cs.built.offset);
+      // On the body's own object the part sits at its shape offset exactly.
+      btTransform local = o == owner->body->object() ? offset : PoseOf(*owner->body->object()).inverse() * (PoseOf(*o) * offset);
       if (!trig && cs.has_shape && (changed || !Near(local, cs.local))) owner->dirty = true;
       cs.local = local;
     }
@@ -491,6 +492,9 @@ void WorldImpl::RebuildBody(BodyState& b) {
     for (int i = 0; i < 3; ++i) inertia[i] = std::max(inertia[i], 1e-6f * m);
   }
   b.principal = principal;
+  b.principal_inverse = principal.inverse();
+  b.principal_identity = principal.getOrigin() == btVector3(0, 0, 0) && principal.getBasis()[0] == btVector3(1, 0, 0) &&
+                         principal.getBasis()[1] == btVector3(0, 1, 0) && principal.getBasis()[2] == btVector3(0, 0, 1);
   ++b.principal_version;
   btTransform t = PoseOf(o) * principal;
   btScalar mass = kin ? 0 : m;
@@ -536,6 +540,27 @@ BodyState* WorldImpl::ReadyBody(const RigidBody& b) {
 }
 
 // ---- joints ----
+
+JointPoseX MeasureJointX(const btGeneric6DofSpring2Constraint& c, bool angular) {
+  // As the constraint's calculateTransforms() with rotation order XYZ, for the X degrees only.
+  JointPoseX m;
+  m.a = c.getRigidBodyA().getCenterOfMassTransform() * c.getFrameOffsetA();
+  m.b = c.getRigidBodyB().getCenterOfMassTransform() * c.getFrameOffsetB();
+  btMatrix3x3 inv_a = m.a.getBasis().inverse();
+  m.position = inv_a[0].dot(m.b.getOrigin() - m.a.getOrigin());
+  if (angular) {
+    // The X angle of matrixToEulerXYZ, without its other two angles.
+    btMatrix3x3 rel = inv_a * m.b.getBasis();
+    auto elem = [&](int i) { return btGeneric6DofSpring2Constraint::btGetMatrixElem(rel, i); };
+    btScalar fi = elem(2);
+    if (fi < 1) m.angle = fi > -1 ? btAtan2(-elem(5), elem(8)) : -btAtan2(elem(3), elem(4));
+    else m.angle = btAtan2(elem(3), elem(4));
+    btVector3 axis0 = m.b.getBasis().getColumn(0);
+    btVector3 axis2 = m.a.getBasis().getColumn(2);
+    m.axis = axis2.cross(axis0).cross(axis2).normalize();
+  }
+  return m;
+}
 
 void WorldImpl::DropJoint(JointState& j) {
   if (j.constraint) world->removeConstraint(j.constraint.get());
@@ -700,17 +725,17 @@ void WorldImpl::DriveJoint(JointState& js, float dt) {
   if (!lin_drive && !ang_drive) return;
   btGeneric6DofSpring2Constraint& c = *js.constraint;
   ConfigurableJoint* cj = js.configurable;
-  c.calculateTransforms();
+  JointPoseX pose = MeasureJointX(c, ang_drive);
   btRigidBody& ra = c.getRigidBodyA();
   btRigidBody& rb = c.getRigidBodyB();
   if (lin_drive) {
     const JointDrive& d = cj->x_drive;
-    btVector3 axis = c.getCalculatedTransformA().getBasis().getColumn(0);
-    btVector3 pa = c.getCalculatedTransformA().getOrigin(), pb = c.getCalculatedTransformB().getOrigin();
+    btVector3 axis = pose.a.getBasis().getColumn(0);
+    btVector3 pa = pose.a.getOrigin(), pb = pose.b.getOrigin();
     btVector3 va = ra.getVelocityInLocalPoint(pa - ra.getCenterOfMassPosition());
     btVector3 vb = rb.getVelocityInLocalPoint(pb - rb.getCenterOfMassPosition());
     float v = (vb - va).dot(axis);
-    float pos = c.getRelativePivotPosition(0);
+    float pos = pose.position;
     float inv = ra.getInvMass() + rb.getInvMass();
     float meff = inv > 0 ? 1.0f / inv : 0.0f;
     float k = std::max(d.position_spring, 0.0f), damp = std::max(d.position_damper, 0.0f);
@@ -721,13 +746,18 @@ void WorldImpl::DriveJoint(JointState& js, float dt) {
   }
   if (ang_drive) {
     const JointDrive& d = cj->angular_x_drive;
-    btVector3 axis = c.getAxis(0);
+    btVector3 axis = pose.axis;
     float w = (rb.getAngularVelocity() - ra.getAngularVelocity()).dot(axis);
-    float angle = -c.getAngle(0);
+    float angle = -pose.angle;
     float inv = axis.dot(ra.getInvInertiaTensorWorld() * axis) + axis.dot(rb.getInvInertiaTensorWorld() * axis);
     float ieff = inv > 0 ? 1.0f / inv : 0.0f;
-    Quat q = cj->target_rotation.Normalized();
-    float goal = WrapAngle(2 * std::atan2(q.x, q.w));
+    if (!js.has_goal || !(cj->target_rotation == js.goal_rotation)) {
+      Quat q = cj->target_rotation.Normalized();
+      js.goal = WrapAngle(2 * std::atan2(q.x, q.w));
+      js.goal_rotation = cj->target_rotation;
+      js.has_goal = true;
+    }
+    float goal = js.goal;
     float k = std::max(d.position_spring, 0.0f), damp = std::max(d.position_damper, 0.0f);
     float target = (ieff * w / dt + k * WrapAngle(goal - angle) + damp * cj->target_angular_velocity.x) /
                    (ieff / dt + k * dt + damp);
@@ -782,7 +812,7 @@ void WorldImpl::WriteBack() {
     Object& o = *r.object();
     if (b.kinematic) {
       if (!b.has_move_position && !b.has_move_rotation) continue;
-      btTransform t = b.rb->getWorldTransform() * b.principal.inverse();
+      btTransform t = b.rb->getWorldTransform() * b.principal_inverse;
       o.SetPositionAndRotation(FromBt(t.getOrigin()), FromBt(t.getRotation()));
       b.has_move_position = b.has_move_rotation = false;
     } else {
@@ -797,7 +827,7 @@ void WorldImpl::WriteBack() {
           now.getBasis()[0] == b.written.getBasis()[0] && now.getBasis()[1] == b.written.getBasis()[1] &&
           now.getBasis()[2] == b.written.getBasis()[2])
         continue;
-      btTransform t = now * b.principal.inverse();
+      btTransform t = b.principal_identity ? now : now * b.principal_inverse;
       o.SetPositionAndRotation(FromBt(t.getOrigin()), FromBt(t.getRotation()).Normalized());
       b.written = now;
       b.has_written = true;

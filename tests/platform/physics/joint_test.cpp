@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "platform/physics/internal/world_impl.h"
 #include "platform/physics/physics_fixture.h"
 
 namespace bm::test {
@@ -159,6 +160,51 @@ TEST_F(JointTest, JointBreaksCleanlyWhenItsConnectedBodyIsDestroyed) {
   EXPECT_TRUE(j->broken());
   EXPECT_FALSE(j->is_built());
   EXPECT_LT(b->object()->position().y, 3);  // falls free
+}
+
+// The drives read the joint's X position and angle without the constraint's full update; they must
+// read what the constraint itself works out, across turned frames and bodies, near and past the
+// lock of its XYZ angles.
+TEST(JointMeasure, MatchesTheConstraintsOwnPoseOfTheXDegrees) {
+  btBoxShape box(btVector3(0.5f, 0.5f, 0.5f));
+  btVector3 inertia;
+  box.calculateLocalInertia(1, inertia);
+  btDefaultMotionState ma, mb;
+  btRigidBody a(1, &ma, &box, inertia), b(1, &mb, &box, inertia);
+  struct Case {
+    btQuaternion ra, rb, fa, fb;
+    btVector3 pa, pb;
+  };
+  btQuaternion id = btQuaternion::getIdentity();
+  std::vector<Case> cases = {
+      {id, id, id, id, {0, 0, 0}, {1, 0, 0}},
+      {btQuaternion(btVector3(1, 0, 0), 0.7f), id, id, id, {0, 1, 0}, {1.5f, 1, 0}},
+      {btQuaternion(btVector3(0, 1, 0), 2.5f), btQuaternion(btVector3(1, 1, 0).normalized(), -1.2f),
+       btQuaternion(btVector3(0, 0, 1), 0.3f), btQuaternion(btVector3(1, 0, 0), 3.0f), {2, -1, 3}, {-1, 4, 0.5f}},
+      {id, btQuaternion(btVector3(0, 1, 0), SIMD_HALF_PI - 0.01f), id, id, {0, 0, 0}, {0, 0, 1}},  // near the lock
+      {id, btQuaternion(btVector3(0.1f, 1, 0).normalized(), -SIMD_HALF_PI - 0.3f), id, id, {0, 0, 0}, {0, 0, 1}},
+      {btQuaternion(btVector3(1, 2, 3).normalized(), 1.0f), btQuaternion(btVector3(-3, 1, 2).normalized(), 2.0f),
+       btQuaternion(btVector3(0, 1, 1).normalized(), -0.4f), btQuaternion(btVector3(2, 0, 1).normalized(), 0.9f),
+       {0.1f, 0.2f, 0.3f}, {5, 5, 5}},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& k = cases[i];
+    a.setCenterOfMassTransform(btTransform(k.ra, k.pa));
+    b.setCenterOfMassTransform(btTransform(k.rb, k.pb));
+    btGeneric6DofSpring2Constraint c(a, b, btTransform(k.fa, btVector3(0.5f, 0, 0)), btTransform(k.fb, btVector3(0, -0.25f, 0)),
+                                     RO_XYZ);
+    physics::JointPoseX m = physics::MeasureJointX(c, true);
+    c.calculateTransforms();
+    SCOPED_TRACE("case " + std::to_string(i));
+    for (int r = 0; r < 3; ++r) {
+      EXPECT_NEAR(m.a.getOrigin()[r], c.getCalculatedTransformA().getOrigin()[r], 1e-5f);
+      EXPECT_NEAR(m.b.getOrigin()[r], c.getCalculatedTransformB().getOrigin()[r], 1e-5f);
+      EXPECT_NEAR(m.a.getBasis().getColumn(0)[r], c.getCalculatedTransformA().getBasis().getColumn(0)[r], 1e-5f);
+      EXPECT_NEAR(m.axis[r], c.getAxis(0)[r], 1e-5f);
+    }
+    EXPECT_NEAR(m.position, c.getRelativePivotPosition(0), 1e-5f);
+    EXPECT_NEAR(m.angle, c.getAngle(0), 1e-5f);
+  }
 }
 
 }  // namespace

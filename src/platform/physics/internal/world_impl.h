@@ -92,6 +92,9 @@ struct BodyState {
   bool dirty = true;
   /// Centre-of-mass frame relative to the body object's rigid frame.
   btTransform principal = btTransform::getIdentity();
+  btTransform principal_inverse = btTransform::getIdentity();
+  /// The principal frame is exactly the object's (a single part centred on the body's object).
+  bool principal_identity = true;
   uint32_t principal_version = 0;
   uint32_t seen_pose = 0;
   std::vector<ColliderState*> parts;
@@ -137,7 +140,22 @@ struct JointState {
   JointSettings applied_settings;
   bool applied = false;
   bool lin_drive = false, ang_drive = false;
+  /// The angular drive's goal (radians about X) and the target rotation it was worked out from.
+  Quat goal_rotation;
+  float goal = 0;
+  bool has_goal = false;
 };
+
+/// What the drives read of a joint's pose: the values that the constraint's calculateTransforms()
+/// leaves in getCalculatedTransformA/B, getRelativePivotPosition(0) and (with `angular`) getAxis(0)
+/// and getAngle(0), without working out the other degrees or touching the constraint.
+struct JointPoseX {
+  btTransform a, b;
+  float position = 0;
+  btVector3 axis{0, 0, 0};
+  float angle = 0;
+};
+JointPoseX MeasureJointX(const btGeneric6DofSpring2Constraint& c, bool angular);
 
 class WorldImpl {
  public:
