@@ -7,7 +7,6 @@
 #include "platform/app/scheduler.h"
 #include "platform/io/settings.h"
 #include "platform/render/camera.h"
-#include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
 #include "runtime/creation.h"
 
@@ -30,8 +29,7 @@ void constructor::InitCreation() {
       return;
     }
     if (GetUiToggle(autosave_toggle.Get())) AutosaveHelper();
-    // The assembly (the creation's own InitCreation) turns the blocks into bodies and joints.
-    SendMessage(*c->object(), "InitCreation");
+    c->InitCreation();  // the blocks become bodies joined by joints
     OpenCreationControls();
     LoadCreationControls();
     LockCam(true);

@@ -6,7 +6,9 @@
 #include <filesystem>
 
 #include "editor/constructor.h"
+#include "editor/object_nebrhods.h"
 #include "editor/orbit_cam.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/io/settings.h"
 #include "platform/render/camera.h"
 #include "platform/scene/scene.h"
@@ -36,6 +38,11 @@ TEST(PlayMode, PlayingSavesFirstThenShowsTheControlsAndFollowsTheCreation) {
   std::string name = cr->creation_data->name.str();
   ASSERT_FALSE(name.empty());
   EXPECT_TRUE(fs::exists(fs::path(c.save_folder_name) / name / (name + ".qm2")));
+  // Assembled: bodies made, anchors gone.
+  EXPECT_TRUE(cr->inited);
+  EXPECT_FALSE(cr->object()->GetComponentsInChildren<RigidBody>().empty());
+  g.Frames(1);
+  EXPECT_TRUE(cr->object()->GetComponentsInChildren<anhor>(true).empty());
   orbit_cam* cam = g.scene().FindObjectOfType<orbit_cam>();
   EXPECT_TRUE(cam->folow);
   EXPECT_EQ(cam->target.Get(), cr->root_cube_inst.Get());
@@ -52,6 +59,20 @@ TEST(PlayMode, PlayingSavesFirstThenShowsTheControlsAndFollowsTheCreation) {
   Camera* main = Camera::main();
   ASSERT_NE(main, nullptr);
   EXPECT_TRUE(main->enabled());
+  // Replaying shows the panel again without a second assembly.
+  size_t bodies = cr->object()->GetComponentsInChildren<RigidBody>().size();
+  c.SelectCreationForEdit(cr);
+  EXPECT_TRUE(g.Shown("creation_edit_control"));
+  ASSERT_TRUE(g.Press("creation_edit_control/frame/play"));
+  EXPECT_TRUE(g.Shown("controls"));
+  EXPECT_EQ(cr->object()->GetComponentsInChildren<RigidBody>().size(), bodies);
+  // Editing it rebuilds the blocks from the record.
+  ASSERT_TRUE(g.Press("controls/leave"));
+  c.SelectCreationForEdit(cr);
+  ASSERT_TRUE(g.Press("creation_edit_control/frame/edit"));
+  g.Frames(2);
+  EXPECT_FALSE(cr->inited);
+  EXPECT_EQ(g.mode(), "building");
 }
 
 TEST(PlayMode, WithAutosaveOffNothingIsWritten) {
