@@ -98,6 +98,11 @@ BLOCKS = [
     ("wedge_metal", "Металлический клин", "Metal wedge", "Metallkeil"),
     ("rounded", "Скруглённый блок", "Rounded block", "Abgerundeter Block"),
     ("gold_cube", "Золотой куб", "Golden cube", "Goldwürfel"),
+    ("hinge", "Шарнир", "Hinge", "Scharnier"),
+    ("slider", "Ползун", "Slider", "Schieber"),
+    ("spring", "Пружина", "Spring", "Feder"),
+    ("ball_joint", "Шаровой шарнир", "Ball joint", "Kugelgelenk"),
+    ("wheel", "Колесо", "Wheel", "Rad"),
 ]
 
 HELPS = [

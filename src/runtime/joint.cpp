@@ -315,7 +315,8 @@ BM_REGISTER(runtime_joint) {
   RegisterComponent<joint>("joint")
       .Field("joint_params", &joint::joint_params)
       .Field("body_mass", &joint::body_mass)
-      .Field("type", &joint::type)
+      // "type" names the component in templates, so the kind is given as "joint_type".
+      .Field("joint_type", &joint::type)
       .Field("is_static", &joint::is_static)
       .Field("debug", &joint::debug)
       .Operation("CollectChilds", &joint::CollectChilds)
