@@ -20,7 +20,7 @@ W = {name: i for i, name in enumerate([
     "brightness", "save_name", "already_exists", "no_saves", "save_world", "load_world", "rotate",
     "link_copied", "yes", "no", "up", "down", "tap_ground", "tap_focus", "tap_delete", "tap_paint", "reset",
     "palette", "delete_marked", "categories", "saved_constructions", "saved_worlds", "choose_language",
-    "tap_anchor"])}
+    "tap_anchor", "policy_text", "accept", "privacy", "data_protection", "video_guide"])}
 
 PANEL = [0.09, 0.11, 0.15, 0.86]
 BAR = [0.09, 0.11, 0.15, 0.72]
@@ -179,7 +179,6 @@ def creations_screen():
         toolbar_button("save_world", 2, "SaveWorldOpenInput", "save_world"),
         button("new", rect((1, 0), (-40, 40), (420, 140)), "CreateNewCreationOpen", "new_creation",
                color=ACCENT, size=40),
-        text("share_note", "link_copied", "", 36, r=rect((0.5, 0), (0, 60), (700, 80), pivot=(0.5, 0))) | {"active": False},
     ])
 
 
@@ -469,7 +468,8 @@ def rate_game():
         panel("frame", rect((0.5, 0.5), (0, 0), (900, 420)), [
             text("question", "rate_q", "", 46, r=rect((0.5, 1), (0, -40), (820, 200), pivot=(0.5, 1))),
             button("rate", rect((0.5, 0), (-170, 50), (300, 110), pivot=(0.5, 0)), "RateGame", "rate", color=ACCENT),
-            button("later", rect((0.5, 0), (170, 50), (300, 110), pivot=(0.5, 0)), "CloseRateGame", "later"),
+            button("later", rect((0.5, 0), (170, 50), (300, 110), pivot=(0.5, 0)), "RateLater", "later"),
+            button("close", rect((1, 1), (-16, -16), (80, 80), pivot=(1, 1)), "RateCancel", None, "X", color=DANGER),
         ])], active=False)
 
 
@@ -525,6 +525,7 @@ def constructor_object():
             group("database", stretch(), [], active=False),
             group("dynamic_link_root", stretch(), [], active=False),
             rate_game(),
+            text("share_note", "link_copied", "", 36, r=rect((0.5, 0), (0, 60), (700, 80), pivot=(0.5, 0))) | {"active": False},
             language_window(),
             group("templates", stretch(), [
                 entry_template(), floating_button_template(), used_color_template(),
@@ -555,6 +556,65 @@ def world_objects():
     ]
 
 
+def start_scene():
+    """The start screen: the consent panel, asked once, then the main menu."""
+    c = (0.5, 0.5)
+    menu = [("play", "StartGame", "play", OK_GREEN), ("guide", "OpenGuide", "video_guide", None),
+            ("contact", "ContactForm", "write_us", None), ("share", "OpenFacebook", "share", None),
+            ("privacy", "OpenPP", "privacy", None), ("gdpr", "OpenGDPR", "data_protection", None)]
+    rows = []
+    for i, (name, op, word, color) in enumerate(menu):
+        rows.append(button(name, rect(c, (-230 + (i % 2) * 460, 150 - (i // 2) * 150), (430, 125)),
+                           call(op, target="/lobby", component="lobby"), word, color=color, size=40))
+    ui = {
+        "name": "lobby",
+        "layer": "UI",
+        "components": [{"type": "lobby", "pp_window": "Policy", "main_window": "main"},
+                       {"type": "Canvas", "reference_resolution": [1920, 1080], "match_width_or_height": 0.5}],
+        "children": [
+            obj("backdrop", [stretch(), {"type": "Image", "color": [0.07, 0.09, 0.13, 0.55], "raycast_target": False}]),
+            text("title", None, "Brickmoor", 120, r=rect((0.5, 1), (0, -60), (1400, 180), pivot=(0.5, 1))),
+            obj("Policy", [stretch(), {"type": "Image", "color": [0, 0, 0, 0.35]}], [
+                panel("frame", rect(c, (0, -40), (1100, 560)), [
+                    text("text", "policy_text", "", 40, r=rect((0.5, 1), (0, -40), (1000, 280), pivot=(0.5, 1))),
+                    button("read", rect((0.5, 0), (-250, 50), (440, 120), pivot=(0.5, 0)),
+                           call("OpenPP", target="/lobby", component="lobby"), "privacy"),
+                    button("accept", rect((0.5, 0), (250, 50), (440, 120), pivot=(0.5, 0)),
+                           call("AcceptPP", target="/lobby", component="lobby"), "accept", color=OK_GREEN),
+                ])]),
+            group("main", stretch(), rows + [
+                button("rate", rect(c, (-230, -300), (430, 125)), None, "rate", color=ACCENT, size=40,
+                       extra=[{"type": "RateUs", "ratingButton": ".", "Lang": "../rate_window"}],
+                       events=[{"target": ".", "component": "RateUs", "op": "Click"}]),
+                button("exit", rect(c, (230, -300), (430, 125)), None, "exit", color=DANGER, size=40,
+                       extra=[{"type": "ExitButton"}], events=[{"target": ".", "component": "ExitButton", "op": "OnClick"}]),
+                obj("rate_window", [stretch(), {"type": "Image", "color": [0, 0, 0, 0.5]},
+                                    {"type": "panel_switch", "targets": ["."]}], [
+                    panel("frame", rect(c, (0, 0), (900, 420)), [
+                        text("question", "rate_q", "", 46, r=rect((0.5, 1), (0, -40), (820, 200), pivot=(0.5, 1))),
+                        button("rate", rect((0.5, 0), (-170, 50), (300, 110), pivot=(0.5, 0)), None, "rate", color=ACCENT,
+                               events=[{"target": "/lobby/main/rate", "component": "RateUs", "op": "RateGame"},
+                                       {"target": "/lobby/main/rate_window", "component": "panel_switch", "op": "Hide"}]),
+                        button("later", rect((0.5, 0), (170, 50), (300, 110), pivot=(0.5, 0)), None, "later",
+                               events=[{"target": "/lobby/main/rate_window", "component": "panel_switch", "op": "Hide"}]),
+                    ])], active=False),
+            ], active=False),
+            text("share_note", "link_copied", "", 36, r=rect((0.5, 0), (0, 60), (700, 80), pivot=(0.5, 0))) | {"active": False},
+            obj("loading", [stretch(), {"type": "Shade"}], [], active=False),
+        ],
+    }
+    services = {"name": "services", "components": [{"type": "Instance"}, {"type": "Ads", "appOpenTimer": 10}]}
+    world = [o for o in world_objects() if o.get("name") in ("camera_rig", "sun", "ground", "sound", "languages")]
+    for o in world:
+        if o.get("name") == "camera_rig":
+            o["components"] = [c for c in o["components"] if c["type"] != "orbit_cam"]
+            o["rotation"] = [12, 30, 0]
+    languages = [o for o in world if o.get("name") == "languages"]
+    rest = [o for o in world if o.get("name") != "languages"]
+    decor = {"include": "prefabs/creation.json", "position": [0, 0.5, 0]}
+    return {"objects": languages + [services, ui] + rest + [decor]}
+
+
 def write(path, data):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w", encoding="utf-8") as f:
@@ -570,6 +630,7 @@ def main():
     rest = [o for o in world if o.get("name") != "languages"]
     scene = {"objects": languages + [{"include": "screens/constructor.json"}] + rest}
     write(os.path.join(ROOT, "scenes", "game.json"), scene)
+    write(os.path.join(ROOT, "scenes", "start.json"), start_scene())
     # The preview of a new creation: the root block's look, see-through, nothing to collide with.
     write(os.path.join(ROOT, "prefabs", "creation_preview.json"), {
         "name": "creation_preview", "components": [

@@ -79,6 +79,13 @@ WORDS = [
     ("choose_language", "Выберите язык", "Choose a language", "Sprache wählen"),
     ("tap_anchor", "Нажмите на точку крепления, чтобы поставить блок", "Tap an anchor to place a block",
      "Tippe auf einen Ankerpunkt, um einen Block zu setzen"),
+    ("policy_text", "Игра хранит ваши постройки и настройки на этом устройстве. Прочитайте политику конфиденциальности и примите её, чтобы продолжить.",
+     "The game keeps your constructions and settings on this device. Read the privacy policy and accept it to go on.",
+     "Das Spiel speichert deine Bauten und Einstellungen auf diesem Gerät. Lies die Datenschutzerklärung und stimme zu, um weiterzumachen."),
+    ("accept", "Принять", "Accept", "Zustimmen"),
+    ("privacy", "Политика конфиденциальности", "Privacy policy", "Datenschutzerklärung"),
+    ("data_protection", "Защита данных", "Data protection", "Datenschutz"),
+    ("video_guide", "Видеоурок", "Video guide", "Video-Anleitung"),
 ]
 
 # Display names of the blocks, indexed by obj_info.name_index.

@@ -172,9 +172,11 @@ class constructor : public Component {
   void WriteMessage();
   void ApplyFont();
   void OpenLanguageWindow();
-  /// The rating prompt's two answers: open the store page, or not now.
+  /// The rating prompt's answers: rate now (the store page), later (again on the third start from
+  /// now), or close it for good.
   void RateGame();
-  void CloseRateGame();
+  void RateLater();
+  void RateCancel();
 
   // [placement]
   void CreateObjectPreview(Vec3 screen);
@@ -316,6 +318,7 @@ class constructor : public Component {
  private:
   void LookUpScreens();
   void SaveUnderTempName();
+  void RebuildWhenGone(creation* cr, std::shared_ptr<ConstructionSave> cs, std::vector<Handle<Object>> old);
   void BindCollaborators();
   void CountStartForRating();
   void Dispatch();

@@ -1,6 +1,8 @@
 // The creations screen (floating buttons, new creations, removing and choosing one), rebuilding a
 // creation from its record, delete mode and focus mode.
 
+#include <algorithm>
+
 #include "editor/constructor.h"
 #include "editor/creation_select_button.h"
 #include "editor/obj_info.h"
@@ -222,13 +224,24 @@ void constructor::ExitFromBuilding() {
 
 void constructor::CreateCreation(creation* cr, std::shared_ptr<ConstructionSave> cs) {
   if (!cr || !cs) return;
+  std::vector<Handle<Object>> old;
+  for (size_t i = 0; i < cr->object()->child_count(); ++i) old.push_back(cr->object()->child(i));
   cr->ClearCreation(true);
+  RebuildWhenGone(cr, std::move(cs), std::move(old));
+}
+
+void constructor::RebuildWhenGone(creation* cr, std::shared_ptr<ConstructionSave> cs, std::vector<Handle<Object>> old) {
   Handle<creation> target = cr;
-  // The old blocks go at the end of this frame, taking their record entries with them; the rebuilt
-  // blocks reuse their identities, so they are made only once the old ones are gone.
-  Scheduler::Current().EndOfFrame([this, target, cs] {
+  // The old blocks go at the end of the frame, taking their record entries with them; the rebuilt
+  // blocks reuse their identities, so they are made only once every old block is gone (in a later
+  // frame's task phase).
+  Scheduler::Current().NextFrame([this, target, cs, old] {
     creation* c = target.Get();
     if (!c) return;
+    if (std::any_of(old.begin(), old.end(), [](const Handle<Object>& h) { return h.Get() != nullptr; })) {
+      RebuildWhenGone(c, cs, old);
+      return;
+    }
     for (const auto& record : cs->blocks) {
       if (!record) continue;
       for (size_t i = 0; i < all_objs.size(); ++i) {

@@ -39,7 +39,8 @@ BM_REGISTER(editor_constructor) {
       .Operation("ApplyFont", &constructor::ApplyFont)
       .Operation("OpenLanguageWindow", &constructor::OpenLanguageWindow)
       .Operation("RateGame", &constructor::RateGame)
-      .Operation("CloseRateGame", &constructor::CloseRateGame)
+      .Operation("RateLater", &constructor::RateLater)
+      .Operation("RateCancel", &constructor::RateCancel)
       // placement
       .Field("anhors_layer", &constructor::anhors_layer)
       .Field("allow_preview_material", &constructor::allow_preview_material)

@@ -7,6 +7,7 @@
 
 #include "editor/audio_man.h"
 #include "editor/constructor.h"
+#include "editor/links.h"
 #include "editor/render_glue.h"
 #include "editor/ui_glue.h"
 #include "platform/app/clock.h"
@@ -20,16 +21,7 @@
 namespace bm {
 
 namespace {
-std::string Link(const std::string& key) {
-  auto text = io::ReadFile(io::AssetsFolder() / "config" / "links.json");
-  if (!text) return "";
-  try {
-    return nlohmann::json::parse(*text).value(key, "");
-  } catch (const std::exception&) {
-    Log("assets/config/links.json is not valid JSON");
-    return "";
-  }
-}
+std::string Link(const std::string& key) { return ConfiguredLink(key); }
 }  // namespace
 
 void constructor::OpenSettings() {
@@ -114,17 +106,7 @@ void constructor::WriteMessage() { OpenUrl(Link(message_url_key)); }
 
 void constructor::Share() {
   // The desktop has no share sheet: the address goes to the clipboard, and the player is told so.
-  std::string url = Link(share_url_key);
-  if (url.empty()) return;
-  CopyToClipboard(url);
-  if (Object* note = object()->Find("share_note")) {
-    note->SetActive(true);
-    Handle<Object> h = note;
-    Scheduler::Current().After(2.0f, [h] {
-      if (Object* n = h.Get()) n->SetActive(false);
-    });
-  }
-  Log("shared " + url + " (copied to the clipboard)");
+  ShareAddress(Link(share_url_key), object()->Find("share_note"));
 }
 
 void constructor::ApplyFont() {
@@ -132,11 +114,22 @@ void constructor::ApplyFont() {
 }
 
 void constructor::RateGame() {
+  Show(rate_game_gui, false);
   OpenUrl(Link(share_url_key));
-  CloseRateGame();
+  Settings::Get().SetInt("Rategame", 1);
+  Settings::Get().Save();
+  PlaySound(SoundType::click);
 }
 
-void constructor::CloseRateGame() {
+void constructor::RateLater() {
+  // The count starts again at 1: the prompt comes back on the third start from now.
+  Show(rate_game_gui, false);
+  Settings::Get().SetInt("Rate", 1);
+  Settings::Get().Save();
+  PlaySound(SoundType::click);
+}
+
+void constructor::RateCancel() {
   Show(rate_game_gui, false);
   PlaySound(SoundType::click);
 }

@@ -8,6 +8,7 @@
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
 #include "runtime/creation.h"
+#include "runtime/joint.h"
 
 namespace bm {
 
@@ -32,6 +33,10 @@ void object_nebrhods::GetNebrhoods() {
   world.SyncTransforms();
   std::vector<Collider*> found;
   for (anhor* a : self->GetComponentsInChildren<anhor>()) {
+    // Anchors of a joint block's moving part are that part's attachment points, not the block's: a
+    // block standing on the moving part links to it through its own scan, as when it is placed later.
+    if (auto* j = a->object()->GetComponentInParent<joint>(); j && j->object() != self && j->object()->IsChildOf(self))
+      continue;
     auto near = world.OverlapSphere(a->object()->position(), kScanRadius);
     found.insert(found.end(), near.begin(), near.end());
   }

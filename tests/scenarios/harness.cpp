@@ -59,8 +59,9 @@ void GameHarness::Frames(int n) { app_->RunFrames(n, kFrameTime); }
 void GameHarness::Seconds(float s) { app_->RunSeconds(s, kFrameTime); }
 
 Object* GameHarness::Find(const std::string& path) {
+  // Below the controller in the game scene; from the root objects in other scenes.
   constructor* c = scene().FindObjectOfType<constructor>(true);
-  return c ? c->object()->Find(path) : nullptr;
+  return c ? c->object()->Find(path) : scene().Find(path);
 }
 
 bool GameHarness::Shown(const std::string& path) {

@@ -47,7 +47,8 @@ class GameHarness {
   void Frames(int n = 1);
   void Seconds(float s);
 
-  /// An object below the controller by path ("constructor/building"), or nullptr.
+  /// An object below the controller by path ("constructor/building"), or nullptr; in a scene without
+  /// a controller, by path from its root objects ("lobby/main/play").
   Object* Find(const std::string& path);
   /// Shown: active in the hierarchy.
   bool Shown(const std::string& path);

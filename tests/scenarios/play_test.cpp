@@ -69,10 +69,12 @@ TEST(PlayMode, PlayingSavesFirstThenShowsTheControlsAndFollowsTheCreation) {
   // Editing it rebuilds the blocks from the record.
   ASSERT_TRUE(g.Press("controls/leave"));
   c.SelectCreationForEdit(cr);
+  size_t blocks = cr->creation_data->blocks.size();
   ASSERT_TRUE(g.Press("creation_edit_control/frame/edit"));
   g.Frames(2);
   EXPECT_FALSE(cr->inited);
   EXPECT_EQ(g.mode(), "building");
+  EXPECT_EQ(cr->creation_data->blocks.size(), blocks);
 }
 
 TEST(PlayMode, WithAutosaveOffNothingIsWritten) {
@@ -95,6 +97,49 @@ TEST(PlayMode, ThePlayActionWithoutACreationDoesNothing) {
   g.ctl().InitCreation();
   g.Frames(1);
   EXPECT_FALSE(g.Shown("creation_init_shade"));
+}
+
+}  // namespace
+}  // namespace bm
+
+namespace bm {
+namespace {
+
+// A hinge with a block on its moving part, placed as a player does, saved into the record and rebuilt
+// from it (every block scans for neighbours in the same frame then): it must still turn when played.
+TEST(PlayMode, AHingeRebuiltFromItsRecordStillTurns) {
+  GameHarness g;
+  constructor& c = g.ctl();
+  creation* cr = g.scene().FindObjectOfType<creation>();
+  c.SelectCreationForEdit(cr);
+  g.Seconds(2);
+  int hinge = -1;
+  for (size_t i = 0; i < c.all_objs.size(); ++i)
+    if (c.all_objs[i]->name() == "hinge") hinge = static_cast<int>(i);
+  ASSERT_GE(hinge, 0);
+  Object* root = cr->root_cube_inst.Get();
+  c.SelectObj(hinge);
+  ASSERT_TRUE(g.TapWorld(root->position() + Vec3{0, 0.52f, 0}));
+  ASSERT_TRUE(g.Press("constructor/preview_modifier/tools/create"));
+  g.Frames(1);
+  Object* h = cr->creation_objects.back().Get();
+  Object* top = h->Find("part/anhor_py");
+  ASSERT_NE(top, nullptr);
+  c.SelectObj(0);
+  ASSERT_TRUE(g.TapWorld(top->position() + Vec3{0, -0.48f, 0}));
+  ASSERT_EQ(g.mode(), "modify_preview");
+  ASSERT_TRUE(g.Press("constructor/preview_modifier/tools/create"));
+  g.Frames(1);
+  ASSERT_EQ(cr->creation_data->blocks.size(), 2u);
+
+  auto rebuilt = std::make_shared<ConstructionSave>(*cr->creation_data);
+  c.CreateCreation(cr, rebuilt);
+  g.Frames(2);
+  ASSERT_EQ(cr->creation_data->blocks.size(), 2u);
+  cr->InitCreation();
+  g.Frames(1);
+  // The hinge joins two bodies: the root side and the moving side with the block on it.
+  EXPECT_EQ(cr->object()->GetComponentsInChildren<RigidBody>().size(), 2u);
 }
 
 }  // namespace

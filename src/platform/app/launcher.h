@@ -16,7 +16,7 @@ struct LaunchOptions {
   float seconds = -1;          ///< headless: seconds of game time to run
   float frame_time = 1.0f / 60.0f;
   std::string data_dir;        ///< empty: the default per-user folder
-  std::string scene = "game";
+  std::string scene = "start";
   std::string screenshot;      ///< render once into this file and stop
   bool touch = false;          ///< touch build on a desktop: the mouse acts as a finger
   int width = 1280, height = 720;
