@@ -384,19 +384,19 @@ def settings_window():
     ], active=False)
 
 
-def language_window():
+def language_window(root="/constructor"):
     langs = [("English", "English"), ("Russian", "Русский"), ("German", "Deutsch")]
     rows = []
     for i, (lang, shown) in enumerate(langs):
         rows.append(button(lang.lower(), rect((0.5, 1), (0, -140 - i * 125), (600, 110), pivot=(0.5, 1)), None, None,
-                           shown, extra=[{"type": "LanguageButton", "selectedLanguage": lang, "Lang": "/constructor/language_window"}],
+                           shown, extra=[{"type": "LanguageButton", "selectedLanguage": lang, "Lang": root + "/language_window"}],
                            events=[{"target": ".", "component": "LanguageButton", "op": "SetLanguage"}]))
     return obj("language_window", [stretch(), {"type": "Image", "color": [0, 0, 0, 0.45]}], [
         panel("frame", rect((0.5, 0.5), (0, 0), (760, 700)), [
             text("title", "choose_language", "", 48, r=rect((0.5, 1), (0, -30), (700, 90), pivot=(0.5, 1))),
             *rows,
             button("back", rect((0.5, 0), (0, 30), (400, 100), pivot=(0.5, 0)), None, "back",
-                   extra=[{"type": "LanguageButton", "Lang": "/constructor/language_window"}],
+                   extra=[{"type": "LanguageButton", "Lang": root + "/language_window"}],
                    events=[{"target": ".", "component": "LanguageButton", "op": "Back"}]),
         ])], active=False)
 
@@ -586,6 +586,8 @@ def start_scene():
                 button("rate", rect(c, (-230, -300), (430, 125)), None, "rate", color=ACCENT, size=40,
                        extra=[{"type": "RateUs", "ratingButton": ".", "Lang": "../rate_window"}],
                        events=[{"target": ".", "component": "RateUs", "op": "Click"}]),
+                button("language", rect((1, 0), (-40, 40), (330, 110)), None, "language", size=36,
+                       events=[{"target": "/lobby/language_window", "component": "panel_switch", "op": "Show"}]),
                 button("exit", rect(c, (230, -300), (430, 125)), None, "exit", color=DANGER, size=40,
                        extra=[{"type": "ExitButton"}], events=[{"target": ".", "component": "ExitButton", "op": "OnClick"}]),
                 obj("rate_window", [stretch(), {"type": "Image", "color": [0, 0, 0, 0.5]},
@@ -600,6 +602,8 @@ def start_scene():
                     ])], active=False),
             ], active=False),
             text("share_note", "link_copied", "", 36, r=rect((0.5, 0), (0, 60), (700, 80), pivot=(0.5, 0))) | {"active": False},
+            language_window("/lobby") | {"components": language_window("/lobby")["components"] +
+                                          [{"type": "panel_switch", "targets": ["."]}]},
             obj("loading", [stretch(), {"type": "Shade"}], [], active=False),
         ],
     }

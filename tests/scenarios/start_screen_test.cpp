@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/constructor.h"
+#include "editor/ui_glue.h"
 #include "frontend/lobby.h"
 #include "platform/app/system.h"
 #include "platform/io/settings.h"
@@ -48,6 +49,19 @@ TEST(StartScreen, ConsentIsAskedOnceThenTheMenuComesAtOnce) {
   EXPECT_TRUE(LobbyShown(g, "main"));
   EXPECT_FALSE(LobbyShown(g, "Policy"));
   OpenUrlHook() = nullptr;
+}
+
+TEST(StartScreen, TheLanguageCanBeChangedFromTheMenu) {
+  GameHarness g(Start());
+  g.scene().FindObjectOfType<lobby>()->AcceptPP();
+  ASSERT_TRUE(g.Press("lobby/main/language"));
+  ASSERT_TRUE(g.Shown("lobby/language_window"));
+  ASSERT_TRUE(g.Press("lobby/language_window/frame/german"));  // chosen: the window closes
+  EXPECT_FALSE(g.Shown("lobby/language_window"));
+  EXPECT_EQ(GetUiText(g.Find("lobby/main/play/label")), "Spielen");
+  ASSERT_TRUE(g.Press("lobby/main/language"));
+  ASSERT_TRUE(g.Press("lobby/language_window/frame/back"));
+  EXPECT_FALSE(g.Shown("lobby/language_window"));
 }
 
 TEST(StartScreen, AfterRatingOnceTheRatingButtonNeverShowsAgain) {
