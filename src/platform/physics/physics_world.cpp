@@ -354,7 +354,8 @@ void WorldImpl::Sync() {
     Collider& c = *cs.collider;
     Object* o = c.object();
     uint32_t pv = o->pose_version();
-    bool moved = pv != cs.seen_pose || !cs.placed;
+    // A collider on its body's object moved with the body when the pose is the one written back last.
+    bool moved = (pv != cs.seen_pose && !(cs.on_body_object && cs.body && pv == cs.body->seen_pose)) || !cs.placed;
     BodyState* owner = (structure_dirty_ || moved) ? FindOwner(c) : cs.body;
     Vec3 scale = moved ? o->lossy_scale() : cs.key.scale;
     ShapeKey key = KeyOf(c, cs.kind, scale, owner != nullptr);
@@ -378,6 +379,7 @@ void WorldImpl::Sync() {
       if (cs.object) cs.object->setCollisionShape(nullptr);
     }
     cs.body = owner;
+    cs.on_body_object = owner && o == owner->body->object();
     cs.trigger = trig;
     cs.layer = layer;
     cs.seen_pose = pv;
@@ -542,22 +544,27 @@ BodyState* WorldImpl::ReadyBody(const RigidBody& b) {
 // ---- joints ----
 
 JointPoseX MeasureJointX(const btGeneric6DofSpring2Constraint& c, bool angular) {
-  // As the constraint's calculateTransforms() with rotation order XYZ, for the X degrees only.
+  // As the constraint's calculateTransforms() with rotation order XYZ, for the X degrees only. The
+  // frames are rotations, so the transpose stands in for the inverse of frame A.
   JointPoseX m;
   m.a = c.getRigidBodyA().getCenterOfMassTransform() * c.getFrameOffsetA();
   m.b = c.getRigidBodyB().getCenterOfMassTransform() * c.getFrameOffsetB();
-  btMatrix3x3 inv_a = m.a.getBasis().inverse();
-  m.position = inv_a[0].dot(m.b.getOrigin() - m.a.getOrigin());
+  const btMatrix3x3& ba = m.a.getBasis();
+  const btMatrix3x3& bb = m.b.getBasis();
+  btVector3 ax = ba.getColumn(0), az = ba.getColumn(2);
+  m.position = ax.dot(m.b.getOrigin() - m.a.getOrigin());
   if (angular) {
-    // The X angle of matrixToEulerXYZ, without its other two angles.
-    btMatrix3x3 rel = inv_a * m.b.getBasis();
-    auto elem = [&](int i) { return btGeneric6DofSpring2Constraint::btGetMatrixElem(rel, i); };
-    btScalar fi = elem(2);
-    if (fi < 1) m.angle = fi > -1 ? btAtan2(-elem(5), elem(8)) : -btAtan2(elem(3), elem(4));
-    else m.angle = btAtan2(elem(3), elem(4));
-    btVector3 axis0 = m.b.getBasis().getColumn(0);
-    btVector3 axis2 = m.a.getBasis().getColumn(2);
-    m.axis = axis2.cross(axis0).cross(axis2).normalize();
+    // The X angle of matrixToEulerXYZ of B relative to A, from the entries of that relative rotation
+    // it reads: row r, column k is (column r of A) · (column k of B).
+    btVector3 bx = bb.getColumn(0), by = bb.getColumn(1), bz = bb.getColumn(2);
+    btScalar r20 = az.dot(bx);
+    if (r20 < 1 && r20 > -1) {
+      m.angle = btAtan2(-az.dot(by), az.dot(bz));
+    } else {
+      btScalar r01 = ax.dot(by), r11 = ba.getColumn(1).dot(by);
+      m.angle = r20 < 1 ? -btAtan2(r01, r11) : btAtan2(r01, r11);
+    }
+    m.axis = az.cross(bx).cross(az).normalize();
   }
   return m;
 }
@@ -839,7 +846,8 @@ void WorldImpl::WriteBack() {
   if (!any) return;
   for (auto& c : colliders_) {
     // Only objects that moved with their body: anything else is left for the next sync to notice.
-    if (!c->body || c->body->written_step != step_count) continue;
+    // Solid parts on the body's own object need nothing: the sync knows them by the body's pose.
+    if (!c->body || (c->on_body_object && !c->trigger) || c->body->written_step != step_count) continue;
     uint32_t pv = c->collider->object()->pose_version();
     if (c->seen_pose == pv) continue;
     c->seen_pose = pv;

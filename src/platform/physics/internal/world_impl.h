@@ -59,24 +59,28 @@ bool MakeShape(const Collider& c, const ShapeKey& key, BuiltShape& out);
 enum class Kind { Collider = 1, Body = 2 };
 
 struct ColliderState {
+  // What every sync reads first, kept together.
   Collider* collider = nullptr;
-  WorldImpl* world = nullptr;
-  uint64_t order = 0;
+  BodyState* body = nullptr;
+  uint32_t seen_pose = 0;
   /// ShapeKindOf(*collider), found once.
   int kind = -1;
-  BodyState* body = nullptr;
-  BuiltShape built;
-  bool has_shape = false;
-  ShapeKey key;
   int layer = 0;
-  bool trigger = false;
-  uint32_t seen_pose = 0;
   bool placed = false;
+  bool trigger = false;
+  /// Sits on the object of its body.
+  bool on_body_object = false;
+  bool has_shape = false;
+  bool object_in_world = false;
+  ShapeKey key;
+
+  WorldImpl* world = nullptr;
+  uint64_t order = 0;
+  BuiltShape built;
   /// Pose relative to the body object's rigid frame (parts of bodies), shape offset included.
   btTransform local = btTransform::getIdentity();
   /// Own collision object: static solids and every trigger.
   std::unique_ptr<btCollisionObject> object;
-  bool object_in_world = false;
 };
 
 struct BodyState {
