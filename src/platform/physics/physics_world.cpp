@@ -349,6 +349,10 @@ void WorldImpl::Place(ColliderState& cs) {
 
 void WorldImpl::Sync() {
   pending_ = false;
+  body_triggers_.clear();
+  auto note_body_trigger = [this](ColliderState& cs) {
+    if (cs.body && cs.trigger && cs.object_in_world) body_triggers_.push_back(&cs);
+  };
   for (auto& up : colliders_) {
     ColliderState& cs = *up;
     Collider& c = *cs.collider;
@@ -363,7 +367,10 @@ void WorldImpl::Sync() {
     bool trig = c.is_trigger;
     int layer = o->layer();
     bool changed = owner != cs.body || reshape || trig != cs.trigger || !cs.placed;
-    if (!moved && !changed && layer == cs.layer) continue;
+    if (!moved && !changed && layer == cs.layer) {
+      note_body_trigger(cs);
+      continue;
+    }
     if (changed || layer != cs.layer) Unplace(cs);
     if (reshape) {
       if (cs.body && cs.body->single == &cs) {
@@ -391,6 +398,7 @@ void WorldImpl::Sync() {
       cs.local = local;
     }
     Place(cs);
+    note_body_trigger(cs);
   }
   structure_dirty_ = false;
 
@@ -404,18 +412,11 @@ void WorldImpl::Sync() {
       b->rb->setGravity(r.use_gravity ? gravity : btVector3(0, 0, 0));
       b->rb->activate();
     }
-    any_dirty |= b->dirty;
-  }
-  if (any_dirty) {
-    for (auto& b : bodies_)
-      if (b->dirty) b->parts.clear();
-    for (auto& c : colliders_)
-      if (c->body && c->body->dirty && !c->trigger && c->has_shape) c->body->parts.push_back(c.get());
-    for (auto& b : bodies_)
-      if (b->dirty) RebuildBody(*b);
-  }
-  for (auto& b : bodies_) {
-    Object& o = *b->body->object();
+    if (b->dirty) {
+      any_dirty = true;  // placed where its object is when it is rebuilt
+      continue;
+    }
+    Object& o = *r.object();
     if (o.pose_version() == b->seen_pose) continue;
     // Moved by the game: place the body there, keeping its velocity.
     btTransform t = PoseOf(o) * b->principal;
@@ -427,11 +428,18 @@ void WorldImpl::Sync() {
     if (b->in_world) world->updateSingleAabb(b->rb.get());
     b->rb->activate();
   }
-  for (auto& c : colliders_)
-    if (c->body && c->trigger && c->object_in_world) {
-      c->object->setWorldTransform(PoseOf(*c->body->body->object()) * c->local);
-      world->updateSingleAabb(c->object.get());
-    }
+  if (any_dirty) {
+    for (auto& b : bodies_)
+      if (b->dirty) b->parts.clear();
+    for (auto& c : colliders_)
+      if (c->body && c->body->dirty && !c->trigger && c->has_shape) c->body->parts.push_back(c.get());
+    for (auto& b : bodies_)
+      if (b->dirty) RebuildBody(*b);
+  }
+  for (ColliderState* c : body_triggers_) {
+    c->object->setWorldTransform(PoseOf(*c->body->body->object()) * c->local);
+    world->updateSingleAabb(c->object.get());
+  }
 
   for (auto& j : joints_) {
     if (!j->constraint) {

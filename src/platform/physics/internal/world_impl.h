@@ -237,6 +237,8 @@ class WorldImpl {
   std::vector<std::unique_ptr<ColliderState>> colliders_;
   std::vector<std::unique_ptr<BodyState>> bodies_;
   std::vector<std::unique_ptr<JointState>> joints_;
+  /// Triggers that are parts of bodies, found by the last sync (kept to reuse its storage).
+  std::vector<ColliderState*> body_triggers_;
   std::unordered_map<uint64_t, PairInfo> triggers_;
   std::unordered_set<uint64_t> contacts_;
   std::unique_ptr<btOverlapFilterCallback> filter_;
