@@ -38,8 +38,14 @@ def info(name_index, category):
     return {"type": "obj_info", "name_index": name_index, "category_index": category}
 
 
-def upright(name, name_index, joint, part_mesh_material="wood", part_size=(1.0, None, 1.0), decor=None):
-    """A mechanism standing on the block below it: base slab, moving part above it."""
+def control(c_type, speed, **extra):
+    """The block's control: what it does with the command of the controls bound to it."""
+    return dict({"type": "object_control", "c_type": c_type, "speed": speed}, **extra)
+
+
+def upright(name, name_index, joint, part_mesh_material="wood", part_size=(1.0, None, 1.0), decor=None,
+            ctl=None):
+    """A mechanism standing on the block below it: base slab, moving part above it; `ctl` its control."""
     base_h = BASE_TOP - BASE_BOTTOM
     base_c = (BASE_TOP + BASE_BOTTOM) / 2
     part_h = PART_TOP - PART_BOTTOM
@@ -67,7 +73,7 @@ def upright(name, name_index, joint, part_mesh_material="wood", part_size=(1.0, 
             {"type": "object_nebrhods"},
             renderer({"primitive": "box", "size": r4((1, base_h, 1))}, "metal"),
             box((1, base_h, 1), (0, base_c, 0)),
-        ],
+        ] + ([ctl] if ctl else []),
         "children": children,
     }
 
@@ -125,6 +131,8 @@ def wheel(name, name_index):
             {"type": "object_nebrhods"},
             renderer({"primitive": "box", "size": r4((hub_w, 0.4, 0.4))}, "metal"),
             box((hub_w, 0.4, 0.4), ((HUB_OUTER + HUB_INNER) / 2, 0, 0)),
+            # A motor: the command sets the wheel's target speed (rad/s), within the body's greatest speed.
+            control("force", 6),
         ],
         "children": [anchor("nx", (0.5, 0.5, 0.5)), part],
     }
@@ -132,12 +140,14 @@ def wheel(name, name_index):
 
 # Name indices continue the BLOCKS table of scripts/lang_table.py.
 BLOCKS = [
-    ("200_hinge", upright("hinge", 15, {"joint_type": "Ang_control", "joint_params": {"axis": [1, 0, 0]}},
-                          decor=axle([0, 0, 90]))),
+    # The hinge turns between -90 and 90 degrees, its target moved by its control at 60 degrees a second.
+    ("200_hinge", upright("hinge", 15, {"joint_type": "Ang_lim_control",
+                                        "joint_params": {"axis": [1, 0, 0], "max_value": 90, "min_value": -90}},
+                          decor=axle([0, 0, 90]), ctl=control("angle", 60))),
     ("220_slider", upright("slider", 16,
                            {"joint_type": "Linear", "joint_params": {"axis": [0, 1, 0], "max_value": 0.5, "min_value": -0.5}},
                            part_mesh_material="metal", part_size=(0.8, None, 0.8),
-                           decor=axle([0, 0, 0], length=0.25, radius=0.15))),
+                           decor=axle([0, 0, 0], length=0.25, radius=0.15), ctl=control("linear", 0.5))),
     ("230_spring", upright("spring", 17,
                            {"joint_type": "Spring", "joint_params": {"axis": [0, 1, 0], "force": 400, "dump": 20,
                                                                "max_forse": 100000, "max_value": 0.3}},

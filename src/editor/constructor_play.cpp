@@ -9,6 +9,7 @@
 #include "platform/render/camera.h"
 #include "platform/scene/scene.h"
 #include "runtime/creation.h"
+#include "runtime/custom_button.h"
 
 namespace bm {
 
@@ -47,8 +48,10 @@ void constructor::ControlCreation() {
 }
 
 void constructor::LoadCreationControls() {
-  // The creation's on-screen controls and keys are laid out here once the controls editor exists; until
-  // then the play panel offers the camera lock and leaving.
+  creation* cr = cur_creation.Get();
+  Object* root = creation_controls_root.Get();
+  if (!cr || !root) return;
+  LoadCustomButtonsToRect(*cr, root, "move", is_pc_input);
 }
 
 void constructor::OpenCreationControls() {

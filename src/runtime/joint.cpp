@@ -11,6 +11,7 @@
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
 #include "runtime/creation.h"
+#include "runtime/object_control.h"
 
 namespace bm {
 
@@ -165,7 +166,10 @@ void joint::AddPhysJoint(joint& b) {
   }
   if (own == other) return;  // both sides in one group: the block is rigid
   phys_joint = joint_creator::CreateJoint(type, own, other, anhor_pos, joint_params);
-  // Hook: the block's control (object_control on root_mesh) is bound to phys_joint here.
+  // The block's control drives the joint it now has.
+  if (Object* base = root_mesh.Get())
+    if (auto* control = base->GetComponent<object_control>(); control && phys_joint)
+      control->InitJoint(phys_joint.Get(), own, *this);
 }
 
 // ---- joint_creator ----

@@ -69,7 +69,8 @@ TEST_F(AssemblyTest, AStaticCreationsRootGroupStaysWhileBodiesBeyondItsJointsMov
   EXPECT_FALSE(part_body->is_kinematic);
   Vec3 root_at = Root()->position();
   ASSERT_TRUE(j->phys_joint);
-  j->phys_joint->target_position = {0.4f, 0, 0};
+  // The slider's control holds the joint's target.
+  slider->GetComponent<object_control>()->target_vector = {0.4f, 0, 0};
   Seconds(1);
   EXPECT_NEAR((Root()->position() - root_at).Length(), 0, 1e-4f);
   // The part beyond the slider moved up its axis.

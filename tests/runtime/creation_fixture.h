@@ -20,6 +20,7 @@
 #include "platform/scene/template.h"
 #include "runtime/creation.h"
 #include "runtime/joint.h"
+#include "runtime/object_control.h"
 
 namespace bm::test {
 

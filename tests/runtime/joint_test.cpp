@@ -134,7 +134,8 @@ TEST_F(JointBlockTest, AHingeTurnsAboutItsAxisOnly) {
   ASSERT_TRUE(j->phys_joint);
   Object* part = j->object();
   Vec3 at = part->position();
-  j->phys_joint->target_rotation = Quat::AngleAxis(30, {1, 0, 0});
+  // The hinge's control holds the joint's target angle.
+  block->GetComponent<object_control>()->target_vector = {30, 0, 0};
   Seconds(1.5f);
   EXPECT_NEAR(j->phys_joint->angle_x(), 30, 1.5f);
   Vec3 up = part->up();
@@ -183,7 +184,10 @@ TEST_F(JointBlockTest, AFreeWheelSpinsUnderItsDrive) {
   ASSERT_NE(body, nullptr);
   EXPECT_FALSE(body->is_kinematic);
   EXPECT_FLOAT_EQ(body->mass, 2);
-  j->phys_joint->target_angular_velocity = {5, 0, 0};
+  auto* motor = wheel->GetComponent<object_control>();
+  ASSERT_NE(motor, nullptr);
+  motor->speed = 5;
+  motor->Move(1);
   Seconds(3);
   Vec3 w = body->angular_velocity();
   EXPECT_NEAR(std::fabs(w.x), 5, 0.3f);
@@ -249,7 +253,7 @@ TEST_F(DrivingTest, ACreationOnFourDrivenWheelsRollsAlongTheGround) {
     ASSERT_TRUE(w && w->phys_joint);
     // Every wheel turns the same way in the world, whichever side it sits on.
     float side = w->object()->right().x > 0 ? 1.0f : -1.0f;
-    w->phys_joint->target_angular_velocity = {6 * side, 0, 0};
+    w->root_mesh->GetComponent<object_control>()->Move(side);
   }
   Seconds(3);
   Vec3 moved = Root()->position() - from;
