@@ -17,13 +17,6 @@
 namespace bm {
 namespace {
 
-creation* FirstCreation(GameHarness& g) { return g.scene().FindObjectOfType<creation>(); }
-
-void EditFirstCreation(GameHarness& g) {
-  g.ctl().SelectCreationForEdit(FirstCreation(g));
-  g.Seconds(2);  // the camera glides to the creation
-}
-
 // The anchor of `block` whose name ends in `face` ("py": on top).
 Object* Anchor(Object* block, const std::string& face) { return block ? block->Find("anhor_" + face) : nullptr; }
 
@@ -33,10 +26,10 @@ Object* PlaceOn(GameHarness& g, Object* block, const std::string& face) {
   if (!a) return nullptr;
   Vec3 face_point = block->position() + (a->position() - block->position()) * 0.52f;
   if (!g.TapWorld(face_point) || g.mode() != "modify_preview") return nullptr;
-  size_t before = FirstCreation(g)->creation_objects.size();
+  size_t before = g.FirstCreation()->creation_objects.size();
   if (!g.Press("constructor/preview_modifier/tools/create")) return nullptr;
   g.Frames(2);
-  auto& objs = FirstCreation(g)->creation_objects;
+  auto& objs = g.FirstCreation()->creation_objects;
   return objs.size() > before ? objs.back().Get() : nullptr;
 }
 
@@ -74,8 +67,8 @@ TEST(NewCreation, PreviewStandsAboveTheTapAndMovesWithinItsLimits) {
 
 TEST(Placement, BlocksGoOnAnchorsWithRecordsInPlacingOrderAndNeighbours) {
   GameHarness g;
-  EditFirstCreation(g);
-  creation* cr = FirstCreation(g);
+  g.EditFirstCreation();
+  creation* cr = g.FirstCreation();
   Object* root = cr->root_cube_inst.Get();
   ASSERT_NE(root, nullptr);
 
@@ -116,8 +109,8 @@ TEST(Placement, BlocksGoOnAnchorsWithRecordsInPlacingOrderAndNeighbours) {
 
 TEST(Placement, PreviewMovesToAnyAnchorTurnsAndCancels) {
   GameHarness g;
-  EditFirstCreation(g);
-  Object* root = FirstCreation(g)->root_cube_inst.Get();
+  g.EditFirstCreation();
+  Object* root = g.FirstCreation()->root_cube_inst.Get();
   ASSERT_TRUE(g.TapWorld(root->position() + Vec3{0, 0.52f, 0}));
   ASSERT_EQ(g.mode(), "modify_preview");
   Object* p = g.ctl().object_preview.Get();
@@ -136,7 +129,7 @@ TEST(Placement, PreviewMovesToAnyAnchorTurnsAndCancels) {
   g.Frames(1);
   EXPECT_EQ(g.mode(), "building");
   EXPECT_FALSE(g.ctl().object_preview);
-  EXPECT_EQ(FirstCreation(g)->creation_data->blocks.size(), 0u);
+  EXPECT_EQ(g.FirstCreation()->creation_data->blocks.size(), 0u);
 }
 
 TEST(Placement, APreviewOnAnotherCreationsAnchorStillBuildsOnTheCurrentOne) {
@@ -179,8 +172,8 @@ TEST(Placement, APreviewOnAnotherCreationsAnchorStillBuildsOnTheCurrentOne) {
 
 TEST(Placement, CanAttachFalseKeepsLaterNeighboursFromLinkingToIt) {
   GameHarness g;
-  EditFirstCreation(g);
-  creation* cr = FirstCreation(g);
+  g.EditFirstCreation();
+  creation* cr = g.FirstCreation();
   Object* root = cr->root_cube_inst.Get();
   Object* a = PlaceOn(g, root, "py");
   ASSERT_NE(a, nullptr);
@@ -199,8 +192,8 @@ TEST(Placement, CanAttachFalseKeepsLaterNeighboursFromLinkingToIt) {
 
 TEST(Placement, RemovingABlockTakesTheFirstControlTargetNamingIt) {
   GameHarness g;
-  EditFirstCreation(g);
-  creation* cr = FirstCreation(g);
+  g.EditFirstCreation();
+  creation* cr = g.FirstCreation();
   Object* a = PlaceOn(g, cr->root_cube_inst.Get(), "py");
   Object* b = PlaceOn(g, a, "py");
   Object* c3 = PlaceOn(g, b, "py");
@@ -223,8 +216,8 @@ TEST(Placement, RemovingABlockTakesTheFirstControlTargetNamingIt) {
 
 TEST(Placement, AnOverlappingPreviewLooksDisallowedAndCanStillBeCreated) {
   GameHarness g;
-  EditFirstCreation(g);
-  creation* cr = FirstCreation(g);
+  g.EditFirstCreation();
+  creation* cr = g.FirstCreation();
   Object* root = cr->root_cube_inst.Get();
   Object* a = PlaceOn(g, root, "py");
   ASSERT_NE(a, nullptr);
@@ -254,8 +247,8 @@ TEST(Placement, AnOverlappingPreviewLooksDisallowedAndCanStillBeCreated) {
 
 TEST(DeleteMode, MarkingTintsUnmarkingRestoresAndDeletingTakesTheRecords) {
   GameHarness g;
-  EditFirstCreation(g);
-  creation* cr = FirstCreation(g);
+  g.EditFirstCreation();
+  creation* cr = g.FirstCreation();
   Object* a = PlaceOn(g, cr->root_cube_inst.Get(), "py");
   Object* b = PlaceOn(g, a, "py");
   ASSERT_TRUE(a && b);
@@ -294,8 +287,8 @@ TEST(DeleteMode, MarkingTintsUnmarkingRestoresAndDeletingTakesTheRecords) {
 
 TEST(PaintMode, AlikeColoursShareAMaterialAndAnchorsHideWhilePainting) {
   GameHarness g;
-  EditFirstCreation(g);
-  creation* cr = FirstCreation(g);
+  g.EditFirstCreation();
+  creation* cr = g.FirstCreation();
   Object* a = PlaceOn(g, cr->root_cube_inst.Get(), "py");
   Object* b = PlaceOn(g, cr->root_cube_inst.Get(), "px");
   ASSERT_TRUE(a && b);
@@ -324,7 +317,7 @@ TEST(PaintMode, AlikeColoursShareAMaterialAndAnchorsHideWhilePainting) {
 
 TEST(PaintMode, ThePaletteOpensAndATapOnItPicksItsPixel) {
   GameHarness g;
-  EditFirstCreation(g);
+  g.EditFirstCreation();
   constructor& c = g.ctl();
   ASSERT_TRUE(g.Press("constructor/building/paint"));
   EXPECT_FALSE(g.Shown("constructor/color_paint/pallete/p"));
@@ -360,7 +353,7 @@ TEST(PaintMode, SameColourOnDifferentTexturesGivesTwoMaterialsOneUsedColour) {
 
 TEST(Focus, TappingAPointTargetsItAndTheSkyChangesNothing) {
   GameHarness g;
-  EditFirstCreation(g);
+  g.EditFirstCreation();
   orbit_cam* cam = g.scene().FindObjectOfType<orbit_cam>();
   ASSERT_TRUE(g.Press("constructor/building/focus"));
   EXPECT_EQ(g.mode(), "focus");
@@ -376,7 +369,7 @@ TEST(Focus, TappingAPointTargetsItAndTheSkyChangesNothing) {
 
 TEST(Creations, RemovingACreationTakesItsFloatingButtonNextFrame) {
   GameHarness g;
-  creation* cr = FirstCreation(g);
+  creation* cr = g.FirstCreation();
   size_t creations = g.scene().FindObjectsOfType<creation>().size();
   size_t buttons = g.Find("creations")->child_count();
   g.ctl().RemoveCreation(cr);

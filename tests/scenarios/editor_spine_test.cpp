@@ -18,14 +18,6 @@
 namespace bm {
 namespace {
 
-creation* FirstCreation(GameHarness& g) { return g.scene().FindObjectOfType<creation>(); }
-
-// Opens the building screen of the scene's first creation through its floating button.
-void EditFirstCreation(GameHarness& g) {
-  g.ctl().SelectCreationForEdit(FirstCreation(g));
-  g.Seconds(2);  // the camera glides to the creation
-}
-
 TEST(StartUp, RatingPromptOnTheFourthStartOnly) {
   std::filesystem::path data;
   for (int start = 1; start <= 5; ++start) {
@@ -95,7 +87,7 @@ TEST(StartUp, StoredNightIsAppliedAtTheEndOfTheFirstFrame) {
 TEST(Modes, InWaitNothingReachesTheScene) {
   GameHarness g;
   ASSERT_EQ(g.mode(), "wait");
-  creation* cr = FirstCreation(g);
+  creation* cr = g.FirstCreation();
   ASSERT_NE(cr, nullptr);
   g.TapWorld(cr->root_cube_inst->position() + Vec3{0, 0.55f, 0});
   EXPECT_FALSE(g.ctl().object_preview);
@@ -106,9 +98,9 @@ TEST(Modes, TouchesThatAreNotTaps) {
   GameHarness::Options o;
   o.touch = true;
   GameHarness g(o);
-  EditFirstCreation(g);
+  g.EditFirstCreation();
   ASSERT_EQ(g.mode(), "building");
-  Vec3 top = FirstCreation(g)->root_cube_inst->position() + Vec3{0, 0.52f, 0};
+  Vec3 top = g.FirstCreation()->root_cube_inst->position() + Vec3{0, 0.52f, 0};
   Vec3 s;
   ASSERT_TRUE(WorldToScreenPoint(top, s));
   Vec2 p{s.x, s.y};
@@ -137,7 +129,7 @@ TEST(Modes, TouchesThatAreNotTaps) {
 
 TEST(Catalogue, CategoriesShowTheirListAndTheBackButton) {
   GameHarness g;
-  EditFirstCreation(g);
+  g.EditFirstCreation();
   EXPECT_TRUE(g.Shown("constructor/building/objs_list/categories"));
   EXPECT_FALSE(g.Shown("constructor/building/objs_list/back"));
   ASSERT_TRUE(g.Press("constructor/building/objs_list/categories/cubes"));
@@ -253,7 +245,7 @@ TEST(Camera, PinchingNeverMovesTheCameraPastThePivot) {
 TEST(Camera, FollowingResetsPanningEveryPhysicsStep) {
   GameHarness g;
   orbit_cam* cam = g.scene().FindObjectOfType<orbit_cam>();
-  creation* cr = FirstCreation(g);
+  creation* cr = g.FirstCreation();
   ASSERT_TRUE(cam && cr);
   cam->SetFolow(cr->root_cube_inst.Get(), true);
   // Panning with the middle button while following.

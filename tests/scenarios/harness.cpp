@@ -5,6 +5,7 @@
 #include <random>
 
 #include "editor/constructor.h"
+#include "runtime/creation.h"
 #include "editor/render_glue.h"
 #include "editor/ui_glue.h"
 #include "platform/app/screen.h"
@@ -88,6 +89,13 @@ void GameHarness::TapScreen(Vec2 p) {
   if (options_.touch) script_.Tap(f, p);
   else script_.Click(f, p);
   Frames(3);
+}
+
+creation* GameHarness::FirstCreation() { return scene().FindObjectOfType<creation>(); }
+
+void GameHarness::EditFirstCreation() {
+  ctl().SelectCreationForEdit(FirstCreation());
+  Seconds(2);  // the camera glides to the creation
 }
 
 bool GameHarness::TapWorld(Vec3 world) {

@@ -17,6 +17,7 @@
 namespace bm {
 
 class constructor;
+class creation;
 class Object;
 
 class GameHarness {
@@ -66,6 +67,11 @@ class GameHarness {
   bool ScreenCentre(const std::string& path, Vec2& out);
 
   InputScript& input() { return script_; }
+
+  /// The first creation of the scene (the one in front of the camera at start).
+  creation* FirstCreation();
+  /// Opens the building screen of the first creation and lets the camera glide there.
+  void EditFirstCreation();
 
  private:
   Options options_;
