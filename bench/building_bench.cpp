@@ -98,6 +98,20 @@ void BM_Baseline_EmptyGameFrame(benchmark::State& state) {
 BENCHMARK(BM_Baseline_EmptyGameFrame)->Unit(benchmark::kMillisecond);
 BM_RATIO(BM_PlaceBlockAtSize/1000/iterations:1, BM_PlaceBlockAtSize/100/iterations:1);
 
+// A frame of the game scene while a creation of 1,000 blocks stands in it (nothing changes).
+void BM_IdleFrameWith1000Blocks(benchmark::State& state) {
+  Game g;
+  if (!g.ctl || !g.cr) {
+    state.SkipWithError("the game scene did not start");
+    return;
+  }
+  for (int i = 0; i < 1000; ++i) g.ctl->CreateObject(g.cr, g.Record(i));
+  g.app.RunFrames(3, 1.0f / 60);
+  for (auto _ : state) g.app.RunFrames(1, 1.0f / 60);
+}
+BENCHMARK(BM_IdleFrameWith1000Blocks)->Unit(benchmark::kMillisecond);
+BM_RATIO(BM_IdleFrameWith1000Blocks, BM_Baseline_EmptyGameFrame);
+
 // Saving (record and screenshot) and loading (read and rebuild) a 1,000-block construction.
 void BM_SaveAndLoad1000Blocks(benchmark::State& state) {
   Game g;

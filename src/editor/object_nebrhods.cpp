@@ -30,7 +30,7 @@ void object_nebrhods::GetNebrhoods() {
   Object* self = object();
   creation* myc = creation::Of(self);
   PhysicsWorld& world = scene()->Service<PhysicsWorld>();
-  world.SyncTransforms();
+  // (new blocks join the physics before the next query at their current pose)
   std::vector<Collider*> found;
   for (anhor* a : self->GetComponentsInChildren<anhor>()) {
     // Anchors of a joint block's moving part are that part's attachment points, not the block's: a

@@ -2,6 +2,7 @@
 // Base class of every component. A component belongs to one object and receives the frame's hooks in
 // scene order while it is enabled and its object is active in the hierarchy.
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/scene/handle.h"
@@ -53,9 +54,11 @@ class Component : public Tracked {
   // update; OnDestroy once at the end of the frame it was destroyed in.
   virtual void Awake() {}
   virtual void Start() {}
-  virtual void Update(float /*dt*/) {}
-  virtual void FixedUpdate(float /*dt*/) {}
-  virtual void LateUpdate(float /*dt*/) {}
+  // A component that does not override a per-frame hook is called once and then skipped by that phase
+  // (the base hook marks it), so thousands of blocks without an Update cost nothing per frame.
+  virtual void Update(float /*dt*/) { idle_hooks_ |= kIdleUpdate; }
+  virtual void FixedUpdate(float /*dt*/) { idle_hooks_ |= kIdleFixedUpdate; }
+  virtual void LateUpdate(float /*dt*/) { idle_hooks_ |= kIdleLateUpdate; }
   virtual void OnEnable() {}
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
@@ -76,6 +79,8 @@ class Component : public Tracked {
   bool awoken_ = false;
   bool started_ = false;
   bool live_enabled_ = false;  // OnEnable delivered and OnDisable not yet
+  enum : uint8_t { kIdleUpdate = 1, kIdleFixedUpdate = 2, kIdleLateUpdate = 4 };
+  uint8_t idle_hooks_ = 0;     // per-frame hooks this component's type does not override
   bool destroy_pending_ = false;
   bool marked_ = false;
 };

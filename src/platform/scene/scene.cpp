@@ -243,8 +243,9 @@ Object* Scene::FindWithTag(std::string_view tag) const {
 
 void Scene::CollectLive(Object& o, std::vector<Component*>& out) {
   if (!o.active_in_hierarchy_) return;
+  constexpr uint8_t kIdleAll = Component::kIdleUpdate | Component::kIdleFixedUpdate | Component::kIdleLateUpdate;
   for (auto& c : o.components_)
-    if (c->enabled_) out.push_back(c.get());
+    if (c->enabled_ && (c->idle_hooks_ & kIdleAll) != kIdleAll) out.push_back(c.get());
   for (auto& ch : o.children_) CollectLive(*ch, out);
 }
 
@@ -273,17 +274,17 @@ void Scene::RunStarts() {
                        pending_start_.end());
 }
 
-#define BM_RUN_PHASE(hook)                                            \
+#define BM_RUN_PHASE(hook, idle)                                      \
   RunStarts();                                                        \
   const std::vector<Component*> list = LiveComponents();              \
   for (Component* c : list) {                                         \
-    if (c->destroy_pending_ || !c->live_enabled_ || !c->started_) continue; \
+    if ((c->idle_hooks_ & Component::idle) || c->destroy_pending_ || !c->live_enabled_ || !c->started_) continue; \
     c->hook(dt);                                                      \
   }
 
-void Scene::RunFixedUpdate(float dt) { BM_RUN_PHASE(FixedUpdate) }
-void Scene::RunUpdate(float dt) { BM_RUN_PHASE(Update) }
-void Scene::RunLateUpdate(float dt) { BM_RUN_PHASE(LateUpdate) }
+void Scene::RunFixedUpdate(float dt) { BM_RUN_PHASE(FixedUpdate, kIdleFixedUpdate) }
+void Scene::RunUpdate(float dt) { BM_RUN_PHASE(Update, kIdleUpdate) }
+void Scene::RunLateUpdate(float dt) { BM_RUN_PHASE(LateUpdate, kIdleLateUpdate) }
 
 #undef BM_RUN_PHASE
 
