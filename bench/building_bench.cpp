@@ -65,11 +65,38 @@ struct Game {
     ctl->CreateObject(cr, Record(i));
     app.RunFrames(1, 1.0f / 60);
   }
+  // The placing work alone: the block is made and the end of its frame runs (the neighbour scan and
+  // any removal), without the rest of a frame (every component's update, the physics step, drawing).
+  void PlaceOnly(int i) {
+    ctl->CreateObject(cr, Record(i));
+    app.scheduler().RunEndOfFrame();
+    app.scene().FlushDestroyed();
+  }
 };
 
 // Time per block while the creation holds about `state.range(0)` blocks: the blocks before are
-// placed untimed, then 100 are timed.
+// placed untimed, then 100 are timed. The placing work alone, then placing with a whole frame each
+// (what a player's tap costs, the frame's own work growing with the scene).
 void BM_PlaceBlockAtSize(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    Game g;
+    if (!g.ctl || !g.cr) {
+      state.SkipWithError("the game scene did not start");
+      break;
+    }
+    for (int i = 0; i < size - 100; ++i) g.PlaceOnly(i);
+    g.app.RunFrames(1, 1.0f / 60);
+    state.ResumeTiming();
+    for (int i = size - 100; i < size; ++i) g.PlaceOnly(i);
+  }
+  state.SetItemsProcessed(state.iterations() * 100);  // items/s: blocks per second
+}
+BENCHMARK(BM_PlaceBlockAtSize)->Arg(100)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BM_RATIO(BM_PlaceBlockAtSize/1000/iterations:3, BM_PlaceBlockAtSize/100/iterations:3);
+
+void BM_PlaceBlockWithAFrameAtSize(benchmark::State& state) {
   const int size = static_cast<int>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
@@ -87,7 +114,7 @@ void BM_PlaceBlockAtSize(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * 100);  // items/s: blocks per second
 }
-BENCHMARK(BM_PlaceBlockAtSize)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlaceBlockWithAFrameAtSize)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A frame of the game scene with nothing placed: what each placing frame costs anyway.
 void BM_Baseline_EmptyGameFrame(benchmark::State& state) {
@@ -96,7 +123,7 @@ void BM_Baseline_EmptyGameFrame(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Baseline_EmptyGameFrame)->Unit(benchmark::kMillisecond);
-BM_RATIO(BM_PlaceBlockAtSize/1000/iterations:1, BM_PlaceBlockAtSize/100/iterations:1);
+BM_RATIO(BM_PlaceBlockWithAFrameAtSize/1000/iterations:1, BM_PlaceBlockWithAFrameAtSize/100/iterations:1);
 
 // A frame of the game scene while a creation of 1,000 blocks stands in it (nothing changes).
 void BM_IdleFrameWith1000Blocks(benchmark::State& state) {

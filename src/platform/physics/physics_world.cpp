@@ -211,6 +211,7 @@ void WorldImpl::AddCollider(Collider& c) {
   s->kind = ShapeKindOf(c);
   c.world_ = this;
   c.state_ = s.get();
+  if (new_from_ == kNoneNew) new_from_ = colliders_.size();
   colliders_.push_back(std::move(s));
   pending_ = true;
 }
@@ -233,6 +234,7 @@ void WorldImpl::RemoveCollider(Collider& c) {
   auto it = std::find_if(colliders_.begin(), colliders_.end(), [cs](auto& p) { return p.get() == cs; });
   if (it != colliders_.end()) colliders_.erase(it);
   pending_ = true;
+  pending_other_ = true;
 }
 
 void WorldImpl::AddBody(RigidBody& b) {
@@ -244,6 +246,7 @@ void WorldImpl::AddBody(RigidBody& b) {
   b.state_ = s.get();
   bodies_.push_back(std::move(s));
   pending_ = true;
+  pending_other_ = true;
   structure_dirty_ = true;
 }
 
@@ -268,6 +271,7 @@ void WorldImpl::RemoveBody(RigidBody& b) {
   auto it = std::find_if(bodies_.begin(), bodies_.end(), [bs](auto& p) { return p.get() == bs; });
   if (it != bodies_.end()) bodies_.erase(it);
   pending_ = true;
+  pending_other_ = true;
   structure_dirty_ = true;
 }
 
@@ -281,6 +285,7 @@ void WorldImpl::AddJoint(Joint& j) {
   j.state_ = s.get();
   joints_.push_back(std::move(s));
   pending_ = true;
+  pending_other_ = true;
 }
 
 void WorldImpl::RemoveJoint(Joint& j) {
@@ -347,59 +352,75 @@ void WorldImpl::Place(ColliderState& cs) {
   }
 }
 
+// Brings one collider up to date: owner body, shape, trigger flag, layer and pose.
+void WorldImpl::SyncCollider(ColliderState& cs) {
+  auto note_body_trigger = [this](ColliderState& x) {
+    if (x.body && x.trigger && x.object_in_world) body_triggers_.push_back(&x);
+  };
+  Collider& c = *cs.collider;
+  Object* o = c.object();
+  uint32_t pv = o->pose_version();
+  // A collider on its body's object moved with the body when the pose is the one written back last.
+  bool moved = (pv != cs.seen_pose && !(cs.on_body_object && cs.body && pv == cs.body->seen_pose)) || !cs.placed;
+  BodyState* owner = (structure_dirty_ || moved) ? FindOwner(c) : cs.body;
+  Vec3 scale = moved ? o->lossy_scale() : cs.key.scale;
+  ShapeKey key = KeyOf(c, cs.kind, scale, owner != nullptr);
+  bool reshape = !(key == cs.key);
+  bool trig = c.is_trigger;
+  int layer = o->layer();
+  bool changed = owner != cs.body || reshape || trig != cs.trigger || !cs.placed;
+  if (!moved && !changed && layer == cs.layer) {
+    note_body_trigger(cs);
+    return;
+  }
+  if (changed || layer != cs.layer) Unplace(cs);
+  if (reshape) {
+    if (cs.body && cs.body->single == &cs) {
+      // The body's shape is this collider's own: take the body out before that shape goes.
+      if (cs.body->in_world) world->removeRigidBody(cs.body->rb.get());
+      cs.body->in_world = false;
+      cs.body->single = nullptr;
+      cs.body->dirty = true;
+    }
+    cs.key = key;
+    cs.has_shape = MakeShape(c, key, cs.built);
+    if (cs.has_shape) cs.built.shape->setUserPointer(&cs);
+    if (cs.object) cs.object->setCollisionShape(nullptr);
+  }
+  cs.body = owner;
+  cs.on_body_object = owner && o == owner->body->object();
+  cs.trigger = trig;
+  cs.layer = layer;
+  cs.seen_pose = pv;
+  if (owner) {
+    btTransform offset(btQuaternion::getIdentity(), cs.built.offset);
+    // On the body's own object the part sits at its shape offset exactly.
+    btTransform local = o == owner->body->object() ? offset : PoseOf(*owner->body->object()).inverse() * (PoseOf(*o) * offset);
+    if (!trig && cs.has_shape && (changed || !Near(local, cs.local))) owner->dirty = true;
+    cs.local = local;
+  }
+  Place(cs);
+  note_body_trigger(cs);
+}
+
+// Colliders added since the last sync and belonging to no body (blocks and anchors of a creation being
+// built) join the world alone, without a pass over every collider. False when a full sync is needed.
+bool WorldImpl::SyncNew() {
+  if (new_from_ == kNoneNew || new_from_ > colliders_.size()) return false;
+  for (size_t i = new_from_; i < colliders_.size(); ++i)
+    if (FindOwner(*colliders_[i]->collider)) return false;
+  for (size_t i = new_from_; i < colliders_.size(); ++i) SyncCollider(*colliders_[i]);
+  new_from_ = kNoneNew;
+  pending_ = false;
+  return true;
+}
+
 void WorldImpl::Sync() {
   pending_ = false;
+  pending_other_ = false;
+  new_from_ = kNoneNew;
   body_triggers_.clear();
-  auto note_body_trigger = [this](ColliderState& cs) {
-    if (cs.body && cs.trigger && cs.object_in_world) body_triggers_.push_back(&cs);
-  };
-  for (auto& up : colliders_) {
-    ColliderState& cs = *up;
-    Collider& c = *cs.collider;
-    Object* o = c.object();
-    uint32_t pv = o->pose_version();
-    // A collider on its body's object moved with the body when the pose is the one written back last.
-    bool moved = (pv != cs.seen_pose && !(cs.on_body_object && cs.body && pv == cs.body->seen_pose)) || !cs.placed;
-    BodyState* owner = (structure_dirty_ || moved) ? FindOwner(c) : cs.body;
-    Vec3 scale = moved ? o->lossy_scale() : cs.key.scale;
-    ShapeKey key = KeyOf(c, cs.kind, scale, owner != nullptr);
-    bool reshape = !(key == cs.key);
-    bool trig = c.is_trigger;
-    int layer = o->layer();
-    bool changed = owner != cs.body || reshape || trig != cs.trigger || !cs.placed;
-    if (!moved && !changed && layer == cs.layer) {
-      note_body_trigger(cs);
-      continue;
-    }
-    if (changed || layer != cs.layer) Unplace(cs);
-    if (reshape) {
-      if (cs.body && cs.body->single == &cs) {
-        // The body's shape is this collider's own: take the body out before that shape goes.
-        if (cs.body->in_world) world->removeRigidBody(cs.body->rb.get());
-        cs.body->in_world = false;
-        cs.body->single = nullptr;
-        cs.body->dirty = true;
-      }
-      cs.key = key;
-      cs.has_shape = MakeShape(c, key, cs.built);
-      if (cs.has_shape) cs.built.shape->setUserPointer(&cs);
-      if (cs.object) cs.object->setCollisionShape(nullptr);
-    }
-    cs.body = owner;
-    cs.on_body_object = owner && o == owner->body->object();
-    cs.trigger = trig;
-    cs.layer = layer;
-    cs.seen_pose = pv;
-    if (owner) {
-      btTransform offset(btQuaternion::getIdentity(), cs.built.offset);
-      // On the body's own object the part sits at its shape offset exactly.
-      btTransform local = o == owner->body->object() ? offset : PoseOf(*owner->body->object()).inverse() * (PoseOf(*o) * offset);
-      if (!trig && cs.has_shape && (changed || !Near(local, cs.local))) owner->dirty = true;
-      cs.local = local;
-    }
-    Place(cs);
-    note_body_trigger(cs);
-  }
+  for (auto& up : colliders_) SyncCollider(*up);
   structure_dirty_ = false;
 
   bool any_dirty = false;

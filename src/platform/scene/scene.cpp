@@ -33,7 +33,9 @@ Object* Scene::Adopt(std::unique_ptr<Object> tree, Object* parent) {
   bool parent_active = parent ? parent->active_in_hierarchy_ : true;
   raw->UpdateActiveInHierarchy(parent_active);
   EnterScene(*raw, parent_active);
-  MarkOrderDirty();
+  // A tree made during play joins the frame phases at their end, without a walk of the whole scene
+  // (a creation of a thousand blocks gains a block per tap). Any other change rebuilds the order.
+  if (!order_dirty_) CollectLive(*raw, live_);
   return raw;
 }
 

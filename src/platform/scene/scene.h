@@ -79,6 +79,10 @@ class Scene {
 
   /// Bumped whenever the set or order of live components changes.
   void MarkOrderDirty() { order_dirty_ = true; }
+  /// A component just added: appended to the phase order when that order is up to date.
+  void AppendLive(Component& c) {
+    if (!order_dirty_ && c.enabled() && c.object() && c.object()->active_in_hierarchy()) live_.push_back(&c);
+  }
 
  private:
   friend class Object;

@@ -128,3 +128,31 @@ TEST_F(QueryTest, TriangleMeshTerrainIsHitFromAbove) {
 
 }  // namespace
 }  // namespace bm::test
+
+namespace bm::test {
+namespace {
+
+// Colliders made in a frame and moved before any query join at their current pose, alone (the
+// editor's neighbour scan relies on it); one of them on a body takes the full path.
+TEST_F(QueryTest, NewCollidersJoinAtTheirCurrentPoseWithoutASync) {
+  Floor();
+  Steps(1);
+  std::vector<Object*> made;
+  for (int i = 0; i < 3; ++i) {
+    Object* o = StaticBox("new", {0, 0, 0}, {1, 1, 1});
+    o->SetPosition({10.0f + 2 * i, 3, 0});
+    made.push_back(o);
+  }
+  auto near = world.OverlapSphere({12, 3, 0}, 0.1f);
+  ASSERT_EQ(near.size(), 1u);
+  EXPECT_EQ(near[0]->object(), made[1]);
+  EXPECT_TRUE(world.OverlapSphere({0, 3, 0}, 0.1f).empty());
+  RigidBody* b = Box("body", {0, 0, 0});
+  b->object()->SetPosition({20, 3, 0});
+  auto on_body = world.OverlapSphere({20, 3, 0}, 0.1f);
+  ASSERT_EQ(on_body.size(), 1u);
+  EXPECT_EQ(on_body[0]->attached_rigidbody(), b);
+}
+
+}  // namespace
+}  // namespace bm::test

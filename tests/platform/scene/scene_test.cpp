@@ -105,6 +105,32 @@ TEST_F(SceneTest, HooksRunInOrderWithStartBeforeTheFirstUpdate) {
   EXPECT_EQ(Journal::Lines(), (std::vector<std::string>{"probe.OnEnable", "probe.OnDisable"}));
 }
 
+// A hook-free component is called once per phase and then skipped; objects and components made
+// during play still get every hook, in the frame after they are made.
+struct quiet : Component {};
+struct counter : Component {
+  int updates = 0;
+  void Update(float) override { ++updates; }
+};
+
+TEST_F(SceneTest, ObjectsMadeDuringPlayGetTheirHooksAndQuietOnesAreSkipped) {
+  Object* a = scene.CreateObject("a");
+  auto* q = a->AddComponent<quiet>();
+  app.Frame(0.02f);
+  app.Frame(0.02f);  // the phase order is built and quiet is known to have no hooks
+  Object* b = scene.CreateObject("b");
+  auto* later = b->AddComponent<counter>();
+  auto* on_a = a->AddComponent<counter>();
+  app.Frame(0.02f);
+  app.Frame(0.02f);
+  EXPECT_EQ(later->updates, 2);
+  EXPECT_EQ(on_a->updates, 2);
+  scene.Destroy(b);
+  app.Frame(0.02f);
+  EXPECT_EQ(on_a->updates, 3);
+  (void)q;
+}
+
 TEST_F(SceneTest, InactiveObjectsWakeWhenActivated) {
   Object* o = scene.CreateObject("o");
   o->SetActive(false);

@@ -175,9 +175,13 @@ class WorldImpl {
 
   /// Brings newly added or removed parts in (queries call it).
   void Prepare() {
-    if (pending_) Sync();
+    if (!pending_) return;
+    if (!pending_other_ && !structure_dirty_ && SyncNew()) return;
+    Sync();
   }
   void Sync();
+  void SyncCollider(ColliderState& cs);
+  bool SyncNew();
   void Step(float dt);
   BodyState* ReadyBody(const RigidBody& b);
 
@@ -233,6 +237,10 @@ class WorldImpl {
 
   uint64_t next_order_ = 1;
   bool pending_ = false;
+  // What is pending: colliders added from index new_from_ on, and (pending_other_) anything else.
+  static constexpr size_t kNoneNew = static_cast<size_t>(-1);
+  size_t new_from_ = kNoneNew;
+  bool pending_other_ = false;
   bool structure_dirty_ = true;
   std::vector<std::unique_ptr<ColliderState>> colliders_;
   std::vector<std::unique_ptr<BodyState>> bodies_;
