@@ -65,37 +65,11 @@ struct Game {
     ctl->CreateObject(cr, Record(i));
     app.RunFrames(1, 1.0f / 60);
   }
-  // The placing work alone: the block is made and the end of its frame runs (the neighbour scan and
-  // any removal), without the rest of a frame (every component's update, the physics step, drawing).
-  void PlaceOnly(int i) {
-    ctl->CreateObject(cr, Record(i));
-    app.scheduler().RunEndOfFrame();
-    app.scene().FlushDestroyed();
-  }
 };
 
 // Time per block while the creation holds about `state.range(0)` blocks: the blocks before are
-// placed untimed, then 100 are timed. The placing work alone, then placing with a whole frame each
-// (what a player's tap costs, the frame's own work growing with the scene).
-void BM_PlaceBlockAtSize(benchmark::State& state) {
-  const int size = static_cast<int>(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    Game g;
-    if (!g.ctl || !g.cr) {
-      state.SkipWithError("the game scene did not start");
-      break;
-    }
-    for (int i = 0; i < size - 100; ++i) g.PlaceOnly(i);
-    g.app.RunFrames(1, 1.0f / 60);
-    state.ResumeTiming();
-    for (int i = size - 100; i < size; ++i) g.PlaceOnly(i);
-  }
-  state.SetItemsProcessed(state.iterations() * 100);  // items/s: blocks per second
-}
-BENCHMARK(BM_PlaceBlockAtSize)->Arg(100)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
-BM_RATIO(BM_PlaceBlockAtSize/1000/iterations:3, BM_PlaceBlockAtSize/100/iterations:3);
-
+// placed untimed, then 100 are timed, each with the frame that runs its neighbour scan (what a
+// player's tap costs; the frame's own work grows with the scene).
 void BM_PlaceBlockWithAFrameAtSize(benchmark::State& state) {
   const int size = static_cast<int>(state.range(0));
   for (auto _ : state) {

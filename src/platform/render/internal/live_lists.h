@@ -13,10 +13,11 @@ std::vector<T*>& Live() {
   return list;
 }
 
+/// The scene pairs every OnEnable with one OnDisable, so a component is never added twice: no search
+/// (a creation of thousands of blocks adds renderers one tap at a time).
 template <class T>
 void AddLive(T* c) {
-  auto& list = Live<T>();
-  if (std::find(list.begin(), list.end(), c) == list.end()) list.push_back(c);
+  Live<T>().push_back(c);
 }
 
 /// Keeps the order (cameras and lights: the first enabled one wins).
