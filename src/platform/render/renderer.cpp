@@ -375,7 +375,8 @@ bool Renderer::Impl::ShadowPass(Scene& scene, Camera& cam, const Light& sun, con
     if (m && (!m->cast_shadows || m->transparent)) continue;
     if (!InMask(unsigned(cam.culling_mask), r->object()->layer())) continue;
     if (!box.Visible(r->world_bounds())) continue;
-    casters.push_back({r, r->mesh.get(), m, 0});
+    // Depth only: the material does not matter, so every caster of one mesh goes in one batch.
+    casters.push_back({r, r->mesh.get(), nullptr, 0});
   }
   if (casters.empty()) return false;
 
