@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <random>
 
@@ -67,23 +69,53 @@ struct Game {
   }
 };
 
-// Time per block while the creation holds about `state.range(0)` blocks: the blocks before are
-// placed untimed, then 100 are timed, each with the frame that runs its neighbour scan (what a
-// player's tap costs; the frame's own work grows with the scene).
+// Placing one block while the creation holds about `state.range(0)` blocks: the block is made and
+// the frame that runs its neighbour scan is run, minus an idle frame of the same scene measured right
+// after it (the frame's own work over the whole scene). The blocks before are placed untimed.
+void BM_PlaceBlockAtSize(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  auto g = std::make_unique<Game>();
+  if (!g->ctl || !g->cr) {
+    state.SkipWithError("the game scene did not start");
+    return;
+  }
+  for (int i = 0; i < size - 100; ++i) g->Place(i);
+  int i = size - 100;
+  double frames = 0;
+  for (auto _ : state) {
+    if (i >= size) {
+      state.SkipWithError("ran out of blocks");
+      break;
+    }
+    auto t0 = std::chrono::steady_clock::now();
+    g->Place(i++);
+    auto t1 = std::chrono::steady_clock::now();
+    g->app.RunFrames(1, 1.0f / 60);
+    auto t2 = std::chrono::steady_clock::now();
+    double place = std::chrono::duration<double>(t1 - t0).count(), idle = std::chrono::duration<double>(t2 - t1).count();
+    frames += idle;
+    state.SetIterationTime(std::max(place - idle, 0.0));
+  }
+  state.counters["idle_frame_ms"] = state.iterations() ? 1e3 * frames / state.iterations() : 0;
+}
+BENCHMARK(BM_PlaceBlockAtSize)->Arg(100)->Arg(1000)->Iterations(100)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BM_RATIO(BM_PlaceBlockAtSize/1000/iterations:100/manual_time, BM_PlaceBlockAtSize/100/iterations:100/manual_time);
+
+// What a player's tap costs: placing with its whole frame, blocks before placed untimed.
 void BM_PlaceBlockWithAFrameAtSize(benchmark::State& state) {
   const int size = static_cast<int>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    Game g;
-    if (!g.ctl || !g.cr) {
+    auto g = std::make_unique<Game>();
+    if (!g->ctl || !g->cr) {
       state.SkipWithError("the game scene did not start");
       break;
     }
-    for (int i = 0; i < size - 100; ++i) g.Place(i);
+    for (int i = 0; i < size - 100; ++i) g->Place(i);
     state.ResumeTiming();
-    for (int i = size - 100; i < size; ++i) g.Place(i);
+    for (int i = size - 100; i < size; ++i) g->Place(i);
     state.PauseTiming();
-    state.counters["blocks"] = static_cast<double>(g.cr->creation_data->blocks.size());
+    g.reset();  // the teardown is not part of placing
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * 100);  // items/s: blocks per second

@@ -33,6 +33,8 @@ void creation::AddCreationBlock(obj_info& info) {
 
 void creation::RemoveCreationBlock(Object& g) {
   if (inited) return;
+  // The whole creation is going: its record and lists go with it, so no upkeep per block.
+  if (object()->destroy_pending()) return;
   auto* ident = g.GetComponent<obj_id>();
   if (!ident) return;
   const std::string& id = ident->id;

@@ -212,6 +212,8 @@ void WorldImpl::AddCollider(Collider& c) {
   c.world_ = this;
   c.state_ = s.get();
   if (new_from_ == kNoneNew) new_from_ = colliders_.size();
+  active_.push_back(s.get());
+  if (!scene_ && c.object()) scene_ = c.object()->scene();
   colliders_.push_back(std::move(s));
   pending_ = true;
 }
@@ -231,6 +233,7 @@ void WorldImpl::RemoveCollider(Collider& c) {
   if (cs->body && cs->body->single == cs) cs->body->single = nullptr;
   for (auto it = triggers_.begin(); it != triggers_.end();)
     it = (it->second.a.Get() == &c || it->second.b.Get() == &c) ? triggers_.erase(it) : std::next(it);
+  if (!cs->settled) active_.erase(std::remove(active_.begin(), active_.end(), cs), active_.end());
   auto it = std::find_if(colliders_.begin(), colliders_.end(), [cs](auto& p) { return p.get() == cs; });
   if (it != colliders_.end()) colliders_.erase(it);
   pending_ = true;
@@ -415,14 +418,61 @@ bool WorldImpl::SyncNew() {
   return true;
 }
 
+// A static collider that is placed and up to date leaves the list a step looks at.
+void WorldImpl::Settle(ColliderState& cs) {
+  if (cs.settled || cs.body || !cs.placed) return;
+  cs.settled = true;
+}
+
 void WorldImpl::Sync() {
   pending_ = false;
   pending_other_ = false;
   new_from_ = kNoneNew;
   body_triggers_.clear();
-  for (auto& up : colliders_) SyncCollider(*up);
+  if (scene_) scene_->TakeMoved([](Object&) {});  // everything is looked at now
+  active_.clear();
+  for (auto& up : colliders_) {
+    up->settled = false;
+    SyncCollider(*up);
+    Settle(*up);
+    if (!up->settled) active_.push_back(up.get());
+  }
   structure_dirty_ = false;
+  SyncBodiesAndJoints();
+}
 
+void WorldImpl::SyncStep() {
+  if (pending_other_ || structure_dirty_ || !scene_) {
+    Sync();
+    return;
+  }
+  pending_ = false;
+  new_from_ = kNoneNew;
+  // Settled colliders whose objects moved or changed layer are looked at again.
+  scene_->TakeMoved([this](Object& o) {
+    for (Collider* c : o.GetComponents<Collider>()) {
+      ColliderState* cs = c->state_;
+      if (!cs || c->world_ != this || !cs->settled) continue;
+      cs->settled = false;
+      active_.push_back(cs);
+    }
+  });
+  body_triggers_.clear();
+  for (size_t i = 0; i < active_.size();) {
+    ColliderState& cs = *active_[i];
+    SyncCollider(cs);
+    Settle(cs);
+    if (cs.settled) {
+      active_[i] = active_.back();
+      active_.pop_back();
+    } else {
+      ++i;
+    }
+  }
+  SyncBodiesAndJoints();
+}
+
+void WorldImpl::SyncBodiesAndJoints() {
   bool any_dirty = false;
   for (auto& b : bodies_) {
     RigidBody& r = *b->body;
@@ -808,7 +858,7 @@ void WorldImpl::DriveJoint(JointState& js, float dt) {
 
 void WorldImpl::Step(float dt) {
   if (dt <= 0) return;
-  Sync();
+  SyncStep();
   for (auto& up : bodies_) {
     BodyState& b = *up;
     if (!b.rb || !b.in_world) continue;

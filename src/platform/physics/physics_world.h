@@ -10,7 +10,10 @@
 // Colliders belong to the nearest enabled RigidBody at or above their object (all of a body's solid
 // colliders form one compound shape); colliders with no body above them are static. Objects may be
 // moved and re-parented at any time: the world notices through the objects' pose versions at the next
-// step or at SyncTransforms(). Colliders, bodies and joints enabled since the last step join the world
+// step or at SyncTransforms(). A static collider that has settled is looked at by a step only when its
+// object moves or changes layer (the scene tells the world), so a scene of many still blocks costs
+// nothing per step; a change of its shape fields (size, radius, trigger flag) is seen at the next
+// SyncTransforms(). Colliders, bodies and joints enabled since the last step join the world
 // before the next query, so an object made this frame is found by queries at once.
 
 #include <cstdint>

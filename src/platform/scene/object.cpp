@@ -37,11 +37,25 @@ void Object::UpdateActiveInHierarchy(bool parent_active) {
   for (auto& c : children_) c->UpdateActiveInHierarchy(active_in_hierarchy_);
 }
 
+void Object::set_layer(int layer) {
+  if (layer_ == layer) return;
+  layer_ = layer;
+  // The physics notices a layer change as it notices a move.
+  if (scene_ && !moved_pending_) {
+    moved_pending_ = true;
+    scene_->NoteMoved(*this);
+  }
+}
+
 // ---- transform ----
 
 void Object::InvalidateWorld() {
   world_dirty_ = true;
   ++pose_version_;
+  if (scene_ && !moved_pending_) {
+    moved_pending_ = true;
+    scene_->NoteMoved(*this);
+  }
   for (auto& c : children_) c->InvalidateWorld();
 }
 

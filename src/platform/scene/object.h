@@ -31,7 +31,7 @@ class Object : public Tracked {
   void set_tag(std::string tag) { tag_ = std::move(tag); }
   bool CompareTag(std::string_view tag) const { return tag_ == tag; }
   int layer() const { return layer_; }
-  void set_layer(int layer) { layer_ = layer; }
+  void set_layer(int layer);
   Scene* scene() const { return scene_; }
   bool dont_destroy_on_load() const { return dont_destroy_on_load_; }
   void set_dont_destroy_on_load(bool keep) { dont_destroy_on_load_ = keep; }
@@ -146,6 +146,7 @@ class Object : public Tracked {
   mutable Quat world_rotation_;
   mutable bool world_dirty_ = true;
   uint32_t pose_version_ = 0;
+  bool moved_pending_ = false;  // on its scene's list of moved objects
 };
 
 // ---- templates ----

@@ -79,6 +79,19 @@ class Scene {
 
   /// Bumped whenever the set or order of live components changes.
   void MarkOrderDirty() { order_dirty_ = true; }
+  /// Objects whose pose (or layer) changed since the physics last looked: it takes them each step
+  /// instead of checking every collider of the scene.
+  void NoteMoved(Object& o) { moved_.emplace_back(&o); }
+  template <class F>
+  void TakeMoved(F&& f) {
+    auto list = std::move(moved_);
+    moved_.clear();
+    for (auto& h : list)
+      if (Object* o = h.Get()) {
+        o->moved_pending_ = false;
+        f(*o);
+      }
+  }
   /// A component just added: appended to the phase order when that order is up to date.
   void AppendLive(Component& c) {
     if (!order_dirty_ && c.enabled() && c.object() && c.object()->active_in_hierarchy()) live_.push_back(&c);
@@ -102,6 +115,7 @@ class Scene {
   std::vector<Handle<Component>> destroy_components_;
   std::vector<Handle<Component>> pending_start_;
   std::vector<Component*> live_;
+  std::vector<Handle<Object>> moved_;
   bool order_dirty_ = true;
   std::unordered_map<std::type_index, std::unique_ptr<SceneService>> services_;
   std::vector<std::type_index> service_order_;

@@ -154,5 +154,23 @@ TEST_F(QueryTest, NewCollidersJoinAtTheirCurrentPoseWithoutASync) {
   EXPECT_EQ(on_body[0]->attached_rigidbody(), b);
 }
 
+// Settled static colliders are looked at again when their object moves or changes layer; a change of
+// their size is seen at the next SyncTransforms.
+TEST_F(QueryTest, SettledStaticCollidersFollowMovesLayersAndSyncedSizes) {
+  Object* o = StaticBox("wall", {0, 0, 0}, {1, 1, 1});
+  Steps(3);
+  o->SetPosition({5, 0, 0});
+  Steps(1);
+  EXPECT_TRUE(world.OverlapSphere({0, 0, 0}, 0.1f).empty());
+  EXPECT_EQ(world.OverlapSphere({5, 0, 0}, 0.1f).size(), 1u);
+  o->set_layer(3);
+  Steps(1);
+  EXPECT_TRUE(world.OverlapSphere({5, 0, 0}, 0.1f, LayerMaskOf(0)).empty());
+  EXPECT_EQ(world.OverlapSphere({5, 0, 0}, 0.1f, LayerMaskOf(3)).size(), 1u);
+  o->GetComponent<BoxCollider>()->size = {5, 1, 1};
+  world.SyncTransforms();
+  EXPECT_EQ(world.OverlapSphere({7, 0, 0}, 0.1f, LayerMaskOf(3)).size(), 1u);
+}
+
 }  // namespace
 }  // namespace bm::test

@@ -72,6 +72,9 @@ struct ColliderState {
   bool on_body_object = false;
   bool has_shape = false;
   bool object_in_world = false;
+  /// A placed static collider that was up to date at the last sync: steps leave it alone until its
+  /// object moves or changes layer (or SyncTransforms looks at everything).
+  bool settled = false;
   ShapeKey key;
 
   WorldImpl* world = nullptr;
@@ -180,7 +183,11 @@ class WorldImpl {
     Sync();
   }
   void Sync();
+  /// The sync of a step: colliders that may have changed (new, moved, on bodies) only.
+  void SyncStep();
   void SyncCollider(ColliderState& cs);
+  void SyncBodiesAndJoints();
+  void Settle(ColliderState& cs);
   bool SyncNew();
   void Step(float dt);
   BodyState* ReadyBody(const RigidBody& b);
@@ -241,6 +248,9 @@ class WorldImpl {
   static constexpr size_t kNoneNew = static_cast<size_t>(-1);
   size_t new_from_ = kNoneNew;
   bool pending_other_ = false;
+  /// Colliders a step looks at: every one that is not settled.
+  std::vector<ColliderState*> active_;
+  Scene* scene_ = nullptr;  // learnt from the first collider
   bool structure_dirty_ = true;
   std::vector<std::unique_ptr<ColliderState>> colliders_;
   std::vector<std::unique_ptr<BodyState>> bodies_;
