@@ -233,7 +233,16 @@ void WorldImpl::RemoveCollider(Collider& c) {
   if (cs->body && cs->body->single == cs) cs->body->single = nullptr;
   for (auto it = triggers_.begin(); it != triggers_.end();)
     it = (it->second.a.Get() == &c || it->second.b.Get() == &c) ? triggers_.erase(it) : std::next(it);
-  if (!cs->settled) active_.erase(std::remove(active_.begin(), active_.end(), cs), active_.end());
+  if (!cs->settled) {
+    active_.erase(std::remove(active_.begin(), active_.end(), cs), active_.end());
+  } else {
+    auto [from, to] = settled_.equal_range(c.object());
+    for (auto it = from; it != to; ++it)
+      if (it->second == cs) {
+        settled_.erase(it);
+        break;
+      }
+  }
   auto it = std::find_if(colliders_.begin(), colliders_.end(), [cs](auto& p) { return p.get() == cs; });
   if (it != colliders_.end()) colliders_.erase(it);
   pending_ = true;
@@ -422,6 +431,7 @@ bool WorldImpl::SyncNew() {
 void WorldImpl::Settle(ColliderState& cs) {
   if (cs.settled || cs.body || !cs.placed) return;
   cs.settled = true;
+  settled_.emplace(cs.collider->object(), &cs);
 }
 
 void WorldImpl::Sync() {
@@ -431,6 +441,7 @@ void WorldImpl::Sync() {
   body_triggers_.clear();
   if (scene_) scene_->TakeMoved([](Object&) {});  // everything is looked at now
   active_.clear();
+  settled_.clear();
   for (auto& up : colliders_) {
     up->settled = false;
     SyncCollider(*up);
@@ -449,14 +460,17 @@ void WorldImpl::SyncStep() {
   pending_ = false;
   new_from_ = kNoneNew;
   // Settled colliders whose objects moved or changed layer are looked at again.
-  scene_->TakeMoved([this](Object& o) {
-    for (Collider* c : o.GetComponents<Collider>()) {
-      ColliderState* cs = c->state_;
-      if (!cs || c->world_ != this || !cs->settled) continue;
-      cs->settled = false;
-      active_.push_back(cs);
-    }
-  });
+  if (!settled_.empty())
+    scene_->TakeMoved([this](Object& o) {
+      auto [from, to] = settled_.equal_range(&o);
+      for (auto it = from; it != to; ++it) {
+        it->second->settled = false;
+        active_.push_back(it->second);
+      }
+      settled_.erase(from, to);
+    });
+  else
+    scene_->TakeMoved([](Object&) {});
   body_triggers_.clear();
   for (size_t i = 0; i < active_.size();) {
     ColliderState& cs = *active_[i];

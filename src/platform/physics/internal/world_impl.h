@@ -250,6 +250,8 @@ class WorldImpl {
   bool pending_other_ = false;
   /// Colliders a step looks at: every one that is not settled.
   std::vector<ColliderState*> active_;
+  /// Settled colliders by their object, for the objects the scene reports moved.
+  std::unordered_multimap<const Object*, ColliderState*> settled_;
   Scene* scene_ = nullptr;  // learnt from the first collider
   bool structure_dirty_ = true;
   std::vector<std::unique_ptr<ColliderState>> colliders_;
