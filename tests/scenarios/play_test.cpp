@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "editor/constructor.h"
+#include "editor/obj_info.h"
 #include "editor/object_nebrhods.h"
 #include "editor/orbit_cam.h"
 #include "platform/physics/rigid_body.h"
@@ -13,6 +14,8 @@
 #include "platform/render/camera.h"
 #include "platform/scene/scene.h"
 #include "runtime/creation.h"
+#include "runtime/object_control.h"
+#include "platform/physics/configurable_joint.h"
 #include "scenarios/harness.h"
 
 namespace fs = std::filesystem;
@@ -140,6 +143,68 @@ TEST(PlayMode, AHingeRebuiltFromItsRecordStillTurns) {
   g.Frames(1);
   // The hinge joins two bodies: the root side and the moving side with the block on it.
   EXPECT_EQ(cr->object()->GetComponentsInChildren<RigidBody>().size(), 2u);
+}
+
+}  // namespace
+}  // namespace bm
+
+namespace bm {
+namespace {
+
+int CatalogueIndex(constructor& c, const std::string& name) {
+  for (size_t i = 0; i < c.all_objs.size(); ++i)
+    if (c.all_objs[i]->name() == name) return static_cast<int>(i);
+  return -1;
+}
+
+// A car (loaded as a construction: a root block, two axle blocks and four wheels on their anchors' poses)
+// given a key control, played and driven with the key.
+TEST(PlayMode, ACarDrivesOnItsKey) {
+  GameHarness g;
+  constructor& c = g.ctl();
+  g.EditFirstCreation();
+  creation* cr = g.FirstCreation();
+  Object* root = cr->root_cube_inst.Get();
+  auto place = [&](const char* name, Vec3 local, Quat rot) {
+    int index = CatalogueIndex(c, name);
+    if (index < 0) return static_cast<Object*>(nullptr);
+    c.SelectObj(index);
+    auto r = std::make_shared<ConstructionBlock>();
+    r->name = NString(name);
+    r->trs = std::make_shared<TRS>(local, rot, Vec3::One());
+    r->color = std::make_shared<ObjectColor>(0.8f, 0.3f, 0.2f, 1);
+    return c.CreateObject(cr, r);
+  };
+  Vec3 r0 = root->local_position();
+  std::vector<Object*> wheels;
+  for (float z : {1.0f, -1.0f}) {
+    ASSERT_NE(place("cube", r0 + Vec3{0, 0, z}, Quat::Identity()), nullptr);
+    wheels.push_back(place("wheel", r0 + Vec3{1, 0, z}, Quat::Identity()));
+    wheels.push_back(place("wheel", r0 + Vec3{-1, 0, z}, Quat::AngleAxis(180, {0, 1, 0})));
+  }
+  g.Frames(1);  // the neighbour scans
+  for (Object* w : wheels) ASSERT_NE(w, nullptr);
+  // One key control, W, driving every wheel forwards (the left ones turn the other way about their axis).
+  auto control = std::make_shared<CustomButtonData>();
+  control->keyboard_button = KeyCode::W;
+  for (Object* w : wheels) {
+    auto t = std::make_shared<CustomButtonTarget>();
+    t->obj_id = NString(w->GetComponent<obj_id>()->id);
+    t->direction = w->right().x > 0 ? 1 : -1;
+    control->targets.Add(t);
+  }
+  cr->creation_data->custom_buttons.Add(control);
+
+  ASSERT_TRUE(g.Press("constructor/building/play"));
+  g.Seconds(1.5f);  // assembled; it settles on its wheels
+  ASSERT_TRUE(cr->inited);
+  Vec3 from = root->position();
+  int f = g.input().frame();
+  g.input().KeyDown(f, KeyCode::W).KeyUp(f + 180, KeyCode::W);
+  g.Seconds(3.2f);
+  Vec3 moved = root->position() - from;
+  EXPECT_GT(std::sqrt(moved.x * moved.x + moved.z * moved.z), 2.0f);
+  EXPECT_GT(root->up().y, 0.9f) << "it stays on its wheels";
 }
 
 }  // namespace
