@@ -20,7 +20,9 @@ W = {name: i for i, name in enumerate([
     "brightness", "save_name", "already_exists", "no_saves", "save_world", "load_world", "rotate",
     "link_copied", "yes", "no", "up", "down", "tap_ground", "tap_focus", "tap_delete", "tap_paint", "reset",
     "palette", "delete_marked", "categories", "saved_constructions", "saved_worlds", "choose_language",
-    "tap_anchor", "policy_text", "accept", "privacy", "data_protection", "video_guide"])}
+    "tap_anchor", "policy_text", "accept", "privacy", "data_protection", "video_guide", "controls",
+    "push_button", "switch", "slider", "vertical_slider", "next", "tap_control_place", "press_key", "tap_driven",
+    "tap_direction"])}
 
 PANEL = [0.09, 0.11, 0.15, 0.86]
 BAR = [0.09, 0.11, 0.15, 0.72]
@@ -257,8 +259,10 @@ def building_screen():
         toolbar_button("focus", 4, "OpenFocusGUI", "focus"),
         toolbar_button("delete", 5, "GoToDeleteMode", "delete"),
         toolbar_button("paint", 6, "OpenColorPaint", "paint"),
+        button("controls", rect((1, 0), (-360, 40), (300, 140)), "GoToCustomControlsSetup", "controls", size=40),
         button("play", rect((1, 0), (-40, 40), (300, 140)), "InitCreation", "play", color=OK_GREEN, size=44),
-        panel("hint", rect((0.5, 0), (0, 30), (900, 90), pivot=(0.5, 0)), [text("text", "tap_anchor", "", 32)],
+        # Between the catalogue and the play buttons, at any window size.
+        panel("hint", rect((0, 0), (560, 30), (660, 110), pivot=(0, 0)), [text("text", "tap_anchor", "", 30, r=stretch(16, 0, 16, 0))],
               color=BAR),
         panel("panel", rect((1, 1), (-30, -170), (420, 560), pivot=(1, 1)), [
             button("guide", rect((0.5, 1), (0, -20), (380, 100), pivot=(0.5, 1)), "OpenGuide", "guide"),
@@ -357,6 +361,44 @@ def used_color_template():
         active=False)
 
 
+def step(name, hint, next_op, extra=None):
+    """One step of making a control: a hint at the top, next and cancel at the bottom."""
+    kids = [
+        panel("hint", rect((0.5, 1), (0, -30), (1200, 100), pivot=(0.5, 1)), [text("text", hint, "", 38)], color=BAR),
+        button("cancel", rect((0.5, 0), (-190, 30), (340, 110), pivot=(0.5, 0)), "CloseButtonCreation", "cancel"),
+    ]
+    if next_op:
+        kids.append(button("next", rect((0.5, 0), (190, 30), (340, 110), pivot=(0.5, 0)), next_op, "next",
+                           color=OK_GREEN))
+    # No picture of its own: a tap that misses the buttons reaches the game (a place, a block).
+    return obj(name, [stretch()], kids + (extra or []), active=False)
+
+
+def controls_editor():
+    """The creation's own controls: a kind to make, then its place (or key), its blocks, directions."""
+    c = (0.5, 0.5)
+    kinds = [("button", "GoToButtonCreation", "push_button"), ("switch", "GoToSwitchCreation", "switch"),
+             ("hslider", "GoToHorizontalSliderCreation", "slider"),
+             ("vslider", "GoToVerticalSliderCreation", "vertical_slider")]
+    rows = [button(name, rect(c, (0, 210 - i * 130), (600, 110)), op, word, size=38)
+            for i, (name, op, word) in enumerate(kinds)]
+    return group("controls", stretch(), [
+        obj("main", [stretch(), {"type": "Image", "color": [0, 0, 0, 0.4]}], [
+            panel("frame", rect(c, (0, 0), (760, 820)), []),
+            text("title", "controls", "", 52, r=rect(c, (0, 330), (700, 90))),
+            *rows,
+            button("close", rect(c, (0, -320), (400, 110)), "CloseCustomControlsSetup", "close", color=ACCENT),
+        ]),
+        group("create_button", stretch(), [
+            step("chose_position", "tap_control_place", "CustomControlCreateButtonPosEnd"),
+            step("pc_button_input", "press_key", None),
+            step("chose_objects", "tap_driven", "CustomControlCreateButtonObjsEnd"),
+            step("chose_objects_directions", "tap_direction", "CustomControlCreateButtonObjsDirsEnd"),
+            step("chose_ico", "next", None, extra=[group("icos_list", stretch(), [])]),
+        ], active=False),
+    ], active=False)
+
+
 def constructor_screens():
     return group("constructor", stretch(), [
         building_screen(),
@@ -365,7 +407,7 @@ def constructor_screens():
         focus_screen(),
         paint_screen(),
         group("correcting", stretch(), [], active=False),
-        group("controls", stretch(), [], active=False),
+        controls_editor(),
     ], active=False)
 
 

@@ -86,6 +86,20 @@ WORDS = [
     ("privacy", "Политика конфиденциальности", "Privacy policy", "Datenschutzerklärung"),
     ("data_protection", "Защита данных", "Data protection", "Datenschutz"),
     ("video_guide", "Видеоурок", "Video guide", "Video-Anleitung"),
+    ("controls", "Управление", "Controls", "Steuerung"),
+    ("push_button", "Кнопка", "Button", "Taste"),
+    ("switch", "Переключатель", "Switch", "Schalter"),
+    ("slider", "Ползунок", "Slider", "Regler"),
+    ("vertical_slider", "Вертикальный ползунок", "Vertical slider", "Senkrechter Regler"),
+    ("next", "Далее", "Next", "Weiter"),
+    ("tap_control_place", "Нажмите туда, где будет элемент управления", "Tap where the control goes",
+     "Tippe dorthin, wo das Bedienelement hin soll"),
+    ("press_key", "Нажмите клавишу для этого управления (Esc — отмена)", "Press the key for this control (Esc cancels)",
+     "Drücke die Taste für diese Steuerung (Esc bricht ab)"),
+    ("tap_driven", "Нажмите на блоки, которыми оно управляет", "Tap the blocks it drives",
+     "Tippe die Blöcke an, die es bewegt"),
+    ("tap_direction", "Нажмите на блок, чтобы сменить направление", "Tap a block to turn its direction round",
+     "Tippe einen Block an, um seine Richtung umzukehren"),
 ]
 
 # Display names of the blocks, indexed by obj_info.name_index.

@@ -84,6 +84,13 @@ void constructor::LookUpScreens() {
   creation_init_shade = find("creation_init_shade");
   creation_controls_root = find("controls/controls_root");
   cam_lock_button = find("controls/cam_folow");
+  control_setup_main_window = find("constructor/controls/main");
+  control_setup_create_button = find("constructor/controls/create_button");
+  control_setup_create_position = find("constructor/controls/create_button/chose_position");
+  control_setup_create_pc_input = find("constructor/controls/create_button/pc_button_input");
+  control_setup_create_chosing_objs = find("constructor/controls/create_button/chose_objects");
+  control_setup_create_objs_dirs = find("constructor/controls/create_button/chose_objects_directions");
+  control_setup_create_chose_ico = find("constructor/controls/create_button/chose_ico");
   save_load_gui = find("save_load_gui");
   database_gui = find("database");
   dynamic_link_root = find("dynamic_link_root");

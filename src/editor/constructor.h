@@ -13,6 +13,7 @@
 //   [paint]      paint colour, palette, used colours                constructor_paint.cpp
 //   [library]    save and load of constructions and worlds          constructor_library.cpp
 //   [play]       playing a creation: assembly, play panel, camera    constructor_play.cpp
+//   [controls]   the creation's own controls and their blocks        constructor_controls.cpp
 
 #include <functional>
 #include <memory>
@@ -35,6 +36,8 @@ class localizator;
 class orbit_cam;
 class obj_info;
 class Material;
+class custom_button;
+enum class KeyCode : int;
 struct ConstructionBlock;
 struct ConstructionSave;
 struct World;
@@ -124,6 +127,19 @@ class constructor : public Component {
 
   // ---- [play] ----
   Handle<Object> creation_controls_root, cam_lock_button;  ///< the button's "icon" label shows the lock
+
+  // ---- [controls] ----
+  Handle<custom_button> temp_button;
+  std::vector<Handle<Object>> controled_objs_temp;
+  struct PaintedObject {
+    Handle<Object> obj;
+    std::shared_ptr<Material> original_material;
+  };
+  std::vector<PaintedObject> painted_objs_material_colors;
+  unsigned up_layer_render = 1u << 10, default_layer_render = 1u << 0;  ///< highlight / default layers
+  Handle<Object> control_setup_main_window, control_setup_create_button, control_setup_create_position,
+      control_setup_create_pc_input, control_setup_create_chosing_objs, control_setup_create_objs_dirs,
+      control_setup_create_chose_ico;
 
   // ---- [library] ----
   std::string temp_save_name, temp_world_name;
@@ -278,6 +294,30 @@ class constructor : public Component {
   void ActivateMainCamera();
   void ShowInitShade(bool b);
 
+  // [controls]
+  void GoToCustomControlsSetup();
+  void CloseCustomControlsSetup();
+  void GoToButtonCreation();
+  void GoToSwitchCreation();
+  void GoToHorizontalSliderCreation();
+  void GoToVerticalSliderCreation();
+  void CustomControlCreateButtonPos(bool is_swith, bool is_slider, bool slider_vertical);
+  void ChoseButtonPos(Vec3 screen);
+  void TestExistKeyInButtons(KeyCode key);
+  void CustomControlCreateButtonPosEnd();
+  /// Tints every drivable block of the creation (and its moving part) and lifts it to the highlight
+  /// layer; with `restore`, gives every tinted block back its material and layer.
+  void PaintJointsToColor(Color c, bool restore);
+  void CustomControlCreateButtonObjs();
+  void CreateButtonSelectObj(Vec3 screen);
+  void CustomControlCreateButtonObjsEnd();
+  void ShowDirsIndicators(bool show);
+  void ChangeDirestion(Vec3 screen);
+  void CustomControlCreateButtonObjsDirsEnd();
+  void CustomControlsCreateChoseIco(int index);
+  void SaveCustomButton();
+  void CloseButtonCreation();
+
   // [paint]
   void OpenColorPaint();
   void CloseColorPaint();
@@ -300,15 +340,15 @@ class constructor : public Component {
   void HideJoints(bool show);
 
   // The mode handlers of later tools; each tool file defines its own.
-  void PCInputWaitButtonForCreate() {}
+  void PCInputWaitButtonForCreate();
   void CreateNewCreationInput();
   void PaintInput();
   void ModifyPreviewInput();
   void Building();
   void Deleting();
-  void ButtonPosInput() {}
-  void CreateButtonPickObjInput() {}
-  void ChangeDirectionsInput() {}
+  void ButtonPosInput();
+  void CreateButtonPickObjInput();
+  void ChangeDirectionsInput();
   void FocusInput();
   void ApplyColorToIndicator();
   void ColorPaintInput();

@@ -214,8 +214,6 @@ std::vector<custom_button*> LoadCustomButtonsToRect(creation& c, Object* panel, 
     return made;
   }
   // Positions count from the panel's pivot, as the controls editor measures them.
-  Vec2 origin{0.5f, 0.5f};
-  if (auto* prt = panel->GetComponent<ui::RectTransform>()) origin = prt->pivot;
   const auto& records = c.creation_data->custom_buttons;
   for (size_t i = 0; i < records.size(); ++i) {
     const std::shared_ptr<CustomButtonData>& d = records[i];
@@ -225,17 +223,26 @@ std::vector<custom_button*> LoadCustomButtonsToRect(creation& c, Object* panel, 
       // block on screen, made here once sensor blocks exist.
       continue;
     }
-    Object* o = s->CreateObject(std::to_string(i), panel);
-    Vec2 size = !d->is_slider        ? Vec2{look.button_size, look.button_size}
-                : d->slider_vertical ? Vec2{look.slider_thickness, look.slider_length}
-                                     : Vec2{look.slider_length, look.slider_thickness};
-    PlaceRect(o, origin, size, {d->pos_x, d->pos_y});
-    custom_button* cb = d->is_slider ? MakeSlider(*s, o, *d, look) : MakeButton(*s, o, *d, look);
-    cb->button_data = d;
-    cb->Init(state, c.object(), is_pc);
-    made.push_back(cb);
+    made.push_back(MakeCustomButton(c, panel, d, std::to_string(i), state, is_pc, look));
   }
   return made;
+}
+
+custom_button* MakeCustomButton(creation& c, Object* panel, const std::shared_ptr<CustomButtonData>& d,
+                                const std::string& name, const std::string& state, bool is_pc,
+                                const ControlLook& look) {
+  Scene* s = c.scene();
+  Vec2 origin{0.5f, 0.5f};
+  if (auto* prt = panel->GetComponent<ui::RectTransform>()) origin = prt->pivot;
+  Object* o = s->CreateObject(name, panel);
+  Vec2 size = !d->is_slider        ? Vec2{look.button_size, look.button_size}
+              : d->slider_vertical ? Vec2{look.slider_thickness, look.slider_length}
+                                   : Vec2{look.slider_length, look.slider_thickness};
+  PlaceRect(o, origin, size, {d->pos_x, d->pos_y});
+  custom_button* cb = d->is_slider ? MakeSlider(*s, o, *d, look) : MakeButton(*s, o, *d, look);
+  cb->button_data = d;
+  cb->Init(state, c.object(), is_pc);
+  return cb;
 }
 
 void ClearRectFromButtons(Object* panel) {

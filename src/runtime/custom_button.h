@@ -83,6 +83,10 @@ struct ControlLook {
 /// Returns the controls made.
 std::vector<custom_button*> LoadCustomButtonsToRect(creation& c, Object* panel, const std::string& state,
                                                     bool is_pc, const ControlLook& look = {});
+/// One control of record `d` under `panel`, named `name`, at (pos_x, pos_y) from the panel's pivot.
+custom_button* MakeCustomButton(creation& c, Object* panel, const std::shared_ptr<CustomButtonData>& d,
+                                const std::string& name, const std::string& state, bool is_pc,
+                                const ControlLook& look = {});
 /// Destroys every control found under `panel` (at the end of the frame).
 void ClearRectFromButtons(Object* panel);
 

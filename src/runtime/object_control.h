@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/physics/configurable_joint.h"
 #include "platform/scene/component.h"
 #include "platform/scene/handle.h"
 #include "platform/scene/math.h"

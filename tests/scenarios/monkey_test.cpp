@@ -22,7 +22,8 @@ namespace bm {
 namespace {
 
 const std::set<std::string> kModes = {"wait", "building", "modify_preview", "deleting", "focus", "color_paint",
-                                      "create_new_creation"};
+                                      "create_new_creation", "create_pc_button_input", "create_button_pos",
+                                      "create_button_objs", "change_directions"};
 
 void Monkey(bool touch, unsigned seed) {
   int opened = 0;
@@ -56,7 +57,7 @@ void Monkey(bool touch, unsigned seed) {
         in.TouchBegin(f, 0, p).TouchBegin(f, 1, {x(rng), y(rng)}).TouchEnd(f + 2, 0, p).TouchEnd(f + 2, 1, p);
         break;
       default:
-        in.Text(f, "ab\b");
+        in.Text(f, "ab\b").KeyPress(f, rng() % 2 ? KeyCode::W : KeyCode::Escape);
         break;
     }
     g.Frames(rng() % 4 + 3);

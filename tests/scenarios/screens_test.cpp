@@ -69,6 +69,9 @@ TEST(Screens, EveryEditorScreenInTwoLanguagesAndTwoSizes) {
         Shot(g, tag + "_list_" + kCategories[i]);
         ASSERT_TRUE(g.Press("constructor/building/objs_list/back"));
       }
+      ASSERT_TRUE(g.Press("constructor/building/controls"));
+      Shot(g, tag + "_controls");
+      ASSERT_TRUE(g.Press("constructor/controls/main/close"));
       ASSERT_TRUE(g.Press("constructor/building/paint"));
       Shot(g, tag + "_paint");
       ASSERT_TRUE(g.Press("constructor/color_paint/close"));

@@ -1,0 +1,316 @@
+// The custom controls editor: making a creation's own controls (push buttons, switches, sliders, or
+// keyboard keys) and binding them to its drivable blocks with a direction each.
+
+#include "editor/constructor.h"
+#include "editor/obj_info.h"
+#include "editor/orbit_cam.h"
+#include "editor/placement.h"
+#include "editor/render_glue.h"
+#include "editor/ui_glue.h"
+#include "platform/input/input.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/configurable_joint.h"
+#include "platform/physics/physics_world.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/scene.h"
+#include "platform/ui/ui.h"
+#include "runtime/creation.h"
+#include "runtime/custom_button.h"
+#include "runtime/joint.h"
+#include "runtime/object_control.h"
+
+namespace bm {
+
+namespace {
+
+constexpr float kPickRadius = 0.3f;
+constexpr float kPickDistance = 1000;
+constexpr Color kPickable{1, 0, 0, 1};
+constexpr Color kPicked{0, 1, 0, 1};
+
+// The layer of a mask: the index of its highest set bit (-1 for none).
+int MaskToLayer(unsigned mask) {
+  int layer = -1;
+  for (int i = 0; i < 32; ++i)
+    if (mask & (1u << i)) layer = i;
+  return layer;
+}
+
+void Tint(Object* o, Color c) {
+  if (auto* r = o ? o->GetComponent<MeshRenderer>() : nullptr) r->material().color = c;
+}
+
+}  // namespace
+
+void constructor::GoToCustomControlsSetup() {
+  Show(building_gui, false);
+  Show(controls_editor_gui, true);
+  Show(control_setup_main_window, true);
+  state = "wait";
+  PlaySound(SoundType::click);
+}
+
+void constructor::CloseCustomControlsSetup() {
+  Show(building_gui, true);
+  Show(controls_editor_gui, false);
+  Show(control_setup_main_window, true);
+  Show(control_setup_create_button, false);
+  touch_moved = true;
+  state = "building";
+  PlaySound(SoundType::click);
+}
+
+void constructor::GoToButtonCreation() { CustomControlCreateButtonPos(false, false, false); }
+void constructor::GoToSwitchCreation() { CustomControlCreateButtonPos(true, false, false); }
+void constructor::GoToHorizontalSliderCreation() { CustomControlCreateButtonPos(false, true, false); }
+void constructor::GoToVerticalSliderCreation() { CustomControlCreateButtonPos(false, true, true); }
+
+void constructor::CustomControlCreateButtonPos(bool is_swith, bool is_slider, bool slider_vertical) {
+  creation* cr = cur_creation.Get();
+  Object* panel = control_setup_create_position.Get();
+  if (!cr || !panel) return;
+  Show(control_setup_main_window, false);
+  Show(control_setup_create_button, true);
+  // Keys on the desktop; on a touch screen the control is placed on the screen.
+  bool keys = is_pc_input && !is_slider;
+  Show(control_setup_create_pc_input, keys);
+  Show(control_setup_create_position, !keys);
+  state = keys ? "create_pc_button_input" : "create_button_pos";
+
+  auto record = std::make_shared<CustomButtonData>();
+  record->is_swith = is_swith;
+  record->is_slider = is_slider;
+  record->slider_vertical = slider_vertical;
+  // The creation's controls as they stand, and the new one in green among them.
+  LoadCustomButtonsToRect(*cr, panel, "wait", is_pc_input);
+  custom_button* made = MakeCustomButton(*cr, panel, record, "new", "wait", false);
+  if (!is_slider)
+    if (auto* img = made->object()->GetComponent<ui::Image>()) img->color = {0, 1, 0, 1};
+  temp_button = made;
+  touch_moved = true;
+  PlaySound(SoundType::click);
+}
+
+void constructor::ButtonPosInput() { PointerHandler([this](Vec3 p) { ChoseButtonPos(p); }); }
+
+void constructor::ChoseButtonPos(Vec3 screen) {
+  custom_button* b = temp_button.Get();
+  Object* panel = control_setup_create_position.Get();
+  if (!b || !panel) return;
+  Vec2 local;
+  if (!ScreenToRectLocal(panel, {screen.x, screen.y}, local)) return;
+  SetUiAnchoredPosition(b->object(), local);
+  b->button_data->pos_x = local.x;
+  b->button_data->pos_y = local.y;
+  PlaySound(SoundType::click);
+}
+
+void constructor::PCInputWaitButtonForCreate() {
+  // The key table in ascending order; the first key that went down this frame wins.
+  for (KeyCode k : AllKeyCodes()) {
+    if (k == KeyCode::None || !Input::GetKeyDown(k)) continue;
+    if (k == KeyCode::Escape) {
+      CloseButtonCreation();
+      return;
+    }
+    TestExistKeyInButtons(k);
+    CustomControlCreateButtonPosEnd();
+    return;
+  }
+}
+
+void constructor::TestExistKeyInButtons(KeyCode key) {
+  custom_button* b = temp_button.Get();
+  creation* cr = cur_creation.Get();
+  if (!b || !cr) return;
+  for (auto& record : cr->creation_data->custom_buttons) {
+    if (record && record->keyboard_button == key) {
+      // That key already has a control: this flow edits its binding instead of making a second one.
+      record->is_swith = b->button_data->is_swith;
+      b->button_data = record;
+      return;
+    }
+  }
+  b->button_data->keyboard_button = key;
+}
+
+void constructor::CustomControlCreateButtonPosEnd() {
+  Show(control_setup_create_position, false);
+  Show(control_setup_create_pc_input, false);
+  Show(control_setup_create_chosing_objs, true);
+  CustomControlCreateButtonObjs();
+  PlaySound(SoundType::click);
+}
+
+void constructor::PaintJointsToColor(Color c, bool restore) {
+  int up = MaskToLayer(up_layer_render), down = MaskToLayer(default_layer_render);
+  if (restore) {
+    for (auto& p : painted_objs_material_colors) {
+      Object* o = p.obj.Get();
+      if (!o) continue;
+      if (auto* r = o->GetComponent<MeshRenderer>()) r->shared_material = p.original_material;
+      if (down >= 0) o->set_layer(down);
+    }
+    painted_objs_material_colors.clear();
+    return;
+  }
+  creation* cr = cur_creation.Get();
+  if (!cr) return;
+  auto mark = [&](Object* o) {
+    auto* r = o->GetComponent<MeshRenderer>();
+    painted_objs_material_colors.push_back({o, r ? r->shared_material : nullptr});
+    if (r) {
+      r->material().color = c;
+      if (up >= 0) o->set_layer(up);
+    }
+  };
+  for (object_control* oc : cr->object()->GetComponentsInChildren<object_control>()) {
+    mark(oc->object());
+    if (joint* j = oc->object()->GetComponentInChildren<joint>()) mark(j->object());
+  }
+}
+
+void constructor::CustomControlCreateButtonObjs() {
+  PaintJointsToColor(kPickable, false);
+  controled_objs_temp.clear();
+  creation* cr = cur_creation.Get();
+  custom_button* b = temp_button.Get();
+  if (!cr || !b) return;
+  for (object_control* oc : cr->object()->GetComponentsInChildren<object_control>())
+    controled_objs_temp.push_back(oc->object());
+  for (auto& t : b->button_data->targets) {
+    if (!t) continue;
+    for (auto& h : controled_objs_temp) {
+      Object* o = h.Get();
+      auto* id = o ? o->GetComponent<obj_id>() : nullptr;
+      if (!id || id->id != t->obj_id.str()) continue;
+      Tint(o, kPicked);
+      if (joint* j = o->GetComponentInChildren<joint>()) Tint(j->object(), kPicked);
+    }
+  }
+  touch_moved = true;
+  state = "create_button_objs";
+}
+
+void constructor::CreateButtonPickObjInput() { PointerHandler([this](Vec3 p) { CreateButtonSelectObj(p); }); }
+
+void constructor::CreateButtonSelectObj(Vec3 screen) {
+  custom_button* b = temp_button.Get();
+  Vec3 origin, dir;
+  if (!b || !ScreenPointToRay(screen, origin, dir)) return;
+  RaycastHit hit;
+  if (!scene()->Service<PhysicsWorld>().SphereCast(origin, kPickRadius, dir, &hit, kPickDistance, up_layer_render,
+                                                   QueryTriggers::Collide))
+    return;
+  auto* oc = hit.object() ? hit.object()->GetComponentInParent<object_control>() : nullptr;
+  if (!oc) return;
+  Object* block = oc->object();
+  auto* id = block->GetComponent<obj_id>();
+  std::string bid = id ? id->id : std::string();
+  auto& targets = b->button_data->targets;
+  bool present = false;
+  for (auto& t : targets)
+    if (t && t->obj.Get() == block) present = true;
+  joint* j = block->GetComponentInChildren<joint>();
+  if (present) {
+    for (size_t i = targets.size(); i-- > 0;)
+      if (targets[i] && targets[i]->obj_id.str() == bid) targets.RemoveAt(i);
+    Tint(block, kPickable);
+    if (j) Tint(j->object(), kPickable);
+  } else {
+    auto t = std::make_shared<CustomButtonTarget>();
+    t->direction = 1;
+    t->obj_id = NString(bid);
+    t->obj = block;
+    targets.Add(t);
+    Tint(block, kPicked);
+    if (j) Tint(j->object(), kPicked);
+  }
+  PlaySound(SoundType::click);
+}
+
+void constructor::CustomControlCreateButtonObjsEnd() {
+  PaintJointsToColor({}, true);
+  Show(control_setup_create_chosing_objs, false);
+  Show(control_setup_create_objs_dirs, true);
+  touch_moved = true;
+  state = "change_directions";
+  ShowDirsIndicators(true);
+  PlaySound(SoundType::click);
+}
+
+void constructor::ShowDirsIndicators(bool show) {
+  custom_button* b = temp_button.Get();
+  if (!b) return;
+  for (auto& t : b->button_data->targets) {
+    Object* o = t ? t->obj.Get() : nullptr;
+    if (!o) continue;
+    if (auto* ind = o->GetComponentInChildren<indicator>(true)) {
+      ind->object()->SetActive(show);
+      if (show) ind->ChangeDirection(t->direction);
+    }
+  }
+}
+
+void constructor::ChangeDirectionsInput() { PointerHandler([this](Vec3 p) { ChangeDirestion(p); }); }
+
+void constructor::ChangeDirestion(Vec3 screen) {
+  custom_button* b = temp_button.Get();
+  Vec3 origin, dir;
+  if (!b || !ScreenPointToRay(screen, origin, dir)) return;
+  RaycastHit hit;
+  // The blocks are back on their own layer in this step; any block of the creation can be flipped.
+  if (!scene()->Service<PhysicsWorld>().Raycast(origin, dir, &hit, kPickDistance)) return;
+  auto* oc = hit.object() ? hit.object()->GetComponentInParent<object_control>() : nullptr;
+  if (!oc) return;
+  auto* id = oc->object()->GetComponent<obj_id>();
+  if (!id) return;
+  for (auto& t : b->button_data->targets) {
+    if (!t || t->obj_id.str() != id->id) continue;
+    t->direction = t->direction <= 0 ? 1 : -1;
+    if (auto* ind = oc->object()->GetComponentInChildren<indicator>(true)) ind->ChangeDirection(t->direction);
+  }
+  PlaySound(SoundType::click);
+}
+
+void constructor::CustomControlCreateButtonObjsDirsEnd() {
+  ShowDirsIndicators(false);
+  Show(control_setup_create_objs_dirs, false);
+  state = "wait";
+  // There are no icons to choose among yet: every control takes icon 0.
+  CustomControlsCreateChoseIco(0);
+}
+
+void constructor::CustomControlsCreateChoseIco(int index) {
+  if (custom_button* b = temp_button.Get()) b->button_data->ico_index = index;
+  Show(control_setup_create_chose_ico, false);
+  SaveCustomButton();
+  CloseButtonCreation();
+}
+
+void constructor::SaveCustomButton() {
+  custom_button* b = temp_button.Get();
+  creation* cr = cur_creation.Get();
+  if (!b || !cr) return;
+  auto& list = cr->creation_data->custom_buttons;
+  for (auto& r : list)
+    if (r == b->button_data) return;  // a key's existing control, edited in place
+  list.Add(b->button_data);
+}
+
+void constructor::CloseButtonCreation() {
+  Show(control_setup_main_window, true);
+  Show(control_setup_create_button, false);
+  for (auto* h : {&control_setup_create_position, &control_setup_create_pc_input, &control_setup_create_chosing_objs,
+                  &control_setup_create_objs_dirs, &control_setup_create_chose_ico})
+    Show(*h, false);
+  ShowDirsIndicators(false);
+  ClearRectFromButtons(control_setup_create_position.Get());
+  PaintJointsToColor({}, true);
+  temp_button = nullptr;
+  state = "wait";
+  PlaySound(SoundType::click);
+}
+
+}  // namespace bm

@@ -1,0 +1,116 @@
+// Giving a creation its own controls: a place on the screen (touch) or a key (desktop), the blocks it
+// drives picked by tapping them, their directions turned round, and the record saved in the creation.
+
+#include <gtest/gtest.h>
+
+#include "editor/constructor.h"
+#include "editor/obj_info.h"
+#include "platform/scene/scene.h"
+#include "runtime/creation.h"
+#include "runtime/custom_button.h"
+#include "scenarios/harness.h"
+
+namespace bm {
+namespace {
+
+int CatalogueIndex(constructor& c, const std::string& name) {
+  for (size_t i = 0; i < c.all_objs.size(); ++i)
+    if (c.all_objs[i]->name() == name) return static_cast<int>(i);
+  return -1;
+}
+
+// A hinge on top of the root block, loaded as a construction would be.
+Object* HingeOnRoot(GameHarness& g) {
+  constructor& c = g.ctl();
+  creation* cr = g.FirstCreation();
+  int hinge = CatalogueIndex(c, "hinge");
+  if (hinge < 0) return nullptr;
+  c.SelectObj(hinge);
+  auto r = std::make_shared<ConstructionBlock>();
+  r->name = NString("hinge");
+  r->trs = std::make_shared<TRS>(cr->root_cube_inst->local_position() + Vec3{0, 1, 0}, Quat::Identity(), Vec3::One());
+  r->color = std::make_shared<ObjectColor>(0.6f, 0.6f, 0.6f, 1);
+  Object* h = c.CreateObject(cr, r);
+  g.Frames(1);
+  return h;
+}
+
+TEST(ControlsEditor, ATouchButtonIsPlacedBoundToABlockAndTurnedRound) {
+  GameHarness g;
+  constructor& c = g.ctl();
+  c.is_pc_input = false;  // the touch build's flow
+  g.EditFirstCreation();
+  creation* cr = g.FirstCreation();
+  Object* hinge = HingeOnRoot(g);
+  ASSERT_NE(hinge, nullptr);
+
+  ASSERT_TRUE(g.Press("constructor/building/controls"));
+  EXPECT_EQ(g.mode(), "wait");
+  ASSERT_TRUE(g.Press("constructor/controls/main/button"));
+  EXPECT_EQ(g.mode(), "create_button_pos");
+  g.TapScreen({300, 300});
+  ASSERT_TRUE(c.temp_button);
+  auto record = c.temp_button->button_data;
+  EXPECT_NE(record->pos_x, 0.0f);
+  ASSERT_TRUE(g.Press("constructor/controls/create_button/chose_position/next"));
+  EXPECT_EQ(g.mode(), "create_button_objs");
+  // The hinge is lifted to the highlight layer and picked by a tap on it.
+  EXPECT_EQ(hinge->layer(), 10);
+  ASSERT_TRUE(g.TapWorld(hinge->position() + Vec3{0, 0.1f, 0}));
+  ASSERT_EQ(record->targets.size(), 1u);
+  EXPECT_EQ(record->targets[0]->obj_id.str(), hinge->GetComponent<obj_id>()->id);
+  EXPECT_EQ(record->targets[0]->direction, 1);
+  ASSERT_TRUE(g.Press("constructor/controls/create_button/chose_objects/next"));
+  EXPECT_EQ(g.mode(), "change_directions");
+  EXPECT_EQ(hinge->layer(), 0);
+  ASSERT_TRUE(g.TapWorld(hinge->position() + Vec3{0, 0.1f, 0}));
+  EXPECT_EQ(record->targets[0]->direction, -1);
+  ASSERT_TRUE(g.Press("constructor/controls/create_button/chose_objects_directions/next"));
+  // Saved in the creation; the editor is back at its main window.
+  ASSERT_EQ(cr->creation_data->custom_buttons.size(), 1u);
+  EXPECT_EQ(cr->creation_data->custom_buttons[0], record);
+  EXPECT_FALSE(record->is_swith);
+  EXPECT_TRUE(g.Shown("constructor/controls/main"));
+  EXPECT_EQ(g.mode(), "wait");
+  ASSERT_TRUE(g.Press("constructor/controls/main/close"));
+  EXPECT_EQ(g.mode(), "building");
+}
+
+TEST(ControlsEditor, AKeySwitchOnTheDesktopAndTheSameKeyAgainEditsIt) {
+  GameHarness g;
+  constructor& c = g.ctl();
+  c.is_pc_input = true;
+  g.EditFirstCreation();
+  creation* cr = g.FirstCreation();
+  Object* hinge = HingeOnRoot(g);
+  ASSERT_NE(hinge, nullptr);
+  for (int round = 0; round < 2; ++round) {
+    c.GoToCustomControlsSetup();
+    if (round == 0) c.GoToSwitchCreation();
+    else c.GoToButtonCreation();
+    EXPECT_EQ(g.mode(), "create_pc_button_input");
+    int f = g.input().frame();
+    g.input().KeyPress(f, KeyCode::W);
+    g.Frames(3);
+    EXPECT_EQ(g.mode(), "create_button_objs");
+    if (round == 0) ASSERT_TRUE(g.TapWorld(hinge->position() + Vec3{0, 0.1f, 0}));
+    c.CustomControlCreateButtonObjsEnd();
+    c.CustomControlCreateButtonObjsDirsEnd();
+  }
+  // One control for W: the second round edited it (now a push button) instead of making another.
+  ASSERT_EQ(cr->creation_data->custom_buttons.size(), 1u);
+  auto& rec = cr->creation_data->custom_buttons[0];
+  EXPECT_EQ(rec->keyboard_button, KeyCode::W);
+  EXPECT_FALSE(rec->is_swith);
+  EXPECT_EQ(rec->targets.size(), 1u);
+  // Escape cancels a creation without saving anything.
+  c.GoToButtonCreation();
+  int f = g.input().frame();
+  g.input().KeyPress(f, KeyCode::Escape);
+  g.Frames(3);
+  EXPECT_EQ(g.mode(), "wait");
+  EXPECT_EQ(cr->creation_data->custom_buttons.size(), 1u);
+}
+
+}  // namespace
+}  // namespace bm
