@@ -22,7 +22,7 @@ W = {name: i for i, name in enumerate([
     "palette", "delete_marked", "categories", "saved_constructions", "saved_worlds", "choose_language",
     "tap_anchor", "policy_text", "accept", "privacy", "data_protection", "video_guide", "controls",
     "push_button", "switch", "slider", "vertical_slider", "next", "tap_control_place", "press_key", "tap_driven",
-    "tap_direction"])}
+    "tap_direction", "tap_remove_control"])}
 
 PANEL = [0.09, 0.11, 0.15, 0.86]
 BAR = [0.09, 0.11, 0.15, 0.72]
@@ -380,15 +380,25 @@ def controls_editor():
     kinds = [("button", "GoToButtonCreation", "push_button"), ("switch", "GoToSwitchCreation", "switch"),
              ("hslider", "GoToHorizontalSliderCreation", "slider"),
              ("vslider", "GoToVerticalSliderCreation", "vertical_slider")]
-    rows = [button(name, rect(c, (0, 210 - i * 130), (600, 110)), op, word, size=38)
+    kinds.append(("remove", "GoToRemoveButton", "delete"))
+    rows = [button(name, rect(c, (0, 250 - i * 120), (600, 100)), op, word, size=36,
+                   color=DANGER if name == "remove" else None)
             for i, (name, op, word) in enumerate(kinds)]
     return group("controls", stretch(), [
         obj("main", [stretch(), {"type": "Image", "color": [0, 0, 0, 0.4]}], [
             panel("frame", rect(c, (0, 0), (760, 820)), []),
             text("title", "controls", "", 52, r=rect(c, (0, 330), (700, 90))),
             *rows,
-            button("close", rect(c, (0, -320), (400, 110)), "CloseCustomControlsSetup", "close", color=ACCENT),
+            button("close", rect(c, (0, -345), (400, 100)), "CloseCustomControlsSetup", "close", color=ACCENT),
         ]),
+        # Every control laid out where it stands (keys in a list on the desktop); a press removes it.
+        obj("remove_button", [stretch()], [
+            panel("hint", rect((0.5, 1), (0, -30), (1000, 100), pivot=(0.5, 1)), [text("text", "tap_remove_control", "", 38)],
+                  color=BAR),
+            group("keys_list", rect((0.5, 0.5), (0, 0), (700, 600)), [
+                obj("list", [stretch(), {"type": "GridLayoutGroup", "cell_size": [130, 130], "spacing": [16, 16]}])]),
+            button("close", rect((0.5, 0), (0, 30), (340, 110), pivot=(0.5, 0)), "CloseRemoveButtons", "close"),
+        ], active=False),
         group("create_button", stretch(), [
             step("chose_position", "tap_control_place", "CustomControlCreateButtonPosEnd"),
             step("pc_button_input", "press_key", None),

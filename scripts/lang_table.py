@@ -100,6 +100,8 @@ WORDS = [
      "Tippe die Blöcke an, die es bewegt"),
     ("tap_direction", "Нажмите на блок, чтобы сменить направление", "Tap a block to turn its direction round",
      "Tippe einen Block an, um seine Richtung umzukehren"),
+    ("tap_remove_control", "Нажмите на управление, чтобы удалить его", "Tap a control to remove it",
+     "Tippe ein Bedienelement an, um es zu entfernen"),
 ]
 
 # Display names of the blocks, indexed by obj_info.name_index.

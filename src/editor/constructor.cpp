@@ -91,6 +91,8 @@ void constructor::LookUpScreens() {
   control_setup_create_chosing_objs = find("constructor/controls/create_button/chose_objects");
   control_setup_create_objs_dirs = find("constructor/controls/create_button/chose_objects_directions");
   control_setup_create_chose_ico = find("constructor/controls/create_button/chose_ico");
+  control_setup_delete_button = find("constructor/controls/remove_button");
+  control_setup_delete_key_list_root = find("constructor/controls/remove_button/keys_list/list");
   save_load_gui = find("save_load_gui");
   database_gui = find("database");
   dynamic_link_root = find("dynamic_link_root");

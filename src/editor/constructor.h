@@ -139,7 +139,7 @@ class constructor : public Component {
   unsigned up_layer_render = 1u << 10, default_layer_render = 1u << 0;  ///< highlight / default layers
   Handle<Object> control_setup_main_window, control_setup_create_button, control_setup_create_position,
       control_setup_create_pc_input, control_setup_create_chosing_objs, control_setup_create_objs_dirs,
-      control_setup_create_chose_ico;
+      control_setup_create_chose_ico, control_setup_delete_button, control_setup_delete_key_list_root;
 
   // ---- [library] ----
   std::string temp_save_name, temp_world_name;
@@ -317,6 +317,11 @@ class constructor : public Component {
   void CustomControlsCreateChoseIco(int index);
   void SaveCustomButton();
   void CloseButtonCreation();
+  /// The remove panel: every control laid out; pressing one removes it.
+  void GoToRemoveButton();
+  void CloseRemoveButtons();
+  /// Removes the control's record (that very record, first occurrence) and the control.
+  void RemoveButton(custom_button* control);
 
   // [paint]
   void OpenColorPaint();

@@ -313,4 +313,37 @@ void constructor::CloseButtonCreation() {
   PlaySound(SoundType::click);
 }
 
+// ---- removing ----
+
+void constructor::GoToRemoveButton() {
+  creation* cr = cur_creation.Get();
+  Object* panel = is_pc_input ? control_setup_delete_key_list_root.Get() : control_setup_delete_button.Get();
+  Show(control_setup_main_window, false);
+  Show(control_setup_delete_button, true);
+  if (cr && panel) LoadCustomButtonsToRect(*cr, panel, "delete", is_pc_input);
+  PlaySound(SoundType::click);
+}
+
+void constructor::CloseRemoveButtons() {
+  Show(control_setup_main_window, true);
+  Show(control_setup_delete_button, false);
+  ClearRectFromButtons(control_setup_delete_button.Get());
+  PlaySound(SoundType::click);
+}
+
+void constructor::RemoveButton(custom_button* control) {
+  creation* cr = cur_creation.Get();
+  if (!control) return;
+  if (cr) {
+    auto& list = cr->creation_data->custom_buttons;
+    for (size_t i = 0; i < list.size(); ++i)
+      if (list[i] == control->button_data) {
+        list.RemoveAt(i);
+        break;
+      }
+  }
+  scene()->Destroy(control->object());
+  PlaySound(SoundType::delete_);
+}
+
 }  // namespace bm

@@ -76,6 +76,8 @@ BM_REGISTER(editor_constructor) {
       .Operation("CustomControlCreateButtonObjsEnd", &constructor::CustomControlCreateButtonObjsEnd)
       .Operation("CustomControlCreateButtonObjsDirsEnd", &constructor::CustomControlCreateButtonObjsDirsEnd)
       .Operation("CloseButtonCreation", &constructor::CloseButtonCreation)
+      .Operation("GoToRemoveButton", &constructor::GoToRemoveButton)
+      .Operation("CloseRemoveButtons", &constructor::CloseRemoveButtons)
       .Operation("CamLockButton", &constructor::CamLockButton)
       .Operation("LeaveCreation", &constructor::LeaveCreation)
 

@@ -88,7 +88,7 @@ void custom_button::Action() {
     // The controls editor picks this control for editing here once it exists.
     button_state = "wait";
   } else if (button_state == "delete") {
-    // The controls editor removes this control's record here once it exists.
+    if (constructor* c = cons.Get()) c->RemoveButton(this);
   }
 }
 
@@ -167,6 +167,9 @@ custom_button* MakeButton(Scene& s, Object* o, const CustomButtonData& d, const 
   cb->switch_on = on;
 
   Handle<custom_button> h = cb;
+  button->clicked_fn = [h] {
+    if (custom_button* c = h.Get()) c->Action();
+  };
   button->pressed_fn = [h] {
     if (custom_button* c = h.Get()) c->Move();
   };

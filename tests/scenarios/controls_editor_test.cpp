@@ -72,6 +72,14 @@ TEST(ControlsEditor, ATouchButtonIsPlacedBoundToABlockAndTurnedRound) {
   EXPECT_FALSE(record->is_swith);
   EXPECT_TRUE(g.Shown("constructor/controls/main"));
   EXPECT_EQ(g.mode(), "wait");
+  // Removing it: the remove panel lays the control out where it stands; pressing it removes it.
+  ASSERT_TRUE(g.Press("constructor/controls/main/remove"));
+  ASSERT_TRUE(g.Shown("constructor/controls/remove_button/0"));
+  ASSERT_TRUE(g.Press("constructor/controls/remove_button/0"));
+  EXPECT_EQ(cr->creation_data->custom_buttons.size(), 0u);
+  g.Frames(1);
+  EXPECT_EQ(g.Find("constructor/controls/remove_button/0"), nullptr);
+  ASSERT_TRUE(g.Press("constructor/controls/remove_button/close"));
   ASSERT_TRUE(g.Press("constructor/controls/main/close"));
   EXPECT_EQ(g.mode(), "building");
 }
