@@ -22,7 +22,7 @@ W = {name: i for i, name in enumerate([
     "palette", "delete_marked", "categories", "saved_constructions", "saved_worlds", "choose_language",
     "tap_anchor", "policy_text", "accept", "privacy", "data_protection", "video_guide", "controls",
     "push_button", "switch", "slider", "vertical_slider", "next", "tap_control_place", "press_key", "tap_driven",
-    "tap_direction", "tap_remove_control"])}
+    "tap_direction", "tap_remove_control", "tap_edit_control", "place", "blocks_driven", "directions"])}
 
 PANEL = [0.09, 0.11, 0.15, 0.86]
 BAR = [0.09, 0.11, 0.15, 0.72]
@@ -374,23 +374,53 @@ def step(name, hint, next_op, extra=None):
     return obj(name, [stretch()], kids + (extra or []), active=False)
 
 
+def step_done(name, hint, done_op):
+    """One edit of an existing control: a hint at the top and done at the bottom."""
+    return obj(name, [stretch()], [
+        panel("hint", rect((0.5, 1), (0, -30), (1200, 100), pivot=(0.5, 1)), [text("text", hint, "", 38)], color=BAR),
+        button("done", rect((0.5, 0), (0, 30), (340, 110), pivot=(0.5, 0)), done_op, "ok", color=OK_GREEN),
+    ], active=False)
+
+
 def controls_editor():
     """The creation's own controls: a kind to make, then its place (or key), its blocks, directions."""
     c = (0.5, 0.5)
     kinds = [("button", "GoToButtonCreation", "push_button"), ("switch", "GoToSwitchCreation", "switch"),
              ("hslider", "GoToHorizontalSliderCreation", "slider"),
              ("vslider", "GoToVerticalSliderCreation", "vertical_slider")]
+    kinds.append(("edit", "EditCustomButton", "edit"))
     kinds.append(("remove", "GoToRemoveButton", "delete"))
-    rows = [button(name, rect(c, (0, 250 - i * 120), (600, 100)), op, word, size=36,
+    rows = [button(name, rect(c, (0, 285 - i * 105), (600, 90)), op, word, size=34,
                    color=DANGER if name == "remove" else None)
             for i, (name, op, word) in enumerate(kinds)]
     return group("controls", stretch(), [
         obj("main", [stretch(), {"type": "Image", "color": [0, 0, 0, 0.4]}], [
-            panel("frame", rect(c, (0, 0), (760, 820)), []),
-            text("title", "controls", "", 52, r=rect(c, (0, 330), (700, 90))),
+            panel("frame", rect(c, (0, 0), (760, 900)), []),
+            text("title", "controls", "", 52, r=rect(c, (0, 370), (700, 80))),
             *rows,
-            button("close", rect(c, (0, -345), (400, 100)), "CloseCustomControlsSetup", "close", color=ACCENT),
+            button("close", rect(c, (0, -385), (400, 90)), "CloseCustomControlsSetup", "close", color=ACCENT),
         ]),
+        group("edit_button", stretch(), [
+            # The controls laid out where they stand (keys in a list on the desktop): a press picks one.
+            obj("chose_button", [stretch()], [
+                panel("hint", rect((0.5, 1), (0, -30), (1000, 100), pivot=(0.5, 1)),
+                      [text("text", "tap_edit_control", "", 38)], color=BAR),
+                group("keys_list", rect((0.5, 0.5), (0, 0), (700, 600)), [
+                    obj("list", [stretch(), {"type": "GridLayoutGroup", "cell_size": [130, 130], "spacing": [16, 16]}])]),
+                button("back", rect((0.5, 0), (0, 30), (340, 110), pivot=(0.5, 0)), "CanselSelectButtonForEdit", "back"),
+            ], active=False),
+            obj("chose_editor", [stretch(), {"type": "Image", "color": [0, 0, 0, 0.4]}], [
+                panel("frame", rect(c, (0, 0), (700, 640)), []),
+                button("change_pos", rect(c, (0, 210), (560, 100)), "EditorEditButtonPos", "place", size=36),
+                button("objects", rect(c, (0, 95), (560, 100)), "EditButtonObjects", "blocks_driven", size=36),
+                button("directions", rect(c, (0, -20), (560, 100)), "EditButtonDirections", "directions", size=36),
+                button("change_icos", rect(c, (0, -135), (560, 100)), None, "palette", size=36),
+                button("back", rect(c, (0, -250), (400, 100)), "ExitFromButtonEditor", "back", color=ACCENT),
+            ], active=False),
+            step_done("edit_position", "tap_control_place", "CloseEditorButtonPos"),
+            step_done("edit_objects", "tap_driven", "CloseEditButtonsObjects"),
+            step_done("edit_objects_directions", "tap_direction", "CloseButtonDirections"),
+        ], active=False),
         # Every control laid out where it stands (keys in a list on the desktop); a press removes it.
         obj("remove_button", [stretch()], [
             panel("hint", rect((0.5, 1), (0, -30), (1000, 100), pivot=(0.5, 1)), [text("text", "tap_remove_control", "", 38)],

@@ -102,6 +102,11 @@ WORDS = [
      "Tippe einen Block an, um seine Richtung umzukehren"),
     ("tap_remove_control", "Нажмите на управление, чтобы удалить его", "Tap a control to remove it",
      "Tippe ein Bedienelement an, um es zu entfernen"),
+    ("tap_edit_control", "Нажмите на управление, чтобы изменить его", "Tap a control to change it",
+     "Tippe ein Bedienelement an, um es zu ändern"),
+    ("place", "Место", "Place", "Platz"),
+    ("blocks_driven", "Блоки", "Blocks it drives", "Bewegte Blöcke"),
+    ("directions", "Направления", "Directions", "Richtungen"),
 ]
 
 # Display names of the blocks, indexed by obj_info.name_index.

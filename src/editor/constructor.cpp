@@ -93,6 +93,13 @@ void constructor::LookUpScreens() {
   control_setup_create_chose_ico = find("constructor/controls/create_button/chose_ico");
   control_setup_delete_button = find("constructor/controls/remove_button");
   control_setup_delete_key_list_root = find("constructor/controls/remove_button/keys_list/list");
+  control_setup_edit_button = find("constructor/controls/edit_button");
+  control_setup_edit_chose_button = find("constructor/controls/edit_button/chose_button");
+  control_setup_edit_keys_list_root = find("constructor/controls/edit_button/chose_button/keys_list/list");
+  control_setup_edit_chose_editor = find("constructor/controls/edit_button/chose_editor");
+  control_setup_edit_cange_button_pos = find("constructor/controls/edit_button/edit_position");
+  control_setup_edit_chosing_objs = find("constructor/controls/edit_button/edit_objects");
+  control_setup_edit_change_objs_dirs = find("constructor/controls/edit_button/edit_objects_directions");
   save_load_gui = find("save_load_gui");
   database_gui = find("database");
   dynamic_link_root = find("dynamic_link_root");

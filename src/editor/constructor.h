@@ -139,7 +139,10 @@ class constructor : public Component {
   unsigned up_layer_render = 1u << 10, default_layer_render = 1u << 0;  ///< highlight / default layers
   Handle<Object> control_setup_main_window, control_setup_create_button, control_setup_create_position,
       control_setup_create_pc_input, control_setup_create_chosing_objs, control_setup_create_objs_dirs,
-      control_setup_create_chose_ico, control_setup_delete_button, control_setup_delete_key_list_root;
+      control_setup_create_chose_ico, control_setup_delete_button, control_setup_delete_key_list_root,
+      control_setup_edit_button, control_setup_edit_chose_button, control_setup_edit_keys_list_root,
+      control_setup_edit_chose_editor, control_setup_edit_cange_button_pos, control_setup_edit_chosing_objs,
+      control_setup_edit_change_objs_dirs;
 
   // ---- [library] ----
   std::string temp_save_name, temp_world_name;
@@ -322,6 +325,17 @@ class constructor : public Component {
   void CloseRemoveButtons();
   /// Removes the control's record (that very record, first occurrence) and the control.
   void RemoveButton(custom_button* control);
+  // Editing an existing control: pick it, then its place, its blocks or its directions.
+  void EditCustomButton();
+  void SelectButtonForEdit(custom_button* control);
+  void CanselSelectButtonForEdit();
+  void ExitFromButtonEditor();
+  void EditorEditButtonPos();
+  void CloseEditorButtonPos();
+  void EditButtonObjects();
+  void CloseEditButtonsObjects();
+  void EditButtonDirections();
+  void CloseButtonDirections();
 
   // [paint]
   void OpenColorPaint();

@@ -313,6 +313,107 @@ void constructor::CloseButtonCreation() {
   PlaySound(SoundType::click);
 }
 
+// ---- editing ----
+
+void constructor::EditCustomButton() {
+  creation* cr = cur_creation.Get();
+  Object* panel = is_pc_input ? control_setup_edit_keys_list_root.Get() : control_setup_edit_chose_button.Get();
+  Show(control_setup_main_window, false);
+  Show(control_setup_edit_button, true);
+  Show(control_setup_edit_chose_button, true);
+  if (cr && panel) LoadCustomButtonsToRect(*cr, panel, "edit", is_pc_input);
+  PlaySound(SoundType::click);
+}
+
+void constructor::SelectButtonForEdit(custom_button* control) {
+  if (!control) return;
+  temp_button = control;
+  Show(control_setup_edit_chose_button, false);
+  Show(control_setup_edit_chose_editor, true);
+  // A key or a sensor's control has no place on the screen; there are no icons to choose yet.
+  bool placed = !is_pc_input && !control->button_data->is_sensor;
+  if (Object* e = control_setup_edit_chose_editor.Get()) {
+    if (Object* pos = e->Find("change_pos")) pos->SetActive(placed);
+    if (Object* ico = e->Find("change_icos")) ico->SetActive(false);
+  }
+  PlaySound(SoundType::click);
+}
+
+void constructor::CanselSelectButtonForEdit() {
+  Show(control_setup_edit_chose_button, false);
+  Show(control_setup_edit_button, false);
+  Show(control_setup_main_window, true);
+  ClearRectFromButtons(control_setup_edit_chose_button.Get());
+  PlaySound(SoundType::click);
+}
+
+void constructor::ExitFromButtonEditor() {
+  Show(control_setup_main_window, true);
+  Show(control_setup_edit_button, false);
+  Show(control_setup_edit_chose_button, false);
+  Show(control_setup_edit_chose_editor, false);
+  ClearRectFromButtons(control_setup_edit_chose_button.Get());
+  temp_button = nullptr;
+  state = "wait";
+  PlaySound(SoundType::click);
+}
+
+void constructor::EditorEditButtonPos() {
+  custom_button* b = temp_button.Get();
+  creation* cr = cur_creation.Get();
+  Object* panel = control_setup_edit_cange_button_pos.Get();
+  if (!b || !cr || !panel) return;
+  Show(control_setup_edit_chose_editor, false);
+  Show(control_setup_edit_cange_button_pos, true);
+  // The others where they stand; the one edited is moved itself.
+  for (custom_button* copy : LoadCustomButtonsToRect(*cr, panel, "wait", false))
+    if (copy->button_data == b->button_data) scene()->Destroy(copy->object());
+  b->object()->SetParent(panel, false);
+  state = "create_button_pos";
+  touch_moved = true;
+  PlaySound(SoundType::click);
+}
+
+void constructor::CloseEditorButtonPos() {
+  Show(control_setup_edit_chose_editor, true);
+  Show(control_setup_edit_cange_button_pos, false);
+  if (custom_button* b = temp_button.Get()) b->object()->SetParent(control_setup_edit_chose_button.Get(), false);
+  state = "wait";
+  ClearRectFromButtons(control_setup_edit_cange_button_pos.Get());
+  PlaySound(SoundType::click);
+}
+
+void constructor::EditButtonObjects() {
+  Show(control_setup_edit_chose_editor, false);
+  Show(control_setup_edit_chosing_objs, true);
+  CustomControlCreateButtonObjs();
+  PlaySound(SoundType::click);
+}
+
+void constructor::CloseEditButtonsObjects() {
+  Show(control_setup_edit_chose_editor, true);
+  Show(control_setup_edit_chosing_objs, false);
+  state = "wait";
+  PaintJointsToColor({}, true);
+  PlaySound(SoundType::click);
+}
+
+void constructor::EditButtonDirections() {
+  Show(control_setup_edit_chose_editor, false);
+  Show(control_setup_edit_change_objs_dirs, true);
+  ShowDirsIndicators(true);
+  state = "change_directions";
+  PlaySound(SoundType::click);
+}
+
+void constructor::CloseButtonDirections() {
+  Show(control_setup_edit_chose_editor, true);
+  Show(control_setup_edit_change_objs_dirs, false);
+  ShowDirsIndicators(false);
+  state = "wait";
+  PlaySound(SoundType::click);
+}
+
 // ---- removing ----
 
 void constructor::GoToRemoveButton() {

@@ -85,8 +85,8 @@ void custom_button::OffObjects() {
 
 void custom_button::Action() {
   if (button_state == "edit") {
-    // The controls editor picks this control for editing here once it exists.
     button_state = "wait";
+    if (constructor* c = cons.Get()) c->SelectButtonForEdit(this);
   } else if (button_state == "delete") {
     if (constructor* c = cons.Get()) c->RemoveButton(this);
   }

@@ -72,6 +72,27 @@ TEST(ControlsEditor, ATouchButtonIsPlacedBoundToABlockAndTurnedRound) {
   EXPECT_FALSE(record->is_swith);
   EXPECT_TRUE(g.Shown("constructor/controls/main"));
   EXPECT_EQ(g.mode(), "wait");
+  // Editing it: picked from the controls laid out, moved, and its block dropped.
+  ASSERT_TRUE(g.Press("constructor/controls/main/edit"));
+  ASSERT_TRUE(g.Press("constructor/controls/edit_button/chose_button/0"));
+  EXPECT_TRUE(g.Shown("constructor/controls/edit_button/chose_editor"));
+  EXPECT_EQ(c.temp_button->button_data, record);
+  ASSERT_TRUE(g.Press("constructor/controls/edit_button/chose_editor/change_pos"));
+  EXPECT_EQ(g.mode(), "create_button_pos");
+  float was = record->pos_x;
+  g.TapScreen({900, 400});
+  EXPECT_NE(record->pos_x, was);
+  ASSERT_TRUE(g.Press("constructor/controls/edit_button/edit_position/done"));
+  ASSERT_TRUE(g.Press("constructor/controls/edit_button/chose_editor/objects"));
+  EXPECT_EQ(g.mode(), "create_button_objs");
+  ASSERT_TRUE(g.TapWorld(hinge->position() + Vec3{0, 0.1f, 0}));
+  EXPECT_TRUE(record->targets.empty());
+  ASSERT_TRUE(g.Press("constructor/controls/edit_button/edit_objects/done"));
+  EXPECT_EQ(hinge->layer(), 0);
+  ASSERT_TRUE(g.Press("constructor/controls/edit_button/chose_editor/back"));
+  EXPECT_TRUE(g.Shown("constructor/controls/main"));
+  ASSERT_EQ(cr->creation_data->custom_buttons.size(), 1u);
+
   // Removing it: the remove panel lays the control out where it stands; pressing it removes it.
   ASSERT_TRUE(g.Press("constructor/controls/main/remove"));
   ASSERT_TRUE(g.Shown("constructor/controls/remove_button/0"));
