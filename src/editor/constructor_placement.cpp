@@ -126,8 +126,8 @@ void constructor::RotatePreview(Vec3 angles) {
 }
 
 void constructor::AllowCreateObject(bool a) {
-  // The Part paints only the allowed look; an overlapping preview is shown disallowed so the player sees
-  // the overlap, and creating it stays possible.
+  // An overlapping preview is shown in the disallowed look so the player sees the overlap; creating it
+  // stays possible.
   PaintPreview(object_preview.Get(), a);
   can_build = a;
 }

@@ -20,9 +20,6 @@
 
 namespace bm {
 
-namespace {
-std::string Link(const std::string& key) { return ConfiguredLink(key); }
-}  // namespace
 
 void constructor::OpenSettings() {
   Show(creations_gui, false);
@@ -100,13 +97,13 @@ void constructor::CloseAddetivePanel() {
   PlaySound(SoundType::click);
 }
 
-void constructor::OpenGuide() { OpenUrl(Link(guide_url_key)); }
+void constructor::OpenGuide() { OpenUrl(ConfiguredLink(guide_url_key)); }
 
-void constructor::WriteMessage() { OpenUrl(Link(message_url_key)); }
+void constructor::WriteMessage() { OpenUrl(ConfiguredLink(message_url_key)); }
 
 void constructor::Share() {
   // The desktop has no share sheet: the address goes to the clipboard, and the player is told so.
-  ShareAddress(Link(share_url_key), object()->Find("share_note"));
+  ShareAddress(ConfiguredLink(share_url_key), object()->Find("share_note"));
 }
 
 void constructor::ApplyFont() {
@@ -115,7 +112,7 @@ void constructor::ApplyFont() {
 
 void constructor::RateGame() {
   Show(rate_game_gui, false);
-  OpenUrl(Link(share_url_key));
+  OpenUrl(ConfiguredLink(share_url_key));
   Settings::Get().SetInt("Rategame", 1);
   Settings::Get().Save();
   PlaySound(SoundType::click);

@@ -13,17 +13,11 @@
 namespace bm {
 namespace {
 
-int CatalogueIndex(constructor& c, const std::string& name) {
-  for (size_t i = 0; i < c.all_objs.size(); ++i)
-    if (c.all_objs[i]->name() == name) return static_cast<int>(i);
-  return -1;
-}
-
 // A hinge on top of the root block, loaded as a construction would be.
 Object* HingeOnRoot(GameHarness& g) {
   constructor& c = g.ctl();
   creation* cr = g.FirstCreation();
-  int hinge = CatalogueIndex(c, "hinge");
+  int hinge = g.CatalogueIndex("hinge");
   if (hinge < 0) return nullptr;
   c.SelectObj(hinge);
   auto r = std::make_shared<ConstructionBlock>();
@@ -122,7 +116,9 @@ TEST(ControlsEditor, AKeySwitchOnTheDesktopAndTheSameKeyAgainEditsIt) {
     g.input().KeyPress(f, KeyCode::W);
     g.Frames(3);
     EXPECT_EQ(g.mode(), "create_button_objs");
-    if (round == 0) ASSERT_TRUE(g.TapWorld(hinge->position() + Vec3{0, 0.1f, 0}));
+    if (round == 0) {
+      ASSERT_TRUE(g.TapWorld(hinge->position() + Vec3{0, 0.1f, 0}));
+    }
     c.CustomControlCreateButtonObjsEnd();
     c.CustomControlCreateButtonObjsDirsEnd();
   }

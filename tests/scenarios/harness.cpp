@@ -98,6 +98,13 @@ void GameHarness::EditFirstCreation() {
   Seconds(2);  // the camera glides to the creation
 }
 
+int GameHarness::CatalogueIndex(const std::string& name) {
+  const auto& all = ctl().all_objs;
+  for (size_t i = 0; i < all.size(); ++i)
+    if (all[i]->name() == name) return static_cast<int>(i);
+  return -1;
+}
+
 bool GameHarness::TapWorld(Vec3 world) {
   Vec3 s;
   if (!WorldToScreenPoint(world, s) || s.z <= 0) return false;

@@ -72,6 +72,8 @@ class GameHarness {
   creation* FirstCreation();
   /// Opens the building screen of the first creation and lets the camera glide there.
   void EditFirstCreation();
+  /// The catalogue index of the block template of that name, or -1.
+  int CatalogueIndex(const std::string& name);
 
  private:
   Options options_;

@@ -116,9 +116,7 @@ TEST(PlayMode, AHingeRebuiltFromItsRecordStillTurns) {
   creation* cr = g.scene().FindObjectOfType<creation>();
   c.SelectCreationForEdit(cr);
   g.Seconds(2);
-  int hinge = -1;
-  for (size_t i = 0; i < c.all_objs.size(); ++i)
-    if (c.all_objs[i]->name() == "hinge") hinge = static_cast<int>(i);
+  int hinge = g.CatalogueIndex("hinge");
   ASSERT_GE(hinge, 0);
   Object* root = cr->root_cube_inst.Get();
   c.SelectObj(hinge);
@@ -151,12 +149,6 @@ TEST(PlayMode, AHingeRebuiltFromItsRecordStillTurns) {
 namespace bm {
 namespace {
 
-int CatalogueIndex(constructor& c, const std::string& name) {
-  for (size_t i = 0; i < c.all_objs.size(); ++i)
-    if (c.all_objs[i]->name() == name) return static_cast<int>(i);
-  return -1;
-}
-
 // A car (loaded as a construction: a root block, two axle blocks and four wheels on their anchors' poses)
 // given a key control, played and driven with the key.
 TEST(PlayMode, ACarDrivesOnItsKey) {
@@ -166,7 +158,7 @@ TEST(PlayMode, ACarDrivesOnItsKey) {
   creation* cr = g.FirstCreation();
   Object* root = cr->root_cube_inst.Get();
   auto place = [&](const char* name, Vec3 local, Quat rot) {
-    int index = CatalogueIndex(c, name);
+    int index = g.CatalogueIndex(name);
     if (index < 0) return static_cast<Object*>(nullptr);
     c.SelectObj(index);
     auto r = std::make_shared<ConstructionBlock>();

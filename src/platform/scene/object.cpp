@@ -37,14 +37,18 @@ void Object::UpdateActiveInHierarchy(bool parent_active) {
   for (auto& c : children_) c->UpdateActiveInHierarchy(active_in_hierarchy_);
 }
 
+// Puts the object once on its scene's list of moved objects, which the physics takes each step.
+void Object::NoteMoved() {
+  if (!scene_ || moved_pending_) return;
+  moved_pending_ = true;
+  scene_->NoteMoved(*this);
+}
+
 void Object::set_layer(int layer) {
   if (layer_ == layer) return;
   layer_ = layer;
   // The physics notices a layer change as it notices a move.
-  if (scene_ && !moved_pending_) {
-    moved_pending_ = true;
-    scene_->NoteMoved(*this);
-  }
+  NoteMoved();
 }
 
 // ---- transform ----
@@ -52,10 +56,7 @@ void Object::set_layer(int layer) {
 void Object::InvalidateWorld() {
   world_dirty_ = true;
   ++pose_version_;
-  if (scene_ && !moved_pending_) {
-    moved_pending_ = true;
-    scene_->NoteMoved(*this);
-  }
+  NoteMoved();
   for (auto& c : children_) c->InvalidateWorld();
 }
 

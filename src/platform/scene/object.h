@@ -147,6 +147,7 @@ class Object : public Tracked {
   mutable bool world_dirty_ = true;
   uint32_t pose_version_ = 0;
   bool moved_pending_ = false;  // on its scene's list of moved objects
+  void NoteMoved();
 };
 
 // ---- templates ----
