@@ -1,6 +1,7 @@
 // The assembly of a creation: its still arrangement of blocks becomes rigid bodies joined at the joint
 // blocks, once per play entry.
 
+#include <cstdint>
 #include <vector>
 
 #include "editor/object_nebrhods.h"
@@ -8,6 +9,7 @@
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/scene.h"
+#include "runtime/assembly_steps.h"
 #include "runtime/creation.h"
 #include "runtime/joint.h"
 
@@ -73,22 +75,17 @@ void creation::InitCreation() {
   // 7. Anchors go at the end of the frame; nothing looks for them any more.
   for (anhor* a : self.GetComponentsInChildren<anhor>()) s.Destroy(a->object());
 
-  // 8. Hook: every fly_force, then every wing, then every force below finds its body.
-  // 9. Hook: every floating block is initialised, then every water_skrew.
-  // 10. Hook: every sensor_button is initialised with this creation.
+  // Steps of later subsystems that need the bodies still kinematic (forces, floats, sensors).
+  RunAssemblySteps(*this, INT32_MIN, kAssemblyBodiesWake);
 
-  // 11. Bodies become dynamic once every physics joint exists; a static root group stays put.
+  // Bodies become dynamic once every physics joint exists; a static root group stays put.
   for (RigidBody* b : self.GetComponentsInChildren<RigidBody>())
     if (WakesUp(*b->object())) b->is_kinematic = false;
 
-  // 12. Hook: every body whose object is not named "root" receives its creation damage component.
-  // 13. Hook: bodies with a knife below them receive a collision damage component with those knives.
-  // 14. Hook: every hitch is initialised.
-  // 15. Hook: every bomb is armed (its inited set).
-  // 16. Hook: every gyroscope is initialised.
-  // 17. Hook: every deregabl is initialised.
+  // Steps that need the bodies awake (damage receivers, knives, hitches, bombs, gyroscopes...).
+  RunAssemblySteps(*this, kAssemblyBodiesWake, INT32_MAX);
 
-  // 18. From now on removed blocks no longer change the record.
+  // From now on removed blocks no longer change the record.
   inited = true;
 }
 
