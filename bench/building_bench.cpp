@@ -16,7 +16,7 @@
 #include "platform/io/settings.h"
 #include "platform/scene/scene.h"
 #include "ratio.h"
-#include "runtime/creation.h"
+#include "model/creation.h"
 #include "storage/stream.h"
 
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 #include "editor/constructor.h"
 #include "editor/icon_cache.h"
 #include "editor/localizator.h"
-#include "editor/obj_info.h"
+#include "model/obj_info.h"
 #include "editor/ui_glue.h"
 #include "platform/app/animator.h"
 #include "platform/app/app.h"

@@ -2,7 +2,7 @@
 // keyboard keys) and binding them to its drivable blocks with a direction each.
 
 #include "editor/constructor.h"
-#include "editor/obj_info.h"
+#include "model/obj_info.h"
 #include "editor/orbit_cam.h"
 #include "editor/placement.h"
 #include "editor/render_glue.h"
@@ -15,7 +15,7 @@
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/ui.h"
-#include "runtime/creation.h"
+#include "model/creation.h"
 #include "runtime/custom_button.h"
 #include "runtime/joint.h"
 #include "runtime/object_control.h"

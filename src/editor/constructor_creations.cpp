@@ -5,7 +5,7 @@
 
 #include "editor/constructor.h"
 #include "editor/creation_select_button.h"
-#include "editor/obj_info.h"
+#include "model/obj_info.h"
 #include "editor/orbit_cam.h"
 #include "editor/placement.h"
 #include "editor/ui_glue.h"
@@ -15,7 +15,7 @@
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/template.h"
-#include "runtime/creation.h"
+#include "model/creation.h"
 
 namespace bm {
 

@@ -21,7 +21,7 @@
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/template.h"
-#include "runtime/creation.h"
+#include "model/creation.h"
 #include "storage/ids.h"
 #include "storage/stream.h"
 

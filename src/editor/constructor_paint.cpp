@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "editor/constructor.h"
-#include "editor/obj_info.h"
-#include "editor/object_nebrhods.h"
+#include "model/obj_info.h"
+#include "model/object_nebrhods.h"
 #include "editor/placement.h"
 #include "editor/ui_glue.h"
 #include "editor/panel_switch.h"
@@ -17,7 +17,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
-#include "runtime/creation.h"
+#include "model/creation.h"
 
 namespace bm {
 

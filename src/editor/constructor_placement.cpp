@@ -1,8 +1,8 @@
 // Placing blocks at anchors: the preview, its turns, making a block.
 
 #include "editor/constructor.h"
-#include "editor/obj_info.h"
-#include "editor/object_nebrhods.h"
+#include "model/obj_info.h"
+#include "model/object_nebrhods.h"
 #include "editor/placement.h"
 #include "editor/render_glue.h"
 #include "platform/app/scheduler.h"
@@ -13,7 +13,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
-#include "runtime/creation.h"
+#include "model/creation.h"
 #include "storage/cloud_save.h"
 
 namespace bm {

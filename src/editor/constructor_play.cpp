@@ -8,7 +8,7 @@
 #include "platform/io/settings.h"
 #include "platform/render/camera.h"
 #include "platform/scene/scene.h"
-#include "runtime/creation.h"
+#include "model/creation.h"
 #include "runtime/custom_button.h"
 
 namespace bm {

@@ -3,7 +3,7 @@
 
 #include "editor/audio_man.h"
 #include "editor/constructor.h"
-#include "editor/obj_info.h"
+#include "model/obj_info.h"
 #include "platform/scene/registry.h"
 
 namespace bm {

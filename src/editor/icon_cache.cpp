@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "editor/object_nebrhods.h"
+#include "model/object_nebrhods.h"
 #include "platform/io/files.h"
 #include "platform/io/image.h"
 #include "platform/io/log.h"

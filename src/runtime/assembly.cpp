@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "editor/object_nebrhods.h"
+#include "model/object_nebrhods.h"
 #include "platform/io/log.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/scene.h"
 #include "runtime/assembly_steps.h"
-#include "runtime/creation.h"
+#include "model/creation.h"
 #include "runtime/joint.h"
 
 namespace bm {

@@ -1,13 +1,13 @@
 #include "runtime/custom_button.h"
 
 #include "editor/constructor.h"
-#include "editor/obj_info.h"
+#include "model/obj_info.h"
 #include "platform/input/input.h"
 #include "platform/io/log.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/ui.h"
-#include "runtime/creation.h"
+#include "model/creation.h"
 
 namespace bm {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "editor/object_nebrhods.h"
+#include "model/object_nebrhods.h"
 #include "platform/io/log.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/configurable_joint.h"
@@ -10,7 +10,7 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
-#include "runtime/creation.h"
+#include "model/creation.h"
 #include "runtime/object_control.h"
 
 namespace bm {
@@ -299,6 +299,10 @@ ConfigurableJoint* joint_creator::CreateHinge(RigidBody* r, RigidBody* c, Vec3 a
 }
 
 BM_REGISTER(runtime_joint) {
+  object_nebrhods::on_moving_part = [](Object& anchor_object, Object& self) {
+    joint* j = anchor_object.GetComponentInParent<joint>();
+    return j && j->object() != &self && j->object()->IsChildOf(&self);
+  };
   RegisterEnum<JointType>("JointType", {{"Root", JointType::Root},
                                         {"Fixed", JointType::Fixed},
                                         {"Linear", JointType::Linear},

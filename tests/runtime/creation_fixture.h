@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/obj_info.h"
-#include "editor/object_nebrhods.h"
+#include "model/obj_info.h"
+#include "model/object_nebrhods.h"
 #include "platform/app/app.h"
 #include "platform/io/files.h"
 #include "platform/physics/collider.h"
@@ -18,7 +18,7 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/template.h"
-#include "runtime/creation.h"
+#include "model/creation.h"
 #include "runtime/joint.h"
 #include "runtime/object_control.h"
 

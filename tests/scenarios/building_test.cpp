@@ -4,14 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "editor/constructor.h"
-#include "editor/obj_info.h"
-#include "editor/object_nebrhods.h"
+#include "model/obj_info.h"
+#include "model/object_nebrhods.h"
 #include "editor/orbit_cam.h"
 #include "editor/placement.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/scene/scene.h"
-#include "runtime/creation.h"
+#include "model/creation.h"
 #include "scenarios/harness.h"
 
 namespace bm {

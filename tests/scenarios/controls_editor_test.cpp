@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "editor/constructor.h"
-#include "editor/obj_info.h"
+#include "model/obj_info.h"
 #include "platform/scene/scene.h"
-#include "runtime/creation.h"
+#include "model/creation.h"
 #include "runtime/custom_button.h"
 #include "scenarios/harness.h"
 

@@ -6,13 +6,13 @@
 #include "editor/constructor.h"
 #include "editor/render_glue.h"
 #include "editor/localizator.h"
-#include "editor/obj_info.h"
+#include "model/obj_info.h"
 #include "editor/orbit_cam.h"
 #include "editor/ui_glue.h"
 #include "platform/io/settings.h"
 #include "platform/render/render_settings.h"
 #include "platform/scene/scene.h"
-#include "runtime/creation.h"
+#include "model/creation.h"
 #include "scenarios/harness.h"
 
 namespace bm {

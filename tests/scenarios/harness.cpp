@@ -5,7 +5,7 @@
 #include <random>
 
 #include "editor/constructor.h"
-#include "runtime/creation.h"
+#include "model/creation.h"
 #include "editor/render_glue.h"
 #include "editor/ui_glue.h"
 #include "platform/app/screen.h"

@@ -8,11 +8,11 @@
 
 #include "editor/constructor.h"
 #include "editor/library_rows.h"
-#include "editor/obj_info.h"
+#include "model/obj_info.h"
 #include "editor/ui_glue.h"
 #include "platform/io/files.h"
 #include "platform/scene/scene.h"
-#include "runtime/creation.h"
+#include "model/creation.h"
 #include "scenarios/harness.h"
 #include "storage/stream.h"
 

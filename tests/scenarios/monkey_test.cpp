@@ -12,7 +12,7 @@
 #include "platform/app/system.h"
 #include "platform/io/files.h"
 #include "platform/scene/scene.h"
-#include "runtime/creation.h"
+#include "model/creation.h"
 #include "scenarios/harness.h"
 #include "storage/stream.h"
 

@@ -15,7 +15,7 @@
 #include "platform/render/graphics_context.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/scene.h"
-#include "runtime/creation.h"
+#include "model/creation.h"
 #include "scenarios/harness.h"
 
 namespace bm {

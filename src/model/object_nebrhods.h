@@ -2,6 +2,7 @@
 // Anchors (the points where blocks attach) and a placed block's list of neighbours, found at the end of
 // the frame in which the block is made.
 
+#include <functional>
 #include <vector>
 
 #include "platform/scene/component.h"
@@ -33,6 +34,10 @@ class object_nebrhods : public Component {
   void AddNewNebrhood(Object* g, creation* my, creation* other);
   void RemoveNebrhood(Object* g);
   bool Has(const Object* g) const;
+
+  /// Tells whether an anchor's object lies on the moving part of a joint block other than `self`
+  /// (such anchors belong to that part, not to the block). Set by the runtime, which knows joints.
+  static std::function<bool(Object& anchor_object, Object& self)> on_moving_part;
 };
 
 }  // namespace bm

@@ -1,4 +1,4 @@
-#include "editor/object_nebrhods.h"
+#include "model/object_nebrhods.h"
 
 #include <algorithm>
 
@@ -7,8 +7,7 @@
 #include "platform/physics/physics_world.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
-#include "runtime/creation.h"
-#include "runtime/joint.h"
+#include "model/creation.h"
 
 namespace bm {
 
@@ -25,6 +24,8 @@ void object_nebrhods::OnDestroy() {
   if (creation* c = creation::Of(object()->parent())) c->RemoveCreationBlock(*object());
 }
 
+std::function<bool(Object&, Object&)> object_nebrhods::on_moving_part;
+
 void object_nebrhods::GetNebrhoods() {
   if (marked_for_destroy()) return;  // a preview's copy, removed in the frame it was made
   Object* self = object();
@@ -35,8 +36,7 @@ void object_nebrhods::GetNebrhoods() {
   for (anhor* a : self->GetComponentsInChildren<anhor>()) {
     // Anchors of a joint block's moving part are that part's attachment points, not the block's: a
     // block standing on the moving part links to it through its own scan, as when it is placed later.
-    if (auto* j = a->object()->GetComponentInParent<joint>(); j && j->object() != self && j->object()->IsChildOf(self))
-      continue;
+    if (on_moving_part && on_moving_part(*a->object(), *self)) continue;
     auto near = world.OverlapSphere(a->object()->position(), kScanRadius);
     found.insert(found.end(), near.begin(), near.end());
   }
@@ -78,7 +78,7 @@ bool object_nebrhods::Has(const Object* g) const {
   return std::any_of(nebrhoods.begin(), nebrhoods.end(), [g](const Handle<Object>& h) { return h.Get() == g; });
 }
 
-BM_REGISTER(editor_object_nebrhods) {
+BM_REGISTER(model_object_nebrhods) {
   RegisterComponent<anhor>("anhor");
   RegisterComponent<object_nebrhods>("object_nebrhods")
       .Field("scan_self", &object_nebrhods::scan_self)

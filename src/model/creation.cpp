@@ -1,9 +1,9 @@
-#include "runtime/creation.h"
+#include "model/creation.h"
 
 #include <algorithm>
 
-#include "editor/obj_info.h"
-#include "editor/object_nebrhods.h"
+#include "model/obj_info.h"
+#include "model/object_nebrhods.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/template.h"
@@ -95,7 +95,7 @@ void creation::ClearCreation(bool cr) {
   }
 }
 
-BM_REGISTER(runtime_creation) {
+BM_REGISTER(model_creation) {
   RegisterComponent<creation>("creation").Field("root_cube", &creation::root_cube).Field("inited", &creation::inited)
       .Operation("InitCreation", &creation::InitCreation);
 }

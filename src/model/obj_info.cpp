@@ -1,4 +1,4 @@
-#include "editor/obj_info.h"
+#include "model/obj_info.h"
 
 #include <unordered_map>
 
