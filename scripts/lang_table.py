@@ -1,8 +1,23 @@
 #!/usr/bin/env python3
-"""Writes the language tables assets/lang/<language>.json from the one table below, so that every
-language has exactly the same indices. Add a row to add a text; keep the order (labels refer to rows
-by number). Run: python3 scripts/lang_table.py
+"""Writes the language tables assets/lang/<language>.json from the tables below and from the files of
+scripts/lang/, so that every language has exactly the same indices. Add a row to add a text; keep the
+order (labels refer to rows by number). Run: python3 scripts/lang_table.py
+
+Each subsystem keeps its texts in a file of its own, scripts/lang/<subsystem>.py, placed at a fixed
+first index so that subsystems never take each other's numbers:
+
+    WORDS_AT = 200           # first interface text index of this file
+    WORDS = [("key", "Russian", "English", "German"), ...]
+    BLOCKS_AT = 100          # first block name index of this file
+    BLOCKS = [...]
+
+Indices handed out (interface texts / block names): the core tables below 0.. / 0..;
+blocks and mechanisms 200.. / 100..; combat 300.. / 200..; workshop 400.. / -; look and feel 500.. / -;
+editing tools 600.. / -; water 700.. / 300..; creatures 800.. / 400..; editor 900.. / -;
+front end and sound 1000.. / -. Unused indices between ranges are empty texts.
 """
+import glob
+import importlib.util
 import json
 import os
 
@@ -139,14 +154,41 @@ HELPS = [
 ]
 
 
+def _place(table, at, rows, where):
+    for n, row in enumerate(rows):
+        i = at + n
+        while len(table) <= i:
+            table.append(None)
+        if table[i] is not None:
+            raise SystemExit(f"{where}: index {i} ({row[0]}) is already {table[i][0]}")
+        table[i] = row
+
+
+def gather():
+    """The interface texts and block names of every file, each at its index (None where unused)."""
+    words, blocks = [], []
+    _place(words, 0, WORDS, "lang_table.py")
+    _place(blocks, 0, BLOCKS, "lang_table.py")
+    for path in sorted(glob.glob(os.path.join(os.path.dirname(__file__), "lang", "*.py"))):
+        spec = importlib.util.spec_from_file_location(os.path.basename(path)[:-3], path)
+        mod = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(mod)
+        if getattr(mod, "WORDS", None):
+            _place(words, mod.WORDS_AT, mod.WORDS, path)
+        if getattr(mod, "BLOCKS", None):
+            _place(blocks, mod.BLOCKS_AT, mod.BLOCKS, path)
+    return words, blocks
+
+
 def main():
+    words, blocks = gather()
     out = os.path.join(os.path.dirname(__file__), "..", "assets", "lang")
     os.makedirs(out, exist_ok=True)
     for i, lang in enumerate(LANGS):
         table = {
             "lang": lang,
-            "worlds": [row[1 + i] for row in WORDS],
-            "blocks_names": [row[1 + i] for row in BLOCKS],
+            "worlds": [row[1 + i] if row else "" for row in words],
+            "blocks_names": [row[1 + i] if row else "" for row in blocks],
             "helps": [row[1 + i] for row in HELPS],
         }
         with open(os.path.join(out, f"{i}_{lang.lower()}.json"), "w", encoding="utf-8") as f:
@@ -155,11 +197,13 @@ def main():
     with open(ids, "w", encoding="utf-8") as f:
         f.write("# Language tables\n\nWritten by `scripts/lang_table.py`; edit the script, not the tables.\n"
                 "Interface text indices (`get_my_text.my_id`):\n\n")
-        for n, row in enumerate(WORDS):
-            f.write(f"- {n}: {row[0]} ({row[2]})\n")
+        for n, row in enumerate(words):
+            if row:
+                f.write(f"- {n}: {row[0]} ({row[2]})\n")
         f.write("\nBlock name indices (`obj_info.name_index`):\n\n")
-        for n, row in enumerate(BLOCKS):
-            f.write(f"- {n}: {row[0]} ({row[2]})\n")
+        for n, row in enumerate(blocks):
+            if row:
+                f.write(f"- {n}: {row[0]} ({row[2]})\n")
 
 
 if __name__ == "__main__":
