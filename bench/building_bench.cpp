@@ -171,7 +171,7 @@ void BM_Baseline_WriteAndRead1000BlockFile(benchmark::State& state) {
     return;
   }
   for (int i = 0; i < 1000; ++i) g.ctl->CreateObject(g.cr, g.Record(i));
-  std::string bytes = bm::WriteStream(*g.cr->creation_data);
+  std::string bytes = bm::WriteStream(g.cr->record());
   fs::path file = g.data / "bench.qm2";
   for (auto _ : state) {
     bm::io::WriteFileAtomic(file, bytes);

@@ -231,7 +231,7 @@ class constructor : public Component {
   void ControlCreation();
   void ExitFromBuilding();
   /// Rebuilds a creation from a record (blocks at the end of the frame, once the old ones are gone).
-  void CreateCreation(creation* cr, std::shared_ptr<ConstructionSave> record);
+  void CreateCreation(creation* cr, std::shared_ptr<const ConstructionSave> record);
   void ClearEditButtons();
   void GoToDeleteMode();
   void SelectForDelete(Vec3 screen);
@@ -377,7 +377,7 @@ class constructor : public Component {
  private:
   void LookUpScreens();
   void SaveUnderTempName();
-  void RebuildWhenGone(creation* cr, std::shared_ptr<ConstructionSave> cs, std::vector<Handle<Object>> old);
+  void RebuildWhenGone(creation* cr, std::shared_ptr<const ConstructionSave> cs, std::vector<Handle<Object>> old);
   void BindCollaborators();
   void CountStartForRating();
   void Dispatch();

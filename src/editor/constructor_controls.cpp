@@ -101,8 +101,7 @@ void constructor::ChoseButtonPos(Vec3 screen) {
   Vec2 local;
   if (!ScreenToRectLocal(panel, {screen.x, screen.y}, local)) return;
   SetUiAnchoredPosition(b->object(), local);
-  b->button_data->pos_x = local.x;
-  b->button_data->pos_y = local.y;
+  if (creation* cr = cur_creation.Get()) cr->SetControlPlace(b->button_data, local.x, local.y);
   PlaySound(SoundType::click);
 }
 
@@ -124,15 +123,15 @@ void constructor::TestExistKeyInButtons(KeyCode key) {
   custom_button* b = temp_button.Get();
   creation* cr = cur_creation.Get();
   if (!b || !cr) return;
-  for (auto& record : cr->creation_data->custom_buttons) {
+  for (const auto& record : cr->record().custom_buttons) {
     if (record && record->keyboard_button == key) {
       // That key already has a control: this flow edits its binding instead of making a second one.
-      record->is_swith = b->button_data->is_swith;
+      cr->SetControlSwitch(record, b->button_data->is_swith);
       b->button_data = record;
       return;
     }
   }
-  b->button_data->keyboard_button = key;
+  cr->SetControlKey(b->button_data, key);
 }
 
 void constructor::CustomControlCreateButtonPosEnd() {
@@ -180,14 +179,10 @@ void constructor::CustomControlCreateButtonObjs() {
   for (object_control* oc : cr->object()->GetComponentsInChildren<object_control>())
     controled_objs_temp.push_back(oc->object());
   for (auto& t : b->button_data->targets) {
-    if (!t) continue;
-    for (auto& h : controled_objs_temp) {
-      Object* o = h.Get();
-      auto* id = o ? o->GetComponent<obj_id>() : nullptr;
-      if (!id || id->id != t->obj_id.str()) continue;
-      Tint(o, kPicked);
-      if (joint* j = o->GetComponentInChildren<joint>()) Tint(j->object(), kPicked);
-    }
+    Object* o = t ? cr->FindBlock(t->obj_id.str()) : nullptr;
+    if (!o || !o->GetComponent<object_control>()) continue;
+    Tint(o, kPicked);
+    if (joint* j = o->GetComponentInChildren<joint>()) Tint(j->object(), kPicked);
   }
   touch_moved = true;
   state = "create_button_objs";
@@ -197,8 +192,9 @@ void constructor::CreateButtonPickObjInput() { PointerHandler([this](Vec3 p) { C
 
 void constructor::CreateButtonSelectObj(Vec3 screen) {
   custom_button* b = temp_button.Get();
+  creation* cr = cur_creation.Get();
   Vec3 origin, dir;
-  if (!b || !ScreenPointToRay(screen, origin, dir)) return;
+  if (!b || !cr || !ScreenPointToRay(screen, origin, dir)) return;
   RaycastHit hit;
   if (!scene()->Service<PhysicsWorld>().SphereCast(origin, kPickRadius, dir, &hit, kPickDistance, up_layer_render,
                                                    QueryTriggers::Collide))
@@ -208,25 +204,14 @@ void constructor::CreateButtonSelectObj(Vec3 screen) {
   Object* block = oc->object();
   auto* id = block->GetComponent<obj_id>();
   std::string bid = id ? id->id : std::string();
-  auto& targets = b->button_data->targets;
   bool present = false;
-  for (auto& t : targets)
-    if (t && t->obj.Get() == block) present = true;
-  joint* j = block->GetComponentInChildren<joint>();
-  if (present) {
-    for (size_t i = targets.size(); i-- > 0;)
-      if (targets[i] && targets[i]->obj_id.str() == bid) targets.RemoveAt(i);
-    Tint(block, kPickable);
-    if (j) Tint(j->object(), kPickable);
-  } else {
-    auto t = std::make_shared<CustomButtonTarget>();
-    t->direction = 1;
-    t->obj_id = NString(bid);
-    t->obj = block;
-    targets.Add(t);
-    Tint(block, kPicked);
-    if (j) Tint(j->object(), kPicked);
-  }
+  for (auto& t : b->button_data->targets)
+    if (t && t->obj_id == bid) present = true;
+  // A second pick of a driven block lets it go.
+  cr->SetControlTarget(b->button_data, bid, !present);
+  Color look = present ? kPickable : kPicked;
+  Tint(block, look);
+  if (joint* j = block->GetComponentInChildren<joint>()) Tint(j->object(), look);
   PlaySound(SoundType::click);
 }
 
@@ -244,7 +229,7 @@ void constructor::ShowDirsIndicators(bool show) {
   custom_button* b = temp_button.Get();
   if (!b) return;
   for (auto& t : b->button_data->targets) {
-    Object* o = t ? t->obj.Get() : nullptr;
+    Object* o = t ? b->TargetObject(*t) : nullptr;
     if (!o) continue;
     if (auto* ind = o->GetComponentInChildren<indicator>(true)) {
       ind->object()->SetActive(show);
@@ -257,8 +242,9 @@ void constructor::ChangeDirectionsInput() { PointerHandler([this](Vec3 p) { Chan
 
 void constructor::ChangeDirestion(Vec3 screen) {
   custom_button* b = temp_button.Get();
+  creation* cr = cur_creation.Get();
   Vec3 origin, dir;
-  if (!b || !ScreenPointToRay(screen, origin, dir)) return;
+  if (!b || !cr || !ScreenPointToRay(screen, origin, dir)) return;
   RaycastHit hit;
   // The blocks are back on their own layer in this step; any block of the creation can be flipped.
   if (!scene()->Service<PhysicsWorld>().Raycast(origin, dir, &hit, kPickDistance)) return;
@@ -267,9 +253,11 @@ void constructor::ChangeDirestion(Vec3 screen) {
   auto* id = oc->object()->GetComponent<obj_id>();
   if (!id) return;
   for (auto& t : b->button_data->targets) {
-    if (!t || t->obj_id.str() != id->id) continue;
-    t->direction = t->direction <= 0 ? 1 : -1;
-    if (auto* ind = oc->object()->GetComponentInChildren<indicator>(true)) ind->ChangeDirection(t->direction);
+    if (!t || t->obj_id != id->id) continue;
+    int flipped = t->direction <= 0 ? 1 : -1;
+    cr->SetTargetDirection(b->button_data, id->id, flipped);
+    if (auto* ind = oc->object()->GetComponentInChildren<indicator>(true)) ind->ChangeDirection(flipped);
+    break;
   }
   PlaySound(SoundType::click);
 }
@@ -283,7 +271,8 @@ void constructor::CustomControlCreateButtonObjsDirsEnd() {
 }
 
 void constructor::CustomControlsCreateChoseIco(int index) {
-  if (custom_button* b = temp_button.Get()) b->button_data->ico_index = index;
+  custom_button* b = temp_button.Get();
+  if (creation* cr = cur_creation.Get(); b && cr) cr->SetControlIcon(b->button_data, index);
   Show(control_setup_create_chose_ico, false);
   SaveCustomButton();
   CloseButtonCreation();
@@ -293,10 +282,8 @@ void constructor::SaveCustomButton() {
   custom_button* b = temp_button.Get();
   creation* cr = cur_creation.Get();
   if (!b || !cr) return;
-  auto& list = cr->creation_data->custom_buttons;
-  for (auto& r : list)
-    if (r == b->button_data) return;  // a key's existing control, edited in place
-  list.Add(b->button_data);
+  // A key's existing control, edited in place, is already there.
+  cr->AddControl(b->button_data);
 }
 
 void constructor::CloseButtonCreation() {
@@ -435,14 +422,7 @@ void constructor::CloseRemoveButtons() {
 void constructor::RemoveButton(custom_button* control) {
   creation* cr = cur_creation.Get();
   if (!control) return;
-  if (cr) {
-    auto& list = cr->creation_data->custom_buttons;
-    for (size_t i = 0; i < list.size(); ++i)
-      if (list[i] == control->button_data) {
-        list.RemoveAt(i);
-        break;
-      }
-  }
+  if (cr) cr->RemoveControl(*control->button_data);
   scene()->Destroy(control->object());
   PlaySound(SoundType::delete_);
 }

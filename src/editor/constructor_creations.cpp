@@ -139,7 +139,7 @@ void constructor::CreateNewCreationCreate() {
     Object* o = scene()->Instantiate(*tmpl, p->position(), Quat::Identity());
     o->SetActive(true);
     if (auto* cr = o->GetComponent<creation>()) {
-      cr->creation_data->is_static = new_creation_static;
+      cr->SetStatic(new_creation_static);
       CreateButtonForCreation(cr);
     }
   }
@@ -194,7 +194,7 @@ void constructor::EditCreation() {
   Show(creations_gui, false);
   Show(constructor_gui, true);
   creation* cr = cur_creation.Get();
-  if (cr && cr->inited) CreateCreation(cr, cr->creation_data);
+  if (cr && cr->inited) CreateCreation(cr, cr->shared_record());
   if (cr && cr->root_cube_inst)
     if (orbit_cam* cam = cam_control.Get()) cam->cam_pos = cr->root_cube_inst->position();
   touch_moved = true;
@@ -222,7 +222,7 @@ void constructor::ExitFromBuilding() {
 
 // ---- rebuilding ----
 
-void constructor::CreateCreation(creation* cr, std::shared_ptr<ConstructionSave> cs) {
+void constructor::CreateCreation(creation* cr, std::shared_ptr<const ConstructionSave> cs) {
   if (!cr || !cs) return;
   std::vector<Handle<Object>> old;
   for (size_t i = 0; i < cr->object()->child_count(); ++i) old.push_back(cr->object()->child(i));
@@ -230,7 +230,8 @@ void constructor::CreateCreation(creation* cr, std::shared_ptr<ConstructionSave>
   RebuildWhenGone(cr, std::move(cs), std::move(old));
 }
 
-void constructor::RebuildWhenGone(creation* cr, std::shared_ptr<ConstructionSave> cs, std::vector<Handle<Object>> old) {
+void constructor::RebuildWhenGone(creation* cr, std::shared_ptr<const ConstructionSave> cs,
+                                  std::vector<Handle<Object>> old) {
   Handle<creation> target = cr;
   // The old blocks go at the end of the frame, taking their record entries with them; the rebuilt
   // blocks reuse their identities, so they are made only once every old block is gone (in a later
@@ -250,11 +251,7 @@ void constructor::RebuildWhenGone(creation* cr, std::shared_ptr<ConstructionSave
         CreateObject(c, record);
       }
     }
-    c->creation_data->custom_buttons = cs->custom_buttons;
-    for (auto& control : c->creation_data->custom_buttons)
-      if (control) control->is_on = false;
-    c->creation_data->name = cs->name;
-    c->creation_data->is_static = cs->is_static;
+    c->RestoreFrom(*cs);
   }, this);
 }
 

@@ -111,7 +111,7 @@ std::string GeneratedName(const std::string& prefix) {
 
 void constructor::SaveConstruction() {
   creation* cr = cur_creation.Get();
-  temp_save_name = cr ? cr->creation_data->name.str() : std::string();
+  temp_save_name = cr ? cr->record().name.str() : std::string();
   SetUiInputText(save_input.Get(), temp_save_name);
   Show(constructor_gui, false);
   Show(save_load_gui, true);
@@ -172,8 +172,8 @@ bool constructor::Save(const std::string& name) {
     Log("save: cannot make " + folder.string() + ": " + ec.message());
     return false;
   }
-  cr->creation_data->name = NString(name);
-  if (!io::WriteFileAtomic(folder / (name + ".qm2"), WriteStream(*cr->creation_data))) {
+  cr->SetName(name);
+  if (!io::WriteFileAtomic(folder / (name + ".qm2"), WriteStream(cr->record()))) {
     Log("save: could not write " + (folder / (name + ".qm2")).string());
     return false;
   }
@@ -214,7 +214,7 @@ bool constructor::CaptureScreen(const std::string& name, const std::string& fold
 void constructor::AutosaveHelper() {
   creation* cr = cur_creation.Get();
   if (!cr) return;
-  std::string name = cr->creation_data->name.str();
+  std::string name = cr->record().name.str();
   if (!IsSingleFolderName(name)) name = GeneratedName("Autosave");
   if (Save(name)) CaptureScreen(name, save_folder_name);
 }
@@ -342,7 +342,8 @@ bool constructor::SaveWorld(const std::string& name) {
   World world;
   for (creation* cr : scene()->FindObjectsOfType<creation>()) {
     auto entry = std::make_shared<WorldCreation>();
-    entry->construction = cr->creation_data;
+    // A shallow copy: the stream writes the same blocks and controls.
+    entry->construction = std::make_shared<ConstructionSave>(cr->record());
     Vec3 p = cr->object()->position();
     entry->x_pos = p.x, entry->y_pos = p.y, entry->z_pos = p.z;
     world.w_creation.Add(entry);

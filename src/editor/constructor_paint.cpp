@@ -93,24 +93,17 @@ void constructor::PaintColorObjectToColor(Object* o, Color c) {
   auto* info = o ? o->GetComponentInParent<obj_info>() : nullptr;
   if (!info || !info->colorable) return;
   Object* block = info->object();
+  bool painted = false;
   for (MeshRenderer* r : block->GetComponentsInChildren<MeshRenderer>(true)) {
     Object* ro = r->object();
     // Anchors (and the marks that show them) and moving joint parts keep their look.
     if (ro->GetComponent<anhor>() || ro->layer() == kJointsLayer || ro->layer() == kAnchorsLayer) continue;
     r->shared_material = GetMaterialForPaint(r->shared_material, c);
-    info->obj_color = c;
-    creation* cr = creation::Of(block);
-    auto* ident = block->GetComponent<obj_id>();
-    if (!cr || !ident) continue;
-    // From the end: a block just made has the last record.
-    auto& blocks = cr->creation_data->blocks;
-    for (size_t k = blocks.size(); k-- > 0;) {
-      if (blocks[k] && blocks[k]->id == ident->id) {
-        blocks[k]->color = std::make_shared<ObjectColor>(c.r, c.g, c.b, 1.0f);
-        break;
-      }
-    }
+    painted = true;
   }
+  if (!painted) return;
+  if (creation* cr = creation::Of(block)) cr->SetBlockColor(*block, c);
+  else info->obj_color = c;
 }
 
 std::shared_ptr<Material> constructor::GetMaterialForPaint(const std::shared_ptr<Material>& m, Color c) {

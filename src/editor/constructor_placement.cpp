@@ -191,11 +191,10 @@ Object* constructor::CreateObject(creation* cr, const std::shared_ptr<Constructi
 
   auto* info = block->GetComponent<obj_info>();
   if (info) info->user_id = owner;
-  cr->creation_objects.push_back(block);
   auto* ident = block->GetComponent<obj_id>();
   if (!ident) ident = block->AddComponent<obj_id>();
   ident->SetID(identity);
-  if (info) cr->AddCreationBlock(*info);
+  cr->AddCreationBlock(*block);
   PaintColorObjectToColor(block, color);
   return block;
 }

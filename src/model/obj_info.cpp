@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "model/creation.h"
 #include "platform/scene/object.h"
 #include "platform/scene/scene.h"
 #include "storage/ids.h"
@@ -58,8 +59,12 @@ void obj_id::SetID(const std::string& i) {
   // A rebuilt block keeps its stored identity, used or not.
   bool was = is_registered_;
   Unregister();
+  std::string old = std::move(id);
   id = next;
   if (was) Register();
+  // The creation finds its blocks by identity.
+  if (old != id)
+    if (creation* c = creation::Of(object()->parent())) c->ReindexBlock(*object(), old);
 }
 
 }  // namespace bm

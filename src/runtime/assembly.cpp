@@ -47,7 +47,7 @@ void creation::InitCreation() {
   world.SyncTransforms();
 
   // 1. A static creation's root group is held by a static root joint.
-  if (creation_data && creation_data->is_static && root_cube_inst) {
+  if (record().is_static && root_cube_inst) {
     auto* j = root_cube_inst->AddComponent<joint>();
     j->type = JointType::Root;
     j->is_static = true;

@@ -15,9 +15,9 @@ void custom_button::Awake() {
   if (Scene* s = scene()) cons = s->FindObjectOfType<constructor>(true);
 }
 
-void custom_button::Init(const std::string& s, Object* root, bool is_pc) {
+void custom_button::Init(const std::string& s, creation* c, bool is_pc) {
   button_state = s;
-  FindTargets(root);
+  owner = c;
   if (!is_plain()) return;
   if (ui::Image* i = img.Get()) {
     // With keyboard input the control is worked by its key and shows nothing while playing.
@@ -50,7 +50,9 @@ void custom_button::Move() {
   if (button_state != "move") return;
   CustomButtonData& d = *button_data;
   if (d.is_swith) {
-    d.is_on = !d.is_on;
+    creation* c = owner.Get();
+    if (!c) return;  // a control of no creation drives nothing
+    c->SetControlOn(button_data, !d.is_on);
     if (d.is_on) OnObjects();
     else OffObjects();
     return;
@@ -66,20 +68,20 @@ void custom_button::Stop() {
 void custom_button::SliderMove(float f) {
   for (const auto& t : button_data->targets)
     if (t)
-      if (Object* o = t->obj.Get()) SendMessage(*o, "Move", static_cast<float>(t->direction) * f);
+      if (Object* o = TargetObject(*t)) SendMessage(*o, "Move", static_cast<float>(t->direction) * f);
 }
 
 void custom_button::OnObjects() {
   for (const auto& t : button_data->targets)
     if (t)
-      if (Object* o = t->obj.Get()) SendMessage(*o, "Move", static_cast<float>(t->direction));
+      if (Object* o = TargetObject(*t)) SendMessage(*o, "Move", static_cast<float>(t->direction));
   if (Object* on = switch_on.Get()) on->SetActive(true);
 }
 
 void custom_button::OffObjects() {
   for (const auto& t : button_data->targets)
     if (t)
-      if (Object* o = t->obj.Get()) SendMessage(*o, "Stop");
+      if (Object* o = TargetObject(*t)) SendMessage(*o, "Stop");
   if (Object* on = switch_on.Get()) on->SetActive(false);
 }
 
@@ -92,22 +94,9 @@ void custom_button::Action() {
   }
 }
 
-void custom_button::FindTargets(Object* root) {
-  auto& targets = button_data->targets;
-  for (size_t i = targets.size(); i-- > 0;) {
-    if (!targets[i]) continue;
-    targets[i]->obj = root ? FindObjectByID(root, targets[i]->obj_id.str()) : nullptr;
-  }
-}
-
-Object* custom_button::FindObjectByID(Object* root, const std::string& id) {
-  if (!root) return nullptr;
-  for (size_t i = 0; i < root->child_count(); ++i) {
-    Object* c = root->child(i);
-    if (auto* ident = c->GetComponent<obj_id>(); ident && ident->id == id) return c;
-    if (Object* below = FindObjectByID(c, id)) return below;
-  }
-  return nullptr;
+Object* custom_button::TargetObject(const CustomButtonTarget& t) const {
+  creation* c = owner.Get();
+  return c ? c->FindBlock(t.obj_id.str()) : nullptr;
 }
 
 // ---- laying controls out ----
@@ -212,12 +201,12 @@ std::vector<custom_button*> LoadCustomButtonsToRect(creation& c, Object* panel, 
                                                     bool is_pc, const ControlLook& look) {
   std::vector<custom_button*> made;
   Scene* s = c.scene();
-  if (!panel || !s || !c.creation_data) {
+  if (!panel || !s) {
     Log("controls: no panel to lay the controls into");
     return made;
   }
   // Positions count from the panel's pivot, as the controls editor measures them.
-  const auto& records = c.creation_data->custom_buttons;
+  const auto& records = c.record().custom_buttons;
   for (size_t i = 0; i < records.size(); ++i) {
     const std::shared_ptr<CustomButtonData>& d = records[i];
     if (!d) continue;
@@ -244,7 +233,7 @@ custom_button* MakeCustomButton(creation& c, Object* panel, const std::shared_pt
   PlaceRect(o, origin, size, {d->pos_x, d->pos_y});
   custom_button* cb = d->is_slider ? MakeSlider(*s, o, *d, look) : MakeButton(*s, o, *d, look);
   cb->button_data = d;
-  cb->Init(state, c.object(), is_pc);
+  cb->Init(state, &c, is_pc);
   return cb;
 }
 

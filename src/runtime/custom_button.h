@@ -43,10 +43,13 @@ class custom_button : public Component {
   void Awake() override;
   void Update(float dt) override;
 
-  /// Builds the control: state `s`, targets resolved below `root` by obj_id; with keyboard input a
+  /// The creation whose blocks the control drives; its targets are found there by identity.
+  Handle<creation> owner;
+
+  /// Builds the control: state `s`, targets found in creation `c` by identity; with keyboard input a
   /// plain button or switch hides its icon (and in "move" its background) and shows its key's name
   /// only outside "move".
-  void Init(const std::string& s, Object* root, bool is_pc);
+  void Init(const std::string& s, creation* c, bool is_pc);
   /// The press: a switch toggles its targets on or off; a button switches them on. Only in "move".
   void Move();
   /// The release: a button switches its targets off. Only in "move"; a switch ignores it.
@@ -59,9 +62,8 @@ class custom_button : public Component {
   void OffObjects();
   /// The click in the controls editor ("edit": pick for editing; "delete": remove).
   void Action();
-  void FindTargets(Object* root);
-  /// The first object below `root` (depth-first, root itself excluded) whose obj_id is `id`.
-  static Object* FindObjectByID(Object* root, const std::string& id);
+  /// The live block a target names, found in the owner's index when asked (null once it is gone).
+  Object* TargetObject(const CustomButtonTarget& t) const;
 
  private:
   bool is_plain() const { return !button_data->is_sensor && !button_data->is_slider; }

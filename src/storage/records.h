@@ -13,12 +13,9 @@
 #include <vector>
 
 #include "platform/input/input.h"  // KeyCode: the saved files store its numbers
-#include "platform/scene/handle.h"
 #include "platform/scene/math.h"
 
 namespace bm {
-
-class Object;
 
 /// A string that can be absent, which differs from empty. Copies share the one string object, as the
 /// saved files do: two fields holding copies of one NString are written once and read back shared.
@@ -164,8 +161,6 @@ struct ConstructionBlock {
 struct CustomButtonTarget {
   NString obj_id;              ///< `id` of the driven block
   std::int32_t direction = 0;  ///< +1 or -1 (new targets get +1)
-  /// Run-time only, never saved: the live block, resolved from `obj_id` when the creation comes alive.
-  Handle<Object> obj;
 };
 
 /// One custom control.

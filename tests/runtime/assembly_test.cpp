@@ -130,12 +130,12 @@ TEST_F(AssemblyTest, AssemblingTwiceChangesNothing) {
 
 TEST_F(AssemblyTest, RemovedBlocksLeaveTheRecordAloneOnceAssembled) {
   Object* hinge = Place("hinge", Root(), "anhor_py");
-  ASSERT_EQ(cr->creation_data->blocks.size(), 1u);
+  ASSERT_EQ(cr->record().blocks.size(), 1u);
   Object* part = hinge->Find("part");
   Assemble();
   scene().Destroy(part);
   Frames(1);
-  EXPECT_EQ(cr->creation_data->blocks.size(), 1u);
+  EXPECT_EQ(cr->record().blocks.size(), 1u);
 }
 
 TEST_F(AssemblyTest, RemovingAJointBlockWhileEditingTakesItsRecordAndLinks) {
@@ -146,7 +146,7 @@ TEST_F(AssemblyTest, RemovingAJointBlockWhileEditingTakesItsRecordAndLinks) {
   ASSERT_TRUE(Linked(Root(), hinge));
   scene().Destroy(hinge);
   Frames(1);
-  EXPECT_EQ(cr->creation_data->blocks.size(), 1u);  // only the cube's record is left
+  EXPECT_EQ(cr->record().blocks.size(), 1u);  // only the cube's record is left
   EXPECT_TRUE(top->GetComponent<object_nebrhods>()->nebrhoods.empty());
   EXPECT_TRUE(Root()->GetComponent<object_nebrhods>()->nebrhoods.empty());
   EXPECT_EQ(cr->creation_objects.size(), 2u);

@@ -37,7 +37,7 @@ class ControlsTest : public CreationTest {
       t->direction = i < dirs.size() ? dirs[i] : 1;
       d->targets.Add(t);
     }
-    cr->creation_data->custom_buttons.Add(d);
+    cr->AddControl(d);
     return d;
   }
   /// Lays the creation's controls out for play, as the play panel does.
@@ -87,7 +87,7 @@ TEST_F(ControlsTest, RecordsBecomeControlsAtTheirPlacesAndSensorsAreLeftToTheirB
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->direction, ui::SliderDirection::BottomToTop);
   EXPECT_EQ(made[0]->button_state, "move");
-  EXPECT_EQ(button->targets[0]->obj.Get(), hinge);
+  EXPECT_EQ(made[0]->TargetObject(*button->targets[0]), hinge);
   ClearRectFromButtons(panel);
   Frames(1);
   EXPECT_EQ(panel->child_count(), 0u);
@@ -363,23 +363,23 @@ TEST_F(ControlsTest, TargetsAreFoundByIdentityAfterARebuild) {
   gone->direction = 1;
   d->targets.Add(gone);
   custom_button* cb = LoadCustomButtonsToRect(*cr, panel, "move", false)[0];
-  EXPECT_EQ(d->targets[0]->obj.Get(), hinge);
-  EXPECT_EQ(d->targets[1]->obj.Get(), side);
-  EXPECT_EQ(d->targets[2]->obj.Get(), nullptr);
+  EXPECT_EQ(cb->TargetObject(*d->targets[0]), hinge);
+  EXPECT_EQ(cb->TargetObject(*d->targets[1]), side);
+  EXPECT_EQ(cb->TargetObject(*d->targets[2]), nullptr);
 
   // The hinge is made anew with the same identity, and the controls come back from the saved record
   // (removing a block while editing also drops it from the live record's targets).
   auto saved = d->targets;
   scene().Destroy(hinge);
   Frames(1);
-  EXPECT_EQ(saved[0]->obj.Get(), nullptr);
+  EXPECT_EQ(cb->TargetObject(*saved[0]), nullptr);
   d->targets = saved;
   Object* again = PlaceAt("hinge", Root()->position() + Vec3{0, 1, 0}, Quat());
   again->GetComponent<obj_id>()->SetID(id);
   ClearRectFromButtons(panel);
   Frames(1);
   cb = LoadCustomButtonsToRect(*cr, panel, "move", false)[0];
-  EXPECT_EQ(d->targets[0]->obj.Get(), again);
+  EXPECT_EQ(cb->TargetObject(*d->targets[0]), again);
   cb->Move();  // the missing target receives nothing
   EXPECT_FLOAT_EQ(ControlOf(again)->direction, 1);
 }

@@ -64,14 +64,13 @@ class CreationTest : public ::testing::Test {
     Object* b = scene().Instantiate(*t, position, rotation, cr->object());
     b->set_name(t->name());
     b->AddComponent<obj_id>()->SetID("");
-    cr->creation_objects.emplace_back(b);
-    cr->AddCreationBlock(*b->GetComponent<obj_info>());
+    cr->AddCreationBlock(*b);
     Frames(1);  // the neighbour scan
     return b;
   }
 
   void Assemble(bool is_static = false) {
-    cr->creation_data->is_static = is_static;
+    cr->SetStatic(is_static);
     cr->InitCreation();
     Frames(1);  // anchors go at the end of the frame
   }

@@ -55,8 +55,8 @@ TEST(NewCreation, PreviewStandsAboveTheTapAndMovesWithinItsLimits) {
   auto all = g.scene().FindObjectsOfType<creation>();
   ASSERT_EQ(all.size(), before + 1);
   creation* made = all.back();
-  EXPECT_TRUE(made->creation_data->is_static);
-  EXPECT_EQ(made->creation_data->blocks.size(), 0u);
+  EXPECT_TRUE(made->record().is_static);
+  EXPECT_EQ(made->record().blocks.size(), 0u);
   EXPECT_EQ(made->creation_objects.size(), 1u);
   EXPECT_EQ(g.mode(), "wait");
   EXPECT_TRUE(g.Shown("creations"));
@@ -82,7 +82,7 @@ TEST(Placement, BlocksGoOnAnchorsWithRecordsInPlacingOrderAndNeighbours) {
   Object* c = PlaceOn(g, root, "px");
   ASSERT_TRUE(b && c);
 
-  auto& blocks = cr->creation_data->blocks;
+  auto& blocks = cr->record().blocks;
   ASSERT_EQ(blocks.size(), 3u);
   EXPECT_EQ(blocks[0]->id.str(), a->GetComponent<obj_id>()->id);
   EXPECT_EQ(blocks[1]->id.str(), b->GetComponent<obj_id>()->id);
@@ -129,7 +129,7 @@ TEST(Placement, PreviewMovesToAnyAnchorTurnsAndCancels) {
   g.Frames(1);
   EXPECT_EQ(g.mode(), "building");
   EXPECT_FALSE(g.ctl().object_preview);
-  EXPECT_EQ(g.FirstCreation()->creation_data->blocks.size(), 0u);
+  EXPECT_EQ(g.FirstCreation()->record().blocks.size(), 0u);
 }
 
 TEST(Placement, APreviewOnAnotherCreationsAnchorStillBuildsOnTheCurrentOne) {
@@ -161,8 +161,8 @@ TEST(Placement, APreviewOnAnotherCreationsAnchorStillBuildsOnTheCurrentOne) {
   EXPECT_NEAR(p->position().x, far->position().x, 1e-4f);
   ASSERT_TRUE(g.Press("constructor/preview_modifier/tools/create"));
   g.Frames(1);
-  EXPECT_EQ(mine->creation_data->blocks.size(), 1u);
-  EXPECT_EQ(other->creation_data->blocks.size(), 0u);
+  EXPECT_EQ(mine->record().blocks.size(), 1u);
+  EXPECT_EQ(other->record().blocks.size(), 0u);
   Object* block = mine->creation_objects.back().Get();
   EXPECT_EQ(block->parent(), mine->object());
   // It stands against the other creation, but links only within its own.
@@ -206,12 +206,12 @@ TEST(Placement, RemovingABlockTakesTheFirstControlTargetNamingIt) {
     t->direction = 1;
     control->targets.Add(t);
   }
-  cr->creation_data->custom_buttons.Add(control);
+  cr->AddControl(control);
   g.scene().Destroy(b);
   g.Frames(1);
   ASSERT_EQ(control->targets.size(), 3u);
   EXPECT_EQ(control->targets[1]->obj_id.str(), bid);  // only the first naming it went
-  EXPECT_EQ(cr->creation_data->blocks.size(), 2u);
+  EXPECT_EQ(cr->record().blocks.size(), 2u);
 }
 
 TEST(Placement, AnOverlappingPreviewLooksDisallowedAndCanStillBeCreated) {
@@ -242,7 +242,7 @@ TEST(Placement, AnOverlappingPreviewLooksDisallowedAndCanStillBeCreated) {
   g.Seconds(0.3f);
   ASSERT_TRUE(g.Press("constructor/preview_modifier/tools/create"));
   g.Frames(1);
-  EXPECT_EQ(cr->creation_data->blocks.size(), 2u);
+  EXPECT_EQ(cr->record().blocks.size(), 2u);
 }
 
 TEST(DeleteMode, MarkingTintsUnmarkingRestoresAndDeletingTakesTheRecords) {
@@ -274,12 +274,12 @@ TEST(DeleteMode, MarkingTintsUnmarkingRestoresAndDeletingTakesTheRecords) {
   ASSERT_EQ(g.ctl().deleting_list.size(), 1u);
   ASSERT_TRUE(g.Press("constructor/deleting/tools/delete"));
   g.Frames(1);
-  EXPECT_EQ(cr->creation_data->blocks.size(), 1u);
+  EXPECT_EQ(cr->record().blocks.size(), 1u);
 
   ASSERT_TRUE(g.Press("constructor/deleting/tools/delete_all"));
   ASSERT_TRUE(g.Press("constructor/delete_all/frame/ok"));
   g.Frames(1);
-  EXPECT_EQ(cr->creation_data->blocks.size(), 0u);
+  EXPECT_EQ(cr->record().blocks.size(), 0u);
   ASSERT_EQ(cr->object()->child_count(), 1u);  // the root block stays
   ASSERT_TRUE(g.Press("constructor/deleting/tools/close"));
   EXPECT_EQ(g.mode(), "building");
@@ -302,8 +302,8 @@ TEST(PaintMode, AlikeColoursShareAMaterialAndAnchorsHideWhilePainting) {
   c.color_paint_color = {0.905f, 0.1f, 0.1f, 1};
   ASSERT_TRUE(g.TapWorld(b->position() + Vec3{0.5f, 0, -0.2f}));
   EXPECT_EQ(a->GetComponent<MeshRenderer>()->shared_material, b->GetComponent<MeshRenderer>()->shared_material);
-  EXPECT_FLOAT_EQ(cr->creation_data->blocks[0]->color->a, 1.0f);
-  EXPECT_NEAR(cr->creation_data->blocks[0]->color->r, 0.9f, 1e-6f);
+  EXPECT_FLOAT_EQ(cr->record().blocks[0]->color->a, 1.0f);
+  EXPECT_NEAR(cr->record().blocks[0]->color->r, 0.9f, 1e-6f);
   // The standard colour of new blocks and the one red that both blocks share.
   EXPECT_EQ(c.used_colors.size(), 2u);
 

@@ -61,8 +61,8 @@ TEST(ControlsEditor, ATouchButtonIsPlacedBoundToABlockAndTurnedRound) {
   EXPECT_EQ(record->targets[0]->direction, -1);
   ASSERT_TRUE(g.Press("constructor/controls/create_button/chose_objects_directions/next"));
   // Saved in the creation; the editor is back at its main window.
-  ASSERT_EQ(cr->creation_data->custom_buttons.size(), 1u);
-  EXPECT_EQ(cr->creation_data->custom_buttons[0], record);
+  ASSERT_EQ(cr->record().custom_buttons.size(), 1u);
+  EXPECT_EQ(cr->record().custom_buttons[0], record);
   EXPECT_FALSE(record->is_swith);
   EXPECT_TRUE(g.Shown("constructor/controls/main"));
   EXPECT_EQ(g.mode(), "wait");
@@ -85,13 +85,13 @@ TEST(ControlsEditor, ATouchButtonIsPlacedBoundToABlockAndTurnedRound) {
   EXPECT_EQ(hinge->layer(), 0);
   ASSERT_TRUE(g.Press("constructor/controls/edit_button/chose_editor/back"));
   EXPECT_TRUE(g.Shown("constructor/controls/main"));
-  ASSERT_EQ(cr->creation_data->custom_buttons.size(), 1u);
+  ASSERT_EQ(cr->record().custom_buttons.size(), 1u);
 
   // Removing it: the remove panel lays the control out where it stands; pressing it removes it.
   ASSERT_TRUE(g.Press("constructor/controls/main/remove"));
   ASSERT_TRUE(g.Shown("constructor/controls/remove_button/0"));
   ASSERT_TRUE(g.Press("constructor/controls/remove_button/0"));
-  EXPECT_EQ(cr->creation_data->custom_buttons.size(), 0u);
+  EXPECT_EQ(cr->record().custom_buttons.size(), 0u);
   g.Frames(1);
   EXPECT_EQ(g.Find("constructor/controls/remove_button/0"), nullptr);
   ASSERT_TRUE(g.Press("constructor/controls/remove_button/close"));
@@ -123,8 +123,8 @@ TEST(ControlsEditor, AKeySwitchOnTheDesktopAndTheSameKeyAgainEditsIt) {
     c.CustomControlCreateButtonObjsDirsEnd();
   }
   // One control for W: the second round edited it (now a push button) instead of making another.
-  ASSERT_EQ(cr->creation_data->custom_buttons.size(), 1u);
-  auto& rec = cr->creation_data->custom_buttons[0];
+  ASSERT_EQ(cr->record().custom_buttons.size(), 1u);
+  auto& rec = cr->record().custom_buttons[0];
   EXPECT_EQ(rec->keyboard_button, KeyCode::W);
   EXPECT_FALSE(rec->is_swith);
   EXPECT_EQ(rec->targets.size(), 1u);
@@ -134,7 +134,7 @@ TEST(ControlsEditor, AKeySwitchOnTheDesktopAndTheSameKeyAgainEditsIt) {
   g.input().KeyPress(f, KeyCode::Escape);
   g.Frames(3);
   EXPECT_EQ(g.mode(), "wait");
-  EXPECT_EQ(cr->creation_data->custom_buttons.size(), 1u);
+  EXPECT_EQ(cr->record().custom_buttons.size(), 1u);
 }
 
 }  // namespace

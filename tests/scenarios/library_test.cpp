@@ -75,7 +75,7 @@ TEST(Library, ANeverSavedCreationGetsAGeneratedNameWithBothFiles) {
   EXPECT_TRUE(g.Shown("save_load_gui/save/window"));
   EXPECT_EQ(GetUiInputText(g.Find("save_load_gui/save/window/window_frame/name")), "");
   ASSERT_TRUE(g.Press("save_load_gui/save/window/window_frame/ok"));
-  std::string name = cr->creation_data->name.str();
+  std::string name = cr->record().name.str();
   EXPECT_TRUE(std::regex_match(name, std::regex("QM[0-9]+"))) << name;
   EXPECT_TRUE(fs::exists(Saves(g) / name / (name + ".qm2")));
   EXPECT_TRUE(fs::exists(Saves(g) / name / (name + ".jpg")));
@@ -116,7 +116,7 @@ TEST(Library, AnExistingNameAsksFirstConfirmReplacesCancelWritesNothing) {
   ASSERT_TRUE(g.Press("save_load_gui/save/allready/frame/ok"));
   auto read = ReadConstructionSave(*io::ReadFile(file));
   ASSERT_TRUE(read);
-  EXPECT_EQ(read.record->blocks.size(), cr->creation_data->blocks.size());
+  EXPECT_EQ(read.record->blocks.size(), cr->record().blocks.size());
   EXPECT_EQ(g.mode(), "building");
 }
 
@@ -125,16 +125,16 @@ TEST(Library, AutosaveUsesTheRecordsNameOrAGeneratedOne) {
   creation* cr = BuildTower(g, 1);
   constructor& c = g.ctl();
   c.AutosaveHelper();
-  std::string name = cr->creation_data->name.str();
+  std::string name = cr->record().name.str();
   EXPECT_TRUE(std::regex_match(name, std::regex("Autosave[0-9]+"))) << name;
   EXPECT_TRUE(fs::exists(Saves(g) / name / (name + ".qm2")));
   c.AutosaveHelper();
-  EXPECT_EQ(cr->creation_data->name.str(), name);
+  EXPECT_EQ(cr->record().name.str(), name);
   // A name that arrived inside a record and is not a folder name is never used as a path.
-  cr->creation_data->name = NString("../x");
+  cr->SetName("../x");
   c.AutosaveHelper();
   EXPECT_FALSE(fs::exists(Saves(g) / ".." / "x"));
-  EXPECT_TRUE(std::regex_match(cr->creation_data->name.str(), std::regex("Autosave[0-9]+")));
+  EXPECT_TRUE(std::regex_match(cr->record().name.str(), std::regex("Autosave[0-9]+")));
 }
 
 TEST(Library, AFailedWriteKeepsTheOldFileAndTheDialogOpen) {
@@ -193,11 +193,11 @@ TEST(Library, TheListShowsEveryFolderLoadsAndDeletes) {
   fs::create_directories(Saves(g) / "Broken");
   ASSERT_TRUE(io::WriteFileAtomic(Saves(g) / "Broken" / "Broken.qm2", "not a record"));
 
-  std::string tower_id = cr->creation_data->blocks[0]->id.str();
+  std::string tower_id = cr->record().blocks[0]->id.str();
   c.DeleteAllOk();  // empty the creation, then load the tower back into it
   c.CloseDeleteMode();
   g.Frames(1);
-  ASSERT_EQ(cr->creation_data->blocks.size(), 0u);
+  ASSERT_EQ(cr->record().blocks.size(), 0u);
 
   ASSERT_TRUE(g.Press("constructor/building/load"));
   g.Frames(1);
@@ -207,7 +207,7 @@ TEST(Library, TheListShowsEveryFolderLoadsAndDeletes) {
 
   c.LoadCreation("Broken");  // unreadable: nothing changes and the list stays open
   g.Frames(1);
-  EXPECT_EQ(cr->creation_data->blocks.size(), 0u);
+  EXPECT_EQ(cr->record().blocks.size(), 0u);
   EXPECT_TRUE(g.Shown("save_load_gui/load/window"));
   c.LoadCreation("");  // the picture-only row loads nothing and closes the list
   EXPECT_FALSE(g.Shown("save_load_gui/load"));
@@ -216,9 +216,9 @@ TEST(Library, TheListShowsEveryFolderLoadsAndDeletes) {
   g.Frames(1);
   c.LoadCreation("Tower");
   g.Frames(2);
-  ASSERT_EQ(cr->creation_data->blocks.size(), 3u);
-  EXPECT_EQ(cr->creation_data->blocks[0]->id.str(), tower_id);
-  EXPECT_EQ(cr->creation_data->name.str(), "Tower");
+  ASSERT_EQ(cr->record().blocks.size(), 3u);
+  EXPECT_EQ(cr->record().blocks[0]->id.str(), tower_id);
+  EXPECT_EQ(cr->record().name.str(), "Tower");
   EXPECT_EQ(g.mode(), "building");
 
   // Deleting a row removes the folder and the row at once.
@@ -250,8 +250,9 @@ TEST(Worlds, EveryCreationSavedAndLoadedComesBackInOrderWithSuffixes) {
   }
   auto all = g.scene().FindObjectsOfType<creation>();
   ASSERT_EQ(all.size(), at_start + 2);
-  first->creation_data->custom_buttons.Add(std::make_shared<CustomButtonData>());
-  first->creation_data->custom_buttons[0]->is_on = true;
+  auto lit = std::make_shared<CustomButtonData>();
+  lit->is_on = true;
+  first->AddControl(lit);
 
   c.SaveWorldOpenInput();
   c.SaveWorldInput("Three");
@@ -283,9 +284,9 @@ TEST(Worlds, EveryCreationSavedAndLoadedComesBackInOrderWithSuffixes) {
     Vec3 d = loaded[i]->object()->position() - where[i];
     EXPECT_LT(Dot(d, d), 1e-6f);
   }
-  EXPECT_EQ(loaded[0]->creation_data->blocks.size(), 2u);
-  ASSERT_EQ(loaded[0]->creation_data->custom_buttons.size(), 1u);
-  EXPECT_FALSE(loaded[0]->creation_data->custom_buttons[0]->is_on);
+  EXPECT_EQ(loaded[0]->record().blocks.size(), 2u);
+  ASSERT_EQ(loaded[0]->record().custom_buttons.size(), 1u);
+  EXPECT_FALSE(loaded[0]->record().custom_buttons[0]->is_on);
   EXPECT_EQ(loaded[0]->object()->child_count(), 3u);
 
   // An empty world removes every creation.

@@ -68,7 +68,7 @@ void Monkey(bool touch, unsigned seed) {
   // It got around: out of the creations screen and into the editor's tools.
   EXPECT_GE(visited.size(), 3u);
   size_t blocks = 0;
-  for (creation* cr : g.scene().FindObjectsOfType<creation>()) blocks += cr->creation_data->blocks.size();
+  for (creation* cr : g.scene().FindObjectsOfType<creation>()) blocks += cr->record().blocks.size();
   std::printf("monkey: modes %zu, blocks %zu, links opened %d\n", visited.size(), blocks, opened);
   // Whatever was saved on the way reads back.
   std::error_code ec;

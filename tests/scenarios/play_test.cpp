@@ -38,7 +38,7 @@ TEST(PlayMode, PlayingSavesFirstThenShowsTheControlsAndFollowsTheCreation) {
   EXPECT_FALSE(g.Shown("constructor"));
   EXPECT_EQ(g.mode(), "wait");
   // Autosave is on at the first start: the construction was saved under a generated name.
-  std::string name = cr->creation_data->name.str();
+  std::string name = cr->record().name.str();
   ASSERT_FALSE(name.empty());
   EXPECT_TRUE(fs::exists(fs::path(c.save_folder_name) / name / (name + ".qm2")));
   // Assembled: bodies made, anchors gone.
@@ -72,12 +72,12 @@ TEST(PlayMode, PlayingSavesFirstThenShowsTheControlsAndFollowsTheCreation) {
   // Editing it rebuilds the blocks from the record.
   ASSERT_TRUE(g.Press("controls/leave"));
   c.SelectCreationForEdit(cr);
-  size_t blocks = cr->creation_data->blocks.size();
+  size_t blocks = cr->record().blocks.size();
   ASSERT_TRUE(g.Press("creation_edit_control/frame/edit"));
   g.Frames(2);
   EXPECT_FALSE(cr->inited);
   EXPECT_EQ(g.mode(), "building");
-  EXPECT_EQ(cr->creation_data->blocks.size(), blocks);
+  EXPECT_EQ(cr->record().blocks.size(), blocks);
 }
 
 TEST(PlayMode, WithAutosaveOffNothingIsWritten) {
@@ -131,12 +131,12 @@ TEST(PlayMode, AHingeRebuiltFromItsRecordStillTurns) {
   ASSERT_EQ(g.mode(), "modify_preview");
   ASSERT_TRUE(g.Press("constructor/preview_modifier/tools/create"));
   g.Frames(1);
-  ASSERT_EQ(cr->creation_data->blocks.size(), 2u);
+  ASSERT_EQ(cr->record().blocks.size(), 2u);
 
-  auto rebuilt = std::make_shared<ConstructionSave>(*cr->creation_data);
+  auto rebuilt = std::make_shared<ConstructionSave>(cr->record());
   c.CreateCreation(cr, rebuilt);
   g.Frames(2);
-  ASSERT_EQ(cr->creation_data->blocks.size(), 2u);
+  ASSERT_EQ(cr->record().blocks.size(), 2u);
   cr->InitCreation();
   g.Frames(1);
   // The hinge joins two bodies: the root side and the moving side with the block on it.
@@ -185,7 +185,7 @@ TEST(PlayMode, ACarDrivesOnItsKey) {
     t->direction = w->right().x > 0 ? 1 : -1;
     control->targets.Add(t);
   }
-  cr->creation_data->custom_buttons.Add(control);
+  cr->AddControl(control);
 
   ASSERT_TRUE(g.Press("constructor/building/play"));
   g.Seconds(1.5f);  // assembled; it settles on its wheels

@@ -109,7 +109,7 @@ TEST(Screens, ATenBlockCreationBeingBuiltPaintedAndMarkedForDeleting) {
     g.Frames(1);
     c.PaintColorObjectToColor(cr->creation_objects.back().Get(), colours[k % 3]);
   }
-  EXPECT_EQ(cr->creation_data->blocks.size(), 10u);
+  EXPECT_EQ(cr->record().blocks.size(), 10u);
   Shot(g, "ten_blocks");
   c.SelectObj(3);
   Object* top = cr->creation_objects.back().Get();
