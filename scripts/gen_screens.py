@@ -24,6 +24,18 @@ W = {name: i for i, name in enumerate([
     "push_button", "switch", "slider", "vertical_slider", "next", "tap_control_place", "press_key", "tap_driven",
     "tap_direction", "tap_remove_control", "tap_edit_control", "place", "blocks_driven", "directions"])}
 
+# The texts that subsystems keep in scripts/lang/ join the table by their keys.
+def _subsystem_words():
+    import importlib.util
+    spec = importlib.util.spec_from_file_location("lang_table", os.path.join(os.path.dirname(__file__), "lang_table.py"))
+    mod = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(mod)
+    words, _ = mod.gather()
+    return {row[0]: i for i, row in enumerate(words) if row}
+
+
+W.update({k: v for k, v in _subsystem_words().items() if k not in W})
+
 PANEL = [0.09, 0.11, 0.15, 0.86]
 BAR = [0.09, 0.11, 0.15, 0.72]
 ACCENT = [0.20, 0.55, 0.95, 1]
@@ -72,7 +84,8 @@ def call(op, arg=None, target=CTL, component="constructor"):
     return c
 
 
-def button(name, r, op=None, word=None, literal="", color=None, size=34, extra=None, events=None, children=None):
+def button(name, r, op=None, word=None, literal="", color=None, size=34, extra=None, events=None, children=None,
+           active=True):
     img = {"type": "Image", "corner_radius": -1}
     if color:
         img["color"] = color
@@ -85,7 +98,7 @@ def button(name, r, op=None, word=None, literal="", color=None, size=34, extra=N
     if word is not None or literal:
         kids.append(text("label", word, literal, size))
     kids += children or []
-    return obj(name, [r, img, b] + (extra or []), kids)
+    return obj(name, [r, img, b] + (extra or []), kids, active)
 
 
 def panel(name, r, children, active=True, color=PANEL, radius=-1, extra=None):
@@ -261,6 +274,13 @@ def building_screen():
         toolbar_button("paint", 6, "OpenColorPaint", "paint"),
         button("controls", rect((1, 0), (-360, 40), (300, 140)), "GoToCustomControlsSetup", "controls", size=40),
         button("play", rect((1, 0), (-40, 40), (300, 140)), "InitCreation", "play", color=OK_GREEN, size=44),
+        # The editing tools above them: picking a group of blocks, undo and redo (shown when there is a step).
+        button("group", rect((1, 0), (-40, 200), (300, 110)), call("OpenCorrecting", component="group_correction"),
+               "group_edit", size=36),
+        button("undo", rect((1, 0), (-520, 200), (150, 110)), call("Undo", component="edit_history"), "undo", size=26,
+               active=False),
+        button("redo", rect((1, 0), (-360, 200), (150, 110)), call("Redo", component="edit_history"), "redo", size=26,
+               active=False),
         # Between the catalogue and the play buttons, at any window size.
         panel("hint", rect((0, 0), (560, 30), (660, 110), pivot=(0, 0)), [text("text", "tap_anchor", "", 30, r=stretch(16, 0, 16, 0))],
               color=BAR),
@@ -439,6 +459,55 @@ def controls_editor():
     ], active=False)
 
 
+def correcting_screen():
+    """Group correction: picking blocks, choosing a side to mirror towards, moving the previews."""
+    gc = lambda op, arg=None: call(op, arg, component="group_correction")
+    bottom = lambda i, n, w=300: rect((0.5, 0), ((i - (n - 1) / 2) * (w + 20), 30), (w, 110), pivot=(0.5, 0))
+    select = obj("select_objects", [stretch()], [
+        panel("hint", rect((0.5, 1), (0, -30), (1000, 100), pivot=(0.5, 1)), [text("text", "tap_pick_blocks", "", 38)],
+              color=BAR),
+        button("all", bottom(0, 5), gc("CorrectSelectAll"), "select_all"),
+        button("move", bottom(1, 5), gc("CorrectObjects"), "move", color=ACCENT),
+        button("duplicate", bottom(2, 5), gc("CorrectDuplicateObjects"), "duplicate"),
+        button("mirror", bottom(3, 5), gc("CorrectingReflect"), "mirror"),
+        button("close", bottom(4, 5), gc("CloseCorrecting", False), "cancel"),
+    ], active=False)
+    sides = [("x_plus", "CorrectReflectXPluse", "X+"), ("x_minus", "CorrectReflectXMinuse", "X-"),
+             ("y_plus", "CorrectReflectYPluse", "Y+"), ("y_minus", "CorrectReflectYMinuse", "Y-"),
+             ("z_plus", "CorrectReflectZPluse", "Z+"), ("z_minus", "CorrectReflectZMinuse", "Z-")]
+    reflect = obj("reflect", [stretch(), {"type": "Image", "color": [0, 0, 0, 0.35]}], [
+        panel("frame", rect((0.5, 0.5), (0, 0), (1000, 520)), [
+            text("question", "mirror_side", "", 44, r=rect((0.5, 1), (0, -30), (920, 100), pivot=(0.5, 1))),
+            *[button(name, rect((0.5, 0.5), (-300 + (i % 3) * 300, 40 - (i // 3) * 140), (260, 110)), gc(op), None,
+                     label) for i, (name, op, label) in enumerate(sides)],
+            button("cancel", rect((0.5, 0), (0, 30), (300, 100), pivot=(0.5, 0)), gc("CorrectingCancelReflect"),
+                   "cancel"),
+        ]),
+    ], active=False)
+    arrows = [("x_plus", [1, 0, 0], "X+"), ("x_minus", [-1, 0, 0], "X-"), ("y_plus", [0, 1, 0], "Y+"),
+              ("y_minus", [0, -1, 0], "Y-"), ("z_plus", [0, 0, 1], "Z+"), ("z_minus", [0, 0, -1], "Z-")]
+    arrow_buttons = []
+    for i, (name, v, label) in enumerate(arrows):
+        b = button(name, rect((0, 0), (30 + (i % 2) * 150, 200 + (i // 2) * 130), (135, 115), pivot=(0, 0)), None,
+                   None, label, extra=[{"type": "correction_manipulator", "move_vector": v}], events=[])
+        b["components"][2]["on_press"] = [{"target": ".", "component": "correction_manipulator", "op": "Press"}]
+        b["components"][2]["on_release"] = [{"target": ".", "component": "correction_manipulator", "op": "Release"}]
+        arrow_buttons.append(b)
+    turns = [("turn_x", [1, 0, 0], "X 90°"), ("turn_y", [0, 1, 0], "Y 90°"), ("turn_z", [0, 0, 1], "Z 90°")]
+    turn_buttons = [button(name, rect((1, 0), (-30, 200 + i * 130), (200, 115), pivot=(1, 0)), None, None, label,
+                           extra=[{"type": "correcting_rotator", "direction": v, "angle": 90}],
+                           events=[{"target": ".", "component": "correcting_rotator", "op": "Click"}])
+                    for i, (name, v, label) in enumerate(turns)]
+    manipulate = obj("manipulate", [stretch()], [
+        *arrow_buttons, *turn_buttons,
+        button("move_mode", bottom(0, 4), gc("SwichManipulatorToMove"), "move"),
+        button("turn_mode", bottom(1, 4), gc("SwichManipulatorToRotation"), "turn"),
+        button("apply", bottom(2, 4), gc("CorrectingEnd"), "apply", color=OK_GREEN),
+        button("cancel", bottom(3, 4), gc("CloseCorrecting", True), "cancel"),
+    ], active=False)
+    return group("correcting", stretch(), [select, reflect, manipulate], active=False)
+
+
 def constructor_screens():
     return group("constructor", stretch(), [
         building_screen(),
@@ -446,7 +515,7 @@ def constructor_screens():
         *deleting_screens(),
         focus_screen(),
         paint_screen(),
-        group("correcting", stretch(), [], active=False),
+        correcting_screen(),
         controls_editor(),
     ], active=False)
 
@@ -592,7 +661,7 @@ def constructor_object():
         "name": "constructor",
         "layer": "UI",
         "components": [ctl, {"type": "Canvas", "reference_resolution": [1920, 1080], "match_width_or_height": 0.5},
-                       {"type": "cloud_save"}],
+                       {"type": "cloud_save"}, {"type": "group_correction"}, {"type": "edit_history"}],
         "children": [
             creations_screen(),
             new_creation_screen(),

@@ -349,6 +349,10 @@ void creation::RestoreFrom(const ConstructionSave& from) {
   std::shared_ptr<const ConstructionSave> before;
   if (Observed()) before = std::make_shared<ConstructionSave>(*record_);
   record_->custom_buttons = from.custom_buttons;
+  // The block list was filled anew one block at a time; it takes the size it had in the record it was
+  // made from, so that the rebuilt record writes the same stream (a load saved again, an undo).
+  record_->blocks.capacity = from.blocks.capacity;
+  record_->blocks.version = from.blocks.version;
   for (const auto& control : record_->custom_buttons)
     if (control) control->is_on = false;
   record_->name = from.name;

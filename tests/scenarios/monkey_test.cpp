@@ -23,7 +23,8 @@ namespace {
 
 const std::set<std::string> kModes = {"wait", "building", "modify_preview", "deleting", "focus", "color_paint",
                                       "create_new_creation", "create_pc_button_input", "create_button_pos",
-                                      "create_button_objs", "change_directions"};
+                                      "create_button_objs", "change_directions", "correcting_select_obj",
+                                      "correction_move"};
 
 void Monkey(bool touch, unsigned seed) {
   int opened = 0;
