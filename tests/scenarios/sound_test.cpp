@@ -1,0 +1,178 @@
+// What the player hears in the game scene, rendered through the loopback output frame by frame: the
+// music from the start, the interface sounds over it, the music toggle; and the language the game
+// starts in when the stored one has no table.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "editor/audio_man.h"
+#include "editor/localizator.h"
+#include "editor/ui_glue.h"
+#include "platform/audio/audio.h"
+#include "platform/io/log.h"
+#include "platform/io/settings.h"
+#include "platform/scene/scene.h"
+#include "scenarios/harness.h"
+
+namespace bm {
+namespace {
+
+constexpr int kRate = 44100;
+constexpr float kSilence = 1e-4f;  // RMS of the mix with nothing sounding (it is exactly 0 in practice)
+
+// Root mean square of the left channel of an interleaved stereo mix, frames [from, to).
+float Rms(const std::vector<float>& mix, size_t from, size_t to) {
+  double sum = 0;
+  for (size_t i = from; i < to; ++i) sum += mix[2 * i] * mix[2 * i];
+  return static_cast<float>(std::sqrt(sum / static_cast<double>(std::max<size_t>(to - from, 1))));
+}
+
+// RMS of what lies above about 1.5 kHz (a two-pole high-pass of the left channel): where the interface
+// sounds live and the music hardly reaches.
+float BrightRms(const std::vector<float>& mix, size_t from, size_t to) {
+  const float a = 1 - std::exp(-2 * 3.14159265f * 1500.0f / kRate);
+  float low1 = 0, low2 = 0;
+  double sum = 0;
+  for (size_t i = from; i < to; ++i) {
+    float x = mix[2 * i];
+    low1 += a * (x - low1);
+    low2 += a * (low1 - low2);
+    float high = x - low2;
+    if (i >= from + 64) sum += high * high;  // skip the filter's start
+  }
+  return static_cast<float>(std::sqrt(sum / static_cast<double>(std::max<size_t>(to - from, 65) - 64)));
+}
+
+class GameSound : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Audio::OpenLoopback(kRate));
+    GameHarness::Options o;
+    o.start_frames = 0;
+    game = std::make_unique<GameHarness>(o);
+    player = game->scene().FindObjectOfType<audio_man>(true);
+    ASSERT_NE(player, nullptr);
+  }
+  void TearDown() override {
+    game.reset();
+    Audio::Close();
+  }
+
+  size_t frames_heard() const { return mix.size() / 2; }
+  // Renders `seconds` of what the device plays now.
+  void Listen(float seconds) {
+    std::vector<float> part = Audio::Render(static_cast<int>(seconds * kRate));
+    mix.insert(mix.end(), part.begin(), part.end());
+  }
+  // Game frames of 1/60 s, each followed by its stretch of sound.
+  void Play(int frames) {
+    for (int i = 0; i < frames; ++i) {
+      game->Frames(1);
+      Listen(1.0f / 60);
+    }
+  }
+  // What the next `seconds` sound like after an action (it starts at the first rendered sample).
+  struct Heard {
+    float rms, bright;
+  };
+  Heard After(float seconds) {
+    size_t from = frames_heard();
+    Listen(seconds);
+    return {Rms(mix, from, frames_heard()), BrightRms(mix, from, frames_heard())};
+  }
+
+  std::unique_ptr<GameHarness> game;
+  audio_man* player = nullptr;
+  std::vector<float> mix;  // stereo, interleaved
+};
+
+TEST_F(GameSound, TheMusicPlaysFromTheStartAndAClickIsHeardOverIt) {
+  Play(60);
+  ASSERT_TRUE(player->music_playing());
+  // A second of music: well above silence all through, and never clipped.
+  for (float from : {0.1f, 0.4f, 0.7f}) {
+    auto a = static_cast<size_t>(from * kRate), b = static_cast<size_t>((from + 0.25f) * kRate);
+    EXPECT_GT(Rms(mix, a, b), 0.01f) << "music at " << from << " s";
+  }
+  EXPECT_LE(*std::max_element(mix.begin(), mix.end()), 1.0f);
+  Heard music = After(0.05f);
+
+  // Opening the settings clicks: a bright sound over the music, gone again soon.
+  int clicks = player->sounds_played(SoundType::click);
+  ASSERT_TRUE(game->Press("creations/settings"));
+  EXPECT_EQ(player->sounds_played(SoundType::click), clicks + 1);
+  Heard click = After(0.05f);
+  Listen(0.3f);
+  Heard later = After(0.05f);
+  EXPECT_GT(click.bright, 4 * music.bright + 0.005f) << "click " << click.bright << ", music " << music.bright;
+  EXPECT_LT(later.bright, click.bright / 4);
+  EXPECT_GT(later.rms, 0.01f);  // the music goes on
+}
+
+TEST_F(GameSound, TheMusicToggleSilencesTheMusicAndBringsItBack) {
+  Play(30);
+  ASSERT_TRUE(game->Press("creations/settings"));
+  ASSERT_TRUE(game->Press("settings_window/music"));  // off (it is on at first start)
+  EXPECT_EQ(Settings::Get().GetInt("Music", 0), 1);
+  Listen(0.3f);  // the toggle's own click dies away
+  EXPECT_LT(After(0.5f).rms, kSilence);
+  ASSERT_TRUE(game->Press("settings_window/music"));  // on again
+  Listen(0.1f);
+  EXPECT_GT(After(0.5f).rms, 0.01f);
+}
+
+TEST_F(GameSound, ASoundWithoutAClipIsNeitherCountedNorHeard) {
+  Play(2);
+  player->OnOffMusic(false);
+  Listen(0.2f);
+  for (SoundType type : {SoundType::create, SoundType::delete_, SoundType::click, SoundType::allert}) {
+    SCOPED_TRACE(static_cast<int>(type));
+    int before = player->sounds_played(type);
+    player->PlaySound(type);
+    EXPECT_EQ(player->sounds_played(type), before + 1);
+    EXPECT_GT(After(0.1f).rms, 0.005f);
+    Listen(0.6f);
+  }
+  player->click_sound = nullptr;
+  int before = player->sounds_played(SoundType::click);
+  player->PlaySound(SoundType::click);
+  EXPECT_EQ(player->sounds_played(SoundType::click), before);
+  EXPECT_LT(After(0.1f).rms, kSilence);
+}
+
+TEST_F(GameSound, ASoundPlayerWithoutClipsSaysSoAtStart) {
+  Play(1);
+  TakeLoggedLines();
+  game->scene().CreateObject("bare sound")->AddComponent<audio_man>();
+  std::string lines = TakeLoggedLines();
+  for (const char* field : {"create_sound", "delete_sound", "click_sound", "allert_sound", "treck"})
+    EXPECT_NE(lines.find(std::string("no clip for ") + field), std::string::npos) << field << "\n" << lines;
+}
+
+TEST(Languages, AStoredLanguageWithoutATableFallsBackToTheDefaultAndIsNotOverwritten) {
+  std::filesystem::path data;
+  {
+    GameHarness first;
+    data = first.data_folder();
+    first.KeepDataFolder();
+    // A language the platform knows but the game has no table for.
+    Settings::Get().SetString("SelectedLanguage", "French");
+    Settings::Get().Save();
+  }
+  GameHarness::Options o;
+  o.data_folder = data;
+  GameHarness g(o);
+  ASSERT_TRUE(localizator::instance);
+  EXPECT_FALSE(localizator::instance->cur_lang.lang.empty());
+  EXPECT_FALSE(GetUiText(g.Find("creations/title_bar/title")).empty());
+  EXPECT_EQ(Settings::Get().GetString("SelectedLanguage"), "French");
+  // Choosing a language the game has still works and is stored.
+  localizator::instance->SetLanguage("German");
+  EXPECT_EQ(GetUiText(g.Find("creations/title_bar/title")), "Kreationen");
+  EXPECT_EQ(Settings::Get().GetString("SelectedLanguage"), "German");
+}
+
+}  // namespace
+}  // namespace bm
