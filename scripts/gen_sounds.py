@@ -438,17 +438,43 @@ SECTIONS = [
 ]
 
 
-def melody_for(section, chords, rnd):
+SCALE = [57, 59, 60, 62, 64, 65, 67, 69, 71, 72, 74, 76, 77, 79, 81, 83]
+
+
+def ornament(notes, rnd):
+    """The theme coming back: where a note is held two beats or more, a passing scale step leads on."""
+    out = []
+    for k, (beat, n, length, vel) in enumerate(notes):
+        nxt_beat, nxt = (notes[k + 1][0], notes[k + 1][1]) if k + 1 < len(notes) else (beat + length, n)
+        gap = nxt_beat - beat
+        if gap >= 2 and n in SCALE and rnd.random() < 0.8:
+            i = SCALE.index(n)
+            step = SCALE[min(i + 1, len(SCALE) - 1)] if nxt >= n else SCALE[max(i - 1, 0)]
+            out += [(beat, n, gap - 0.5, vel), (beat + gap - 0.5, step, 0.5, vel * 0.7)]
+        else:
+            out.append((beat, n, length, vel))
+    return out
+
+
+def melody_for(section, chords, rnd, theme=None):
     """A melody of (beat offset, MIDI note, length in beats, velocity) for one section.
 
-    Phrases of two bars: a motif on the chord tones answered by a varied copy; the second theme bends the
-    motif, the bridge uses long notes only."""
-    scale = [60, 62, 64, 65, 67, 69, 71, 72, 74, 76, 77, 79, 81]
+    Phrases of two bars: a motif on the chord tones answered by a varied copy. The second theme plays
+    the first one's opening four bars again, ornamented, then a new ending over its new chords; the
+    bridge holds long notes only."""
+    scale = [p for p in SCALE if 60 <= p <= 81]
     motif = [(0, 2, 1.0), (1, 1, 0.8), (1.5, 0.5, 0.7), (2, 2, 0.9)]  # (beat, length, velocity)
     notes = []
+    if section == "theme2" and theme:
+        notes = ornament([n for n in theme if n[0] < 16], rnd)
     for bar, chord in enumerate(chords):
+        if section == "theme2" and theme and bar < 4:
+            continue
         tones = sorted({n % 12 for n in chord})
         in_chord = [p for p in range(60, 82) if p % 12 in tones]
+        # Passing notes from the scale, but none a semitone from a chord tone outside it (G over E7).
+        outside = [t for t in tones if t not in {p % 12 for p in scale}]
+        passing = sorted(set(in_chord) | {p for p in scale if all((p - t) % 12 not in (1, 11) for t in outside)})
         base = bar * 4
         if section == "bridge":
             if bar % 2 == 0:
@@ -457,17 +483,21 @@ def melody_for(section, chords, rnd):
         rhythm = motif if bar % 2 == 0 else [(0, 1, 0.9), (1, 1, 0.7), (2, 1.5, 0.8), (3.5, 0.5, 0.6)]
         if section == "lift":
             rhythm = [(0, 0.5, 0.8), (0.5, 0.5, 0.6), (1, 1, 0.8), (2, 0.5, 0.7), (2.5, 1.5, 0.9)]
-        prev = None
-        for i, (beat, length, vel) in enumerate(rhythm):
+        if section == "theme2" and bar == 7:  # the last bar before the bridge settles on one long note
+            rhythm = [(0, 1, 0.8), (1, 3, 0.7)]
+        prev = notes[-1][1] if notes else None
+        for beat, length, vel in rhythm:
             strong = beat in (0, 2)
-            pool = in_chord if strong else scale
+            pool = in_chord if strong else passing
             if prev is None:
                 choice = rnd.choice(in_chord[3:8])
             else:
+                # Small steps, drawn towards the middle of the range so the line neither sinks nor climbs.
                 near = [p for p in pool if abs(p - prev) <= (4 if strong else 2) and p != prev]
-                choice = rnd.choice(near or in_chord)
-            if section == "theme2" and i == len(rhythm) - 1 and bar % 2 == 1:
-                choice = max(in_chord[:9]) if rnd.random() < 0.5 else choice
+                if near:
+                    choice = rnd.choices(near, [1 / (1 + abs(p - 71) / 4) for p in near])[0]
+                else:
+                    choice = min(in_chord, key=lambda p: abs(p - prev))
             notes.append((base + beat, choice, length, vel))
             prev = choice
     return notes
@@ -559,6 +589,7 @@ def music():
         return cache[key]
 
     bar = 0
+    theme = None
     for section, chords in SECTIONS:
         quiet = section == "bridge"
         for k, chord in enumerate(chords):
@@ -593,7 +624,10 @@ def music():
             bar += 1
         # The melody of the section.
         first = (bar - len(chords)) * 4
-        for beat, n, beats, vel in melody_for(section, chords, rnd):
+        line = melody_for(section, chords, rnd, theme)
+        if section == "theme":
+            theme = line
+        for beat, n, beats, vel in line:
             key = ("mel", n, beats)
             voice = cached(key, lambda: epiano(note_hz(n), beats * BEAT + 0.6, 1.0))
             add_into(out, voice, (first + beat) * BEAT, 0.22 * vel, wrap=True)
@@ -632,6 +666,8 @@ def check():
     print(f"{'clip':24} {'len s':>7} {'peak':>6} {'rms dB':>7} {'clipped':>7} {'dc':>7} "
           f"{'seam':>6} {'low':>5} {'mid':>5} {'high':>5}")
     for name in sorted(os.listdir(OUT)):
+        if not name.endswith((".wav", ".ogg")):
+            continue
         rate, x = read_clip(os.path.join(OUT, name))
         peak = max(abs(v) for v in x)
         rms = math.sqrt(sum(v * v for v in x) / len(x))

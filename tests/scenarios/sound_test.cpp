@@ -29,25 +29,11 @@ float Rms(const std::vector<float>& mix, size_t from, size_t to) {
   return static_cast<float>(std::sqrt(sum / static_cast<double>(std::max<size_t>(to - from, 1))));
 }
 
-// RMS of what lies above about 1.5 kHz (a two-pole high-pass of the left channel): where the interface
-// sounds live and the music hardly reaches.
-float BrightRms(const std::vector<float>& mix, size_t from, size_t to) {
-  const float a = 1 - std::exp(-2 * 3.14159265f * 1500.0f / kRate);
-  float low1 = 0, low2 = 0;
-  double sum = 0;
-  for (size_t i = from; i < to; ++i) {
-    float x = mix[2 * i];
-    low1 += a * (x - low1);
-    low2 += a * (low1 - low2);
-    float high = x - low2;
-    if (i >= from + 64) sum += high * high;  // skip the filter's start
-  }
-  return static_cast<float>(std::sqrt(sum / static_cast<double>(std::max<size_t>(to - from, 65) - 64)));
-}
-
 class GameSound : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Start(); }
+  void TearDown() override { Stop(); }
+  void Start() {
     ASSERT_TRUE(Audio::OpenLoopback(kRate));
     GameHarness::Options o;
     o.start_frames = 0;
@@ -55,9 +41,10 @@ class GameSound : public ::testing::Test {
     player = game->scene().FindObjectOfType<audio_man>(true);
     ASSERT_NE(player, nullptr);
   }
-  void TearDown() override {
+  void Stop() {
     game.reset();
     Audio::Close();
+    mix.clear();
   }
 
   size_t frames_heard() const { return mix.size() / 2; }
@@ -74,13 +61,10 @@ class GameSound : public ::testing::Test {
     }
   }
   // What the next `seconds` sound like after an action (it starts at the first rendered sample).
-  struct Heard {
-    float rms, bright;
-  };
-  Heard After(float seconds) {
+  float After(float seconds) {
     size_t from = frames_heard();
     Listen(seconds);
-    return {Rms(mix, from, frames_heard()), BrightRms(mix, from, frames_heard())};
+    return Rms(mix, from, frames_heard());
   }
 
   std::unique_ptr<GameHarness> game;
@@ -97,18 +81,31 @@ TEST_F(GameSound, TheMusicPlaysFromTheStartAndAClickIsHeardOverIt) {
     EXPECT_GT(Rms(mix, a, b), 0.01f) << "music at " << from << " s";
   }
   EXPECT_LE(*std::max_element(mix.begin(), mix.end()), 1.0f);
-  Heard music = After(0.05f);
 
-  // Opening the settings clicks: a bright sound over the music, gone again soon.
+  // Opening the settings clicks. The same start is heard again without the press: what differs
+  // between the two is the click alone (the mix is rendered exactly alike).
   int clicks = player->sounds_played(SoundType::click);
+  int first = game->input().frame();
   ASSERT_TRUE(game->Press("creations/settings"));
+  int gesture = game->input().frame() - first;
   EXPECT_EQ(player->sounds_played(SoundType::click), clicks + 1);
-  Heard click = After(0.05f);
-  Listen(0.3f);
-  Heard later = After(0.05f);
-  EXPECT_GT(click.bright, 4 * music.bright + 0.005f) << "click " << click.bright << ", music " << music.bright;
-  EXPECT_LT(later.bright, click.bright / 4);
-  EXPECT_GT(later.rms, 0.01f);  // the music goes on
+  size_t pressed = frames_heard();
+  Listen(0.5f);
+  std::vector<float> with_click = mix;
+
+  Stop();
+  Start();
+  Play(60);
+  game->Frames(gesture);
+  Listen(0.5f);
+  ASSERT_EQ(mix.size(), with_click.size());
+  std::vector<float> click(mix.size());
+  for (size_t i = 0; i < mix.size(); ++i) click[i] = with_click[i] - mix[i];
+  auto seconds = [&](float s) { return pressed + static_cast<size_t>(s * kRate); };
+  EXPECT_LT(Rms(click, 0, pressed), kSilence) << "the two runs differ before the press";
+  EXPECT_GT(Rms(click, pressed, seconds(0.03f)), 0.02f) << "no click heard";
+  EXPECT_LT(Rms(click, seconds(0.2f), seconds(0.5f)), kSilence) << "the click goes on";
+  EXPECT_GT(Rms(mix, seconds(0.2f), seconds(0.5f)), 0.01f);  // and the music does
 }
 
 TEST_F(GameSound, TheMusicToggleSilencesTheMusicAndBringsItBack) {
@@ -117,10 +114,10 @@ TEST_F(GameSound, TheMusicToggleSilencesTheMusicAndBringsItBack) {
   ASSERT_TRUE(game->Press("settings_window/music"));  // off (it is on at first start)
   EXPECT_EQ(Settings::Get().GetInt("Music", 0), 1);
   Listen(0.3f);  // the toggle's own click dies away
-  EXPECT_LT(After(0.5f).rms, kSilence);
+  EXPECT_LT(After(0.5f), kSilence);
   ASSERT_TRUE(game->Press("settings_window/music"));  // on again
   Listen(0.1f);
-  EXPECT_GT(After(0.5f).rms, 0.01f);
+  EXPECT_GT(After(0.5f), 0.01f);
 }
 
 TEST_F(GameSound, ASoundWithoutAClipIsNeitherCountedNorHeard) {
@@ -132,14 +129,14 @@ TEST_F(GameSound, ASoundWithoutAClipIsNeitherCountedNorHeard) {
     int before = player->sounds_played(type);
     player->PlaySound(type);
     EXPECT_EQ(player->sounds_played(type), before + 1);
-    EXPECT_GT(After(0.1f).rms, 0.005f);
+    EXPECT_GT(After(0.1f), 0.005f);
     Listen(0.6f);
   }
   player->click_sound = nullptr;
   int before = player->sounds_played(SoundType::click);
   player->PlaySound(SoundType::click);
   EXPECT_EQ(player->sounds_played(SoundType::click), before);
-  EXPECT_LT(After(0.1f).rms, kSilence);
+  EXPECT_LT(After(0.1f), kSilence);
 }
 
 TEST_F(GameSound, ASoundPlayerWithoutClipsSaysSoAtStart) {
