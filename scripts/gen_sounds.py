@@ -69,7 +69,7 @@ def write_ogg(path, samples, peak, quality=3):
     with tempfile.TemporaryDirectory() as tmp:
         wav = os.path.join(tmp, "music.wav")
         write_wav(wav, samples, peak)
-        subprocess.run(["oggenc", "-Q", "-q", str(quality), "-o", path, wav], check=True)
+        subprocess.run(["oggenc", "-Q", "-q", str(quality), "-s", "4242", "-o", path, wav], check=True)
 
 
 # ---- voices ----------------------------------------------------------------------------------------
@@ -360,7 +360,8 @@ def splash():
     for k in range(18):
         f0 = rnd.uniform(600, 1400)
         d = shape(sweep(f0, f0 * 1.8, 0.05), lambda t: decay(t, 0.001, 0.015))
-        add_into(drops, d, 0.08 + rnd.random() * 0.9, 0.25 * rnd.uniform(0.5, 1))
+        at = 0.08 + rnd.random() ** 1.3 * 0.9  # thicker at first, thinning out
+        add_into(drops, d, at, 0.2 * rnd.uniform(0.5, 1) * (1 - at / 1.2))
     return tail_fade(mix((1.0, hit), (1.0, drops)), 0.1)
 
 

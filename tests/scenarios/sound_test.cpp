@@ -80,7 +80,6 @@ TEST_F(GameSound, TheMusicPlaysFromTheStartAndAClickIsHeardOverIt) {
     auto a = static_cast<size_t>(from * kRate), b = static_cast<size_t>((from + 0.25f) * kRate);
     EXPECT_GT(Rms(mix, a, b), 0.01f) << "music at " << from << " s";
   }
-  EXPECT_LE(*std::max_element(mix.begin(), mix.end()), 1.0f);
 
   // Opening the settings clicks. The same start is heard again without the press: what differs
   // between the two is the click alone (the mix is rendered exactly alike).
@@ -92,6 +91,8 @@ TEST_F(GameSound, TheMusicPlaysFromTheStartAndAClickIsHeardOverIt) {
   size_t pressed = frames_heard();
   Listen(0.5f);
   std::vector<float> with_click = mix;
+  auto loudest = std::minmax_element(with_click.begin(), with_click.end());
+  EXPECT_LE(std::max(-*loudest.first, *loudest.second), 1.0f) << "the click over the music clips";
 
   Stop();
   Start();
