@@ -698,7 +698,9 @@ def world_objects():
         {"name": "ground", "components": [
             {"type": "MeshRenderer", "material": "ground"},
             {"type": "terrain", "size": 400, "resolution": 160, "hill_height": 9, "flat_radius": 40}]},
-        {"name": "sound", "components": [{"type": "audio_man"}, {"type": "AudioSource"}]},
+        {"name": "sound", "components": [{"type": "audio_man", "create_sound": "create", "delete_sound": "delete",
+                                           "click_sound": "click", "allert_sound": "allert", "treck": "music"},
+                                          {"type": "AudioSource"}]},
         {"name": "languages", "components": [{"type": "localizator", "auto": True}]},
         # A few empty creations to build on: one in front of the camera, two further out.
         {"include": "prefabs/creation.json", "position": [0, 0.5, 0]},

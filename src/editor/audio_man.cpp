@@ -1,10 +1,17 @@
 #include "editor/audio_man.h"
 
+#include "platform/io/log.h"
 #include "platform/scene/object.h"
 
 namespace bm {
 
 void audio_man::Awake() {
+  // A clip the scene does not give stays silent all game: say so once, at start.
+  const std::pair<const char*, const AudioClipRef*> clips[] = {{"create_sound", &create_sound}, {"delete_sound", &delete_sound},
+                                                               {"click_sound", &click_sound},   {"allert_sound", &allert_sound},
+                                                               {"treck", &treck}};
+  for (auto& [field, clip] : clips)
+    if (!*clip) Log(std::string("audio_man: no clip for ") + field + "; that sound is not played");
   AudioSource* source = GetComponent<AudioSource>();
   if (!source) source = object()->AddComponent<AudioSource>();
   aud = source;
@@ -34,10 +41,11 @@ void audio_man::OnOffMusic(bool b) {
 void audio_man::PlaySound(SoundType type) {
   int i = static_cast<int>(type);
   if (i < 0 || i > 3) return;
-  ++counts_[i];
   const AudioClipRef clips[] = {create_sound, delete_sound, click_sound, allert_sound};
   AudioSource* source = aud.Get();
-  if (source && clips[i]) source->PlayOneShot(clips[i], 1.0f / (music_volume > 0 ? music_volume : 1.0f));
+  if (!source || !clips[i]) return;
+  source->PlayOneShot(clips[i], 1.0f / (music_volume > 0 ? music_volume : 1.0f));
+  ++counts_[i];
 }
 
 }  // namespace bm

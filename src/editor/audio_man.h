@@ -20,7 +20,7 @@ class audio_man : public Component {
   void OnOffMusic(bool b);
   void PlaySound(SoundType type);
   bool music_playing() const { return music_on_; }
-  /// Sounds played since start, in order (what a scenario test can check without a sound device).
+  /// Sounds handed to the source since start (a type without a clip is never counted).
   int sounds_played(SoundType type) const { return counts_[static_cast<int>(type)]; }
 
  private:

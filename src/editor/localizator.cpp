@@ -102,10 +102,13 @@ void localizator::ChooseAtStart() {
   Settings& st = Settings::Get();
   if (st.HasKey("SelectedLanguage")) {
     std::string stored = st.GetString("SelectedLanguage");
-    if (IsPlatformLanguage(stored)) {
+    // A language we have no table for (an older build's choice, an edited store) would blank every
+    // label: the default choice applies instead, and the stored value is left as it is.
+    if (IsPlatformLanguage(stored) && HasLanguage(stored)) {
       SetLanguage(stored);
       return;
     }
+    Log("language \"" + stored + "\" has no table; choosing the default");
   }
   if (localisations.size() > 1) cur_lang = localisations[1];
   else if (!localisations.empty()) cur_lang = localisations[0];
@@ -133,6 +136,7 @@ void localizator::SetLanguage(const std::string& lang) {
 }
 
 void localizator::SaveSelectedLanguage() {
+  if (cur_lang.lang.empty()) return;  // no table chosen yet: nothing worth remembering
   Settings::Get().SetString("SelectedLanguage", cur_lang.lang);
   Settings::Get().Save();
 }

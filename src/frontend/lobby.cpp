@@ -6,7 +6,6 @@
 
 #include "editor/links.h"
 #include "platform/app/app.h"
-#include "platform/app/scheduler.h"
 #include "platform/app/system.h"
 #include "platform/io/log.h"
 #include "platform/io/settings.h"
@@ -122,6 +121,9 @@ std::function<std::unique_ptr<AdService>()>& Ads::ServiceFactory() {
 }
 
 void Ads::Awake() {
+  // The start scene entered again brings a second pacer on an object that is on its way out (its
+  // Instance removes it): the first one stays the instance and keeps its service and timer.
+  if (instance && instance != this) return;
   instance = this;
   service_ = ServiceFactory()();
   service_->Configure(true, MemoryMb());
@@ -132,7 +134,14 @@ void Ads::Awake() {
   service_->on_failed_to_show = [this] { service_->RequestAppOpen(); };
   service_->on_closed = [this] { service_->RequestAppOpen(); };
   service_->RequestAppOpen();
-  Scheduler::Current().After(appOpenTimer, [this] { StartAppOpen(); }, this);
+}
+
+// Counted here rather than scheduled: the pacer outlives the scene it was made in, and a scene change
+// drops the scene's scheduled tasks (pressing play within the first seconds would lose the timer).
+void Ads::Update(float dt) {
+  if (startAppOpen || !service_) return;
+  waited_ += dt;
+  if (waited_ >= appOpenTimer) StartAppOpen();
 }
 
 void Ads::OnDestroy() {

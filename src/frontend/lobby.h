@@ -85,6 +85,7 @@ class Ads : public Component {
 
   void Awake() override;
   void OnDestroy() override;
+  void Update(float dt) override;
   /// The app came back to the foreground.
   void OnAppForeground();
   void StartAppOpen() { startAppOpen = true; }
@@ -94,6 +95,7 @@ class Ads : public Component {
   void ShowWhenLoaded();
   std::unique_ptr<AdService> service_;
   bool waiting_for_load_ = false;
+  float waited_ = 0;  ///< game time since the pacer was made, until app-open advertisements may show
 };
 
 }  // namespace bm

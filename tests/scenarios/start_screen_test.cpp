@@ -171,5 +171,32 @@ TEST(AppOpenAds, NothingInTheFirstTenSecondsThenShownWhenReadyOrOnceLoaded) {
   Ads::ServiceFactory() = [] { return std::make_unique<NoAdvertising>(); };
 }
 
+TEST(AppOpenAds, ThePacerKeepsWorkingAfterTheStartScreenIsEnteredAgain) {
+  std::vector<FakeAds*> made;
+  Ads::ServiceFactory() = [&] {
+    auto f = std::make_unique<FakeAds>();
+    made.push_back(f.get());
+    return f;
+  };
+  GameHarness g(Start());
+  Ads* first = Ads::instance;
+  ASSERT_TRUE(first && made.size() == 1u);
+  FakeAds* fake = made[0];
+  g.scene().FindObjectOfType<lobby>()->AcceptPP();
+  ASSERT_TRUE(g.Press("lobby/main/play"));
+  g.Frames(3);
+  std::string error;
+  ASSERT_TRUE(g.app().LoadSceneNow("start", error)) << error;
+  g.Frames(2);
+  // The newcomer's object is gone; the first pacer is still the one the return-to-app handler reaches.
+  EXPECT_EQ(Ads::instance, first);
+  ASSERT_TRUE(Ads::instance);
+  g.Seconds(10.5f);
+  fake->ready = true;
+  Ads::instance->OnAppForeground();
+  EXPECT_EQ(fake->shows, 1);
+  Ads::ServiceFactory() = [] { return std::make_unique<NoAdvertising>(); };
+}
+
 }  // namespace
 }  // namespace bm

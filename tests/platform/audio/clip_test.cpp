@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -201,6 +203,68 @@ TEST(AudioClipDecode, TheGamesOwnSoundsDecode) {
     EXPECT_GT(clip->length(), 0.0f);
   }
   EXPECT_GT(found, 0) << "no sounds in " << folder;
+}
+
+// The clips the game and its features use, as the generator writes them: long enough, loud enough,
+// never clipped, one-shots that end in silence and loops that join without a click.
+TEST(AudioClipDecode, TheGamesOwnSoundsAreFitToPlay) {
+  struct Case {
+    const char* name;
+    float min_length, max_length;
+    bool loop;
+  } cases[] = {
+      {"click", 0.02f, 0.12f, false},        {"create", 0.1f, 0.5f, false},        {"delete", 0.1f, 0.6f, false},
+      {"allert", 0.2f, 0.8f, false},         {"cannon_shot", 0.5f, 2.0f, false},   {"rocket_launch", 0.8f, 2.5f, false},
+      {"explosion", 1.0f, 3.0f, false},      {"fire_loop", 1.0f, 4.0f, true},      {"beam_hum", 1.0f, 4.0f, true},
+      {"impact", 0.15f, 0.8f, false},        {"thruster_loop", 1.0f, 4.0f, true},  {"splash", 0.5f, 2.0f, false},
+      {"goblin_shout", 0.3f, 1.2f, false},   {"goblin_death", 0.5f, 1.5f, false},  {"bow_shot", 0.2f, 1.0f, false},
+      {"hitch_clunk", 0.1f, 0.6f, false},    {"lamp_switch", 0.02f, 0.2f, false},  {"music", 60.0f, 180.0f, true},
+  };
+  ClearAudioClipCache();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AudioClipRef clip = LoadAudioClip(c.name);
+    ASSERT_TRUE(clip);
+    EXPECT_GE(clip->length(), c.min_length);
+    EXPECT_LE(clip->length(), c.max_length);
+    const std::vector<int16_t>& s = clip->samples();
+    ASSERT_GT(s.size(), 2u);
+    int peak = 0, clipped = 0, steepest = 0;
+    double sum = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+      int v = std::abs(static_cast<int>(s[i]));
+      peak = std::max(peak, v);
+      clipped += v >= 32767;
+      sum += s[i];
+      if (i) steepest = std::max(steepest, std::abs(s[i] - s[i - 1]));
+    }
+    EXPECT_GT(peak, 32767 * 3 / 10) << "too quiet";
+    EXPECT_EQ(clipped, 0);
+    EXPECT_LT(std::abs(sum / static_cast<double>(s.size())), 0.01 * 32767) << "off centre";
+    if (c.loop) {
+      EXPECT_LE(std::abs(s.front() - s.back()), steepest) << "the loop's seam clicks";
+    } else {
+      EXPECT_LT(std::abs(s.back()), 32767 / 50) << "ends on a step";
+    }
+  }
+}
+
+// The music must not be one short phrase over and over: its quarters differ from each other.
+TEST(AudioClipDecode, TheMusicChangesAlongItsLoop) {
+  ClearAudioClipCache();
+  AudioClipRef music = LoadAudioClip("music");
+  ASSERT_TRUE(music);
+  const std::vector<int16_t>& s = music->samples();
+  size_t quarter = s.size() / 4;
+  auto correlation = [&](size_t a, size_t b) {
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t i = 0; i < quarter; ++i) {
+      double x = s[a + i], y = s[b + i];
+      ab += x * y, aa += x * x, bb += y * y;
+    }
+    return ab / std::sqrt(aa * bb + 1e-9);
+  };
+  for (size_t q = 1; q < 4; ++q) EXPECT_LT(correlation(0, q * quarter), 0.8) << "quarter " << q;
 }
 
 class ClipAssets : public ::testing::Test {
