@@ -167,7 +167,7 @@ def rocket_body(components, active_exhaust, radius=0.09, length=0.6):
 def homing_rocket():
     comps, children = rocket_body([
         {"type": "RigidBody", "is_kinematic": True, "use_gravity": False},
-        {"type": "autoaim_rocket", "speed": 14, "rotation_speed": 3, "damage": 10, "radius": 2,
+        {"type": "autoaim_rocket", "speed": 14, "rotation_speed": 8, "damage": 10, "radius": 2,
          "time_to_destroy": 8, "explosion_effect": "combat_explosion"}], True)
     return {"name": "homing_rocket", "layer": "Ignore Raycast", "components": comps, "children": children}
 

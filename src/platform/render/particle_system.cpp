@@ -13,6 +13,7 @@ namespace bm {
 
 namespace {
 constexpr float kGravity = 9.81f;
+constexpr float kCollisionSlack = 0.02f;  // m a particle's test ray starts behind it
 }
 
 void ParticleSystem::OnEnable() { render_internal::AddLive(this); }
@@ -129,7 +130,10 @@ void ParticleSystem::Collide(float dt) {
     p.position += p.velocity * dt;
     float length = move.Length();
     RaycastHit hit;
-    if (!world || length <= 0 || !world->Raycast(from, move, &hit, length, mask, QueryTriggers::Ignore)) continue;
+    if (!world || length <= 0) continue;
+    // From a little behind: a particle that ended its last move right on a face still meets it.
+    Vec3 back = move * (kCollisionSlack / length);
+    if (!world->Raycast(from - back, move, &hit, length + kCollisionSlack, mask, QueryTriggers::Ignore)) continue;
     ParticleHit h{hit.object(), hit.point, hit.normal};
     hits_.push_back(h);
     if (collision_bounce > 0) {
