@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/physics/physics_world.h"
 #include "platform/render/internal/live_lists.h"
 #include "platform/scene/object.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/scene.h"
 
 namespace bm {
 
 namespace {
 constexpr float kGravity = 9.81f;
+constexpr float kCollisionSlack = 0.02f;  // m a particle's test ray starts behind it
 }
 
 void ParticleSystem::OnEnable() { render_internal::AddLive(this); }
@@ -94,8 +98,11 @@ void ParticleSystem::Simulate(float dt) {
   for (Particle& p : particles_) {
     p.age += dt;
     p.velocity = (p.velocity + gravity * dt) * keep;
-    p.position += p.velocity * dt;
   }
+  hits_.clear();
+  if (collision) Collide(dt);
+  else
+    for (Particle& p : particles_) p.position += p.velocity * dt;
   particles_.erase(std::remove_if(particles_.begin(), particles_.end(),
                                   [](const Particle& p) { return p.age >= p.lifetime; }),
                    particles_.end());
@@ -114,12 +121,48 @@ void ParticleSystem::Simulate(float dt) {
   Emit(count);
 }
 
+void ParticleSystem::Collide(float dt) {
+  PhysicsWorld* world = object()->scene() ? object()->scene()->FindService<PhysicsWorld>() : nullptr;
+  unsigned mask = collision_layers == -1 ? kDefaultRaycastLayers : static_cast<unsigned>(collision_layers);
+  for (Particle& p : particles_) {
+    Vec3 from = world_space ? p.position : object()->TransformPoint(p.position);
+    Vec3 move = world_space ? p.velocity * dt : object()->TransformDirection(p.velocity * dt);
+    p.position += p.velocity * dt;
+    float length = move.Length();
+    RaycastHit hit;
+    if (!world || length <= 0) continue;
+    // From a little behind: a particle that ended its last move right on a face still meets it.
+    Vec3 back = move * (kCollisionSlack / length);
+    if (!world->Raycast(from - back, move, &hit, length + kCollisionSlack, mask, QueryTriggers::Ignore)) continue;
+    ParticleHit h{hit.object(), hit.point, hit.normal};
+    hits_.push_back(h);
+    if (collision_bounce > 0) {
+      // Back to the surface, moving away from it.
+      Vec3 v = world_space ? p.velocity : object()->TransformDirection(p.velocity);
+      v = (v - hit.normal * (2 * Dot(v, hit.normal))) * collision_bounce;
+      p.velocity = world_space ? v : object()->InverseTransformDirection(v);
+      p.position = world_space ? hit.point : object()->InverseTransformPoint(hit.point);
+    } else {
+      p.age = p.lifetime;
+    }
+    if (on_collision) on_collision(h);
+  }
+}
+
 Color ParticleSystem::ColorOf(const Particle& p) const {
   return Lerp(p.color, end_color, Clamp01(p.age / p.lifetime));
 }
 
 float ParticleSystem::SizeOf(const Particle& p) const {
   return p.size * Lerp(1.0f, end_size, Clamp01(p.age / p.lifetime));
+}
+
+// The collision settings join the effect's registered fields.
+BM_REGISTER(render_particle_collision) {
+  TypeBuilder<ParticleSystem>(Registry::Get().Add("ParticleSystem", typeid(ParticleSystem)))
+      .Field("collision", &ParticleSystem::collision)
+      .Field("collision_bounce", &ParticleSystem::collision_bounce)
+      .Field("collision_layers", &ParticleSystem::collision_layers);
 }
 
 }  // namespace bm

@@ -3,12 +3,19 @@
 // demand, moving under their speed and gravity, fading from a start to an end colour and size over their
 // lifetime, drawn as camera-facing soft discs. Stop() ends the emission only: particles already out live
 // on until their lifetime is over.
+//
+// With `collision` on, particles meet the solid colliders of the scene's physics world (triggers are
+// passed through): each move is tested as a ray from where the particle was to where it goes; at a hit
+// the particle dies (or bounces back with `collision_bounce` of its speed) and the hit is reported to
+// `on_collision` and kept in hits() until the next simulation step.
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <vector>
 
 #include "platform/scene/component.h"
+#include "platform/scene/handle.h"
 #include "platform/scene/math.h"
 
 namespace bm {
@@ -17,6 +24,13 @@ enum class ParticleShape {
   Cone,    ///< along the object's forward axis, spread up to `shape_angle` degrees, from a disc of `shape_radius`
   Sphere,  ///< every direction, from inside a ball of `shape_radius`
   Point,   ///< along the forward axis from the object's origin
+};
+
+/// Where a particle met a collider.
+struct ParticleHit {
+  Handle<Object> object;  ///< the collider's object
+  Vec3 point;
+  Vec3 normal;
 };
 
 struct Particle {
@@ -51,6 +65,13 @@ class ParticleSystem : public Component {
   bool world_space = true;  ///< particles stay where they were emitted when the object moves
   bool additive = false;    ///< glowing particles (fire, sparks); otherwise alpha-blended
   int seed = 1;
+  bool collision = false;      ///< particles meet the world's solid colliders
+  float collision_bounce = 0;  ///< 0: a particle dies where it hits; else it bounces with this much speed
+  int collision_layers = -1;   ///< layer bits tested (-1: every layer but the one rays ignore)
+  /// Called for every particle that hits something, during Simulate (set by code, not copied).
+  std::function<void(const ParticleHit&)> on_collision;
+  /// The hits of the last Simulate.
+  const std::vector<ParticleHit>& hits() const { return hits_; }
 
   /// Starts (or restarts) the emission.
   void Play();
@@ -79,8 +100,10 @@ class ParticleSystem : public Component {
  private:
   void Spawn();
   float Random01();
+  void Collide(float dt);
 
   std::vector<Particle> particles_;
+  std::vector<ParticleHit> hits_;
   bool emitting_ = false;
   float cycle_time_ = 0;
   float emit_debt_ = 0;
