@@ -41,14 +41,14 @@ TEST_F(CombatAssemblyTest, EveryBodyButTheRootGetsAReceiverOfTenPerChild) {
 TEST_F(CombatAssemblyTest, ADestroyedBodyLeavesTheRecordAsItWas) {
   Object* slider = Place("slider", Root(), "anhor_py");
   Object* top = Place("cube", slider->Find("part"), "anhor_py");
-  size_t blocks = cr->creation_data->blocks.size();
+  size_t blocks = cr->record().blocks.size();
   Assemble();
   Handle<Object> cube(top);
   auto* r = BodyOf(top)->object()->GetComponent<creation_damage>();
   r->AddDamage(Damage(r->health));
   Frames(1);
   EXPECT_FALSE(cube);
-  EXPECT_EQ(cr->creation_data->blocks.size(), blocks);
+  EXPECT_EQ(cr->record().blocks.size(), blocks);
   EXPECT_TRUE(Root()) << "the rest of the creation stays";
 }
 
