@@ -72,6 +72,7 @@ uint64_t NavGeometry::Hash() const {
   for (const Vec3& p : vertices) mix(&p, sizeof p);
   mix(indices.data(), indices.size() * sizeof(int));
   for (const Box& b : no_walk) mix(&b, sizeof b);
+  if (clipped) mix(&clip, sizeof clip);
   return h;
 }
 
@@ -114,6 +115,39 @@ void AddCollider(NavGeometry& g, const Collider& c) {
 
 }  // namespace
 
+namespace {
+
+/// Keeps the triangles of `g` that reach into the box; drops the rest and the vertices they used.
+void ClipTo(NavGeometry& g, Vec3 lo, Vec3 hi) {
+  auto inside = [&](const Vec3& p) {
+    return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z;
+  };
+  std::vector<int> remap(g.vertices.size(), -1);
+  std::vector<Vec3> vertices;
+  std::vector<int> indices;
+  for (size_t i = 0; i + 2 < g.indices.size(); i += 3) {
+    const int t[3] = {g.indices[i], g.indices[i + 1], g.indices[i + 2]};
+    // A triangle counts when one of its corners is inside or it spans the box (big ground triangles).
+    Vec3 a = g.vertices[size_t(t[0])], b = g.vertices[size_t(t[1])], c = g.vertices[size_t(t[2])];
+    Vec3 tmin{std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::min({a.z, b.z, c.z})};
+    Vec3 tmax{std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}), std::max({a.z, b.z, c.z})};
+    const bool overlaps = tmin.x <= hi.x && tmax.x >= lo.x && tmin.y <= hi.y && tmax.y >= lo.y &&
+                          tmin.z <= hi.z && tmax.z >= lo.z;
+    if (!overlaps && !inside(a)) continue;
+    for (int v : t) {
+      if (remap[size_t(v)] < 0) {
+        remap[size_t(v)] = int(vertices.size());
+        vertices.push_back(g.vertices[size_t(v)]);
+      }
+      indices.push_back(remap[size_t(v)]);
+    }
+  }
+  g.vertices = std::move(vertices);
+  g.indices = std::move(indices);
+}
+
+}  // namespace
+
 NavGeometry GatherNavGeometry(const Scene& scene, const NavGatherOptions& options) {
   NavGeometry g;
   const int water = LayerFromName("Water");
@@ -132,6 +166,11 @@ NavGeometry GatherNavGeometry(const Scene& scene, const NavGatherOptions& option
     if (!(options.layer_mask & (1u << o.layer()))) continue;
     if (const RigidBody* body = c->attached_rigidbody(); body && !body->is_kinematic) continue;
     AddCollider(g, *c);
+  }
+  if (options.clip) {
+    ClipTo(g, options.clip_min, options.clip_max);
+    g.clipped = true;
+    g.clip = {options.clip_min, options.clip_max};
   }
   return g;
 }

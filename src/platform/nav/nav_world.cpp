@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/app/clock.h"
+#include "platform/app/scheduler.h"
 #include "platform/io/files.h"
 #include "platform/io/log.h"
 #include "platform/nav/nav_agent.h"
@@ -34,6 +35,8 @@ std::filesystem::path CachePath(uint64_t hash) {
 NavWorld::NavWorld() = default;
 
 NavWorld::~NavWorld() {
+  *alive_ = false;
+  if (worker_.joinable()) worker_.join();
   for (nav_agent* a : agents_) {
     a->world_ = nullptr;
     a->index_ = -1;
@@ -74,6 +77,51 @@ bool NavWorld::BakeFromScene(const Scene& scene, const NavGatherOptions& gather,
   }
   Logf("navigation: baked %d polygons from %zu triangles", mesh_.polygon_count(), geometry.indices.size() / 3);
   return true;
+}
+
+void NavWorld::BakeFromSceneAsync(const Scene& scene, const NavGatherOptions& gather, const NavBakeSettings& settings,
+                                  std::function<void(bool)> done) {
+  if (baking_) return;
+  NavGeometry geometry = GatherNavGeometry(scene, gather);
+  const std::filesystem::path path = CachePath(SettingsHash(geometry.Hash(), settings));
+  if (std::optional<std::string> bytes = io::ReadFile(path)) {
+    std::string error;
+    if (mesh_.Load(std::vector<unsigned char>(bytes->begin(), bytes->end()), &error)) {
+      last_bake_ = "cached";
+      ResetCrowd();
+      if (done) done(true);
+      return;
+    }
+  }
+  if (worker_.joinable()) worker_.join();
+  baking_ = true;
+  Scheduler* to = &Scheduler::Current();
+  std::weak_ptr<bool> alive = alive_;
+  worker_ = std::thread([this, geometry = std::move(geometry), settings, path, to, alive, done]() mutable {
+    auto baked = std::make_shared<NavMesh>();
+    auto error = std::make_shared<std::string>();
+    const bool ok = baked->Bake(geometry, settings, error.get());
+    const auto data = std::make_shared<std::vector<unsigned char>>(baked->data());
+    const size_t triangles = geometry.indices.size() / 3;
+    // Only the game thread touches the world: the result crosses over through the scheduler's queue.
+    to->Post([this, alive, ok, data, error, path, done, triangles] {
+      if (alive.expired() || !*alive.lock()) return;
+      baking_ = false;
+      std::string e = *error;
+      bool loaded = ok && mesh_.Load(*data, &e);
+      last_bake_ = loaded ? "baked" : e;
+      if (loaded) {
+        std::error_code ec;
+        std::filesystem::create_directories(path.parent_path(), ec);
+        io::WriteFileAtomic(path, std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+        Logf("navigation: baked %d polygons from %zu triangles", mesh_.polygon_count(), triangles);
+      } else {
+        Log(e);
+      }
+      ResetCrowd();
+      if (done) done(loaded);
+    });
+  });
 }
 
 void NavWorld::ResetCrowd() {

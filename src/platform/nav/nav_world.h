@@ -2,8 +2,10 @@
 // The scene's navigation: one navigation mesh baked from the world (or loaded from the cache of the
 // same world) and the crowd of agents walking on it, stepped once per frame.
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/nav/nav_mesh.h"
 #include "platform/scene/scene.h"
@@ -26,6 +28,12 @@ class NavWorld : public SceneService {
                      bool cache = true);
   /// Bakes from given geometry (tests, tools).
   bool Bake(const NavGeometry& geometry, const NavBakeSettings& settings = {});
+  /// As BakeFromScene, but the bake itself runs on a worker thread: the geometry is gathered now, the
+  /// mesh arrives on the game thread a later frame (then `done` runs with the outcome). A cached mesh
+  /// loads at once. While a bake runs, another request waits for it to end. The world goes on meanwhile.
+  void BakeFromSceneAsync(const Scene& scene, const NavGatherOptions& gather = {}, const NavBakeSettings& settings = {},
+                          std::function<void(bool)> done = {});
+  bool baking() const { return baking_; }
 
   NavMesh& mesh() { return mesh_; }
   const NavMesh& mesh() const { return mesh_; }
@@ -52,6 +60,9 @@ class NavWorld : public SceneService {
   std::string last_bake_;
   uint64_t ticked_frame_ = ~0ull;
   std::vector<nav_agent*> agents_;
+  std::thread worker_;
+  bool baking_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace bm

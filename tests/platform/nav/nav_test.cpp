@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "platform/app/app.h"
 #include "platform/io/files.h"
@@ -157,6 +159,36 @@ TEST_F(NavTest, TheSameWorldLoadsFromTheCacheAChangedOneBakesAgain) {
     if (f.is_regular_file()) std::filesystem::resize_file(f.path(), 10);
   ASSERT_TRUE(nav.BakeFromScene(scene));
   EXPECT_EQ(nav.last_bake(), "baked");
+}
+
+TEST_F(NavTest, AWorkerBakesWhileTheGameGoesOnAndAPartOfTheWorldCanBeTaken) {
+  Object* walker = scene.CreateObject("walker");
+  walker->SetPosition({0, 0, -8});
+  auto* agent = walker->AddComponent<nav_agent>();
+  NavGatherOptions part;
+  part.clip = true;
+  part.clip_min = {-15, -5, -15};
+  part.clip_max = {15, 10, 15};
+  bool outcome = false;
+  int calls = 0;
+  nav.BakeFromSceneAsync(scene, part, {}, [&](bool ok) { outcome = ok, ++calls; });
+  EXPECT_TRUE(nav.baking());
+  for (int i = 0; i < 500 && nav.baking(); ++i) {
+    app.RunFrames(1, 0.02f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_FALSE(nav.baking());
+  EXPECT_TRUE(outcome);
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(agent->on_mesh()) << "an agent waiting for the mesh stands on it once it arrives";
+  Vec3 p;
+  EXPECT_FALSE(nav.mesh().NearestPoint({25, 0, 25}, &p, {2, 2, 2})) << "outside the part taken: no mesh";
+  EXPECT_TRUE(nav.mesh().NearestPoint({5, 0, 5}, &p, {2, 2, 2}));
+  // The same part again comes from the cache, at once.
+  calls = 0;
+  nav.BakeFromSceneAsync(scene, part, {}, [&](bool ok) { outcome = ok, ++calls; });
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(nav.last_bake(), "cached");
 }
 
 TEST_F(NavTest, MovingBodiesAndDeepWaterAreNotWalkedOn) {
