@@ -1,0 +1,177 @@
+// The world fights back, in the real game scene: a creation played near a goblin camp wakes it; its
+// goblins walk to the creation over the navigation mesh baked around the camps and their strikes reach
+// its receivers; and a creation's cannon kills a goblin.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "combat/damage.h"
+#include "combat/weapons.h"
+#include "creatures/goblins.h"
+#include "editor/constructor.h"
+#include "platform/app/screen.h"
+#include "platform/io/files.h"
+#include "platform/io/image.h"
+#include "platform/render/graphics_context.h"
+#include "platform/render/renderer.h"
+#include "combat/turrets.h"
+#include "model/creation.h"
+#include "model/obj_info.h"
+#include "platform/nav/nav_agent.h"
+#include "platform/nav/nav_world.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/scene.h"
+#include "runtime/terrain.h"
+#include "scenarios/harness.h"
+
+namespace bm {
+namespace {
+
+/// Makes a block of template `name` on the creation, standing on `anchor` of `on`.
+Object* PlaceOn(GameHarness& g, creation* cr, const std::string& name, Object* on, const std::string& anchor) {
+  Object* a = on ? on->Find(anchor) : nullptr;
+  if (!a) return nullptr;
+  int i = g.CatalogueIndex(name);
+  if (i < 0) return nullptr;
+  g.ctl().cur_obj = g.ctl().all_objs[i];
+  auto r = std::make_shared<ConstructionBlock>();
+  r->name = NString(name);
+  r->trs = std::make_shared<TRS>(cr->object()->InverseTransformPoint(a->position()), a->rotation(), Vec3::One());
+  r->color = std::make_shared<ObjectColor>(0.8f, 0.8f, 0.8f, 1);
+  Object* b = g.ctl().CreateObject(cr, r);
+  g.Frames(2);
+  return b;
+}
+
+/// A picture of the scene as the player sees it, kept when BRICKMOOR_SHOTS names a folder.
+void Shot(GameHarness& g, const std::string& name) {
+  const char* dir = std::getenv("BRICKMOOR_SHOTS");
+  GraphicsContext* gc = dir ? GraphicsContext::SharedOffscreen() : nullptr;
+  if (!gc) return;
+  gc->MakeCurrent();
+  Image image;
+  if (!gc->renderer().RenderToImage(g.scene(), nullptr, Screen::width, Screen::height, true, image)) return;
+  std::string jpeg, error;
+  if (!EncodeJpeg(image, 90, jpeg, error)) return;
+  std::filesystem::create_directories(dir);
+  io::WriteFileAtomic(std::filesystem::path(dir) / (name + ".jpg"), jpeg);
+}
+
+/// Plays the creation being edited (the play button's path) and waits for its assembly.
+void Play(GameHarness& g) {
+  g.ctl().InitCreation();
+  g.Seconds(0.5f);
+}
+
+/// Runs the game until the navigation mesh around the camps has arrived from its worker.
+bool WaitForNavigation(GameHarness& g) {
+  auto& nav = g.scene().Service<NavWorld>();
+  for (int i = 0; i < 3000 && (nav.baking() || !nav.ready()); ++i) {
+    g.Frames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return nav.ready();
+}
+
+TEST(Hostiles, AGoblinCampWakesAndItsGoblinsWalkToThePlayedCreationAndHurtIt) {
+  GameHarness g;
+  g.EditFirstCreation();
+  creation* cr = g.FirstCreation();
+  auto camps = g.scene().FindObjectsOfType<goblin_spawner>();
+  ASSERT_GE(camps.size(), 2u) << "the world has goblin camps";
+  Object* camp = camps.front()->object();
+  // A creation with a moving part (so it has a receiver besides its root), brought near the camp.
+  Object* slider = PlaceOn(g, cr, "slider", cr->root_cube_inst.Get(), "anhor_px");
+  ASSERT_NE(slider, nullptr);
+  ASSERT_NE(PlaceOn(g, cr, "cube", slider->Find("part"), "anhor_px"), nullptr);
+  // On the ground in front of the camp (the land there may rise).
+  Vec3 spot = camp->position() + Vec3{0, 0, -22};
+  auto* ground = g.scene().FindObjectOfType<terrain>();
+  ASSERT_NE(ground, nullptr);
+  float top = ground->HeightAt(spot.x, spot.z);
+  for (float dx : {-1.5f, 1.5f})
+    for (float dz : {-1.5f, 1.5f}) top = std::max(top, ground->HeightAt(spot.x + dx, spot.z + dz));
+  cr->object()->SetPosition({spot.x, top + 0.6f, spot.z});
+  g.Frames(2);
+  Play(g);
+  ASSERT_TRUE(cr->inited);
+  auto health = [&] {
+    int sum = 0;
+    for (creation_damage* r : cr->object()->GetComponentsInChildren<creation_damage>()) sum += r->health;
+    return sum;
+  };
+  const int before = health();
+  ASSERT_GT(before, 0);
+  g.Seconds(3);  // the camp's scan
+  auto* spawner = camp->GetComponent<goblin_spawner>();
+  EXPECT_TRUE(spawner->spawn) << "a played creation within 80 wakes the camp";
+  ASSERT_TRUE(WaitForNavigation(g));
+  g.Seconds(20);
+  EXPECT_GT(spawner->alive(), 0);
+  // Goblins gathered around the creation, and its receivers lost health.
+  int near = 0;
+  const Vec3 at = cr->root_cube_inst->GetComponentInParent<RigidBody>()->object()->position();
+  for (goblin_ai* ai : g.scene().FindObjectsOfType<goblin_ai>()) near += (ai->object()->position() - at).Length() < 20;
+  EXPECT_GT(near, 0) << "the goblins walked over the navigation mesh to it";
+  EXPECT_LT(health(), before);
+  Shot(g, "goblin_attack");
+}
+
+TEST(Hostiles, TheCastleTurretFiresAtAPlayedCreation) {
+  GameHarness g;
+  g.EditFirstCreation();
+  creation* cr = g.FirstCreation();
+  turel* t = nullptr;
+  for (turel* x : g.scene().FindObjectsOfType<turel>())
+    if (!t || x->object()->position().Length() < t->object()->position().Length()) t = x;
+  ASSERT_NE(t, nullptr);
+  const Vec3 at = t->object()->position() + Vec3{8, 0, -12};
+  auto* ground = g.scene().FindObjectOfType<terrain>();
+  float top = ground->HeightAt(at.x, at.z);
+  for (float dx : {-1.5f, 1.5f})
+    for (float dz : {-1.5f, 1.5f}) top = std::max(top, ground->HeightAt(at.x + dx, at.z + dz));
+  cr->object()->SetPosition({at.x, top + 0.6f, at.z});
+  g.Frames(2);
+  Play(g);
+  g.Seconds(1.5f);
+  EXPECT_NE(t->target.Get(), nullptr);
+  int balls = 0;
+  for (int i = 0; i < 90 && balls == 0; ++i) {
+    g.Frames(1);
+    balls = int(g.scene().FindObjectsOfType<bullet_damage>().size());
+  }
+  EXPECT_GT(balls, 0) << "its barrels fire";
+  Shot(g, "turret_firing");
+}
+
+TEST(Hostiles, ACreationsCannonKillsAGoblin) {
+  GameHarness g;
+  g.EditFirstCreation();
+  creation* cr = g.FirstCreation();
+  Object* gun = PlaceOn(g, cr, "cannon", cr->root_cube_inst.Get(), "anhor_py");
+  ASSERT_NE(gun, nullptr);
+  Play(g);
+  ASSERT_TRUE(cr->inited);
+  // A goblin stands in front of the muzzle; the cannon fires as its control would make it.
+  Object* muzzle = gun->GetComponentInChildren<fire_point>()->object();
+  Object* proto = Prefab("goblin_club");
+  ASSERT_NE(proto, nullptr);
+  Vec3 spot = muzzle->position() + muzzle->forward() * 8;
+  Object* goblin = g.scene().Instantiate(*proto, {spot.x, spot.y - 1.0f, spot.z}, Quat::Identity());
+  goblin->SetActive(true);
+  Handle<Object> alive(goblin);
+  // Held as its control holds it: "Move" with the control's amount, every frame.
+  for (int i = 0; i < 600 && alive; ++i) {
+    SendMessage(*gun, "Move", 1.0f);
+    g.Frames(1);
+  }
+  EXPECT_FALSE(alive) << "the goblin fell to the cannon's shots";
+}
+
+}  // namespace
+}  // namespace bm
