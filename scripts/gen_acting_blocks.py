@@ -91,6 +91,8 @@ def colour(base, rgb, **extra):
 
 
 GLOW = {"base": "lamp", "color": [1.0, 0.93, 0.6], "emission": [1.0, 0.9, 0.55]}
+# Paint leaves the "joints" layer alone: glowing, glass and marker parts keep their look there.
+KEEP = "joints"
 FLAME = colour("lamp", (1.0, 0.55, 0.15))
 
 
@@ -102,11 +104,11 @@ def thruster(name, index, strength, radius, mass):
     parts = [
         mesh("mount", "box", "metal", (0, -0.4, 0), size=[0.7, 0.2, 0.7]),
         mesh("body", "cylinder", "metal", (0, 0.05, 0.05), (90, 0, 0), radius=radius, height=length * 0.75),
-        mesh("nozzle", "cone", colour("metal", (0.3, 0.3, 0.33)), (0, 0.05, -0.38), (-90, 0, 0),
+        mesh("nozzle", "cone", colour("metal", (0.3, 0.3, 0.33)), (0, 0.05, -0.38), (-90, 0, 0), layer=KEEP,
              radius=radius * 1.15, height=0.3),
         mesh("nose", "sphere", colour("plastic", (0.85, 0.2, 0.15)), (0, 0.05, 0.42), radius=radius * 0.9),
         # The flame: a glowing cone behind the nozzle, with its exhaust below it; both only while it pushes.
-        {"name": "exhaust", "position": [0, 0.05, -0.55], "rotation": [0, 180, 0],
+        {"name": "exhaust", "layer": KEEP, "position": [0, 0.05, -0.55], "rotation": [0, 180, 0],
          "components": [{"type": "ParticleSystem", "play_on_awake": False, "emission_rate": 60,
                          "start_lifetime": 0.35, "start_speed": 6, "start_size": radius * 1.2, "end_size": 2.5,
                          "shape_angle": 8, "shape_radius": radius * 0.6, "additive": True,
@@ -127,7 +129,7 @@ def wing_block(name, index, span_z, strength, mass):
         mesh("leading_edge", "cylinder", colour("plastic", (0.92, 0.92, 0.95)), (0, 0, span_z / 2 - 0.06),
              (0, 0, 90), radius=t / 2, height=1.0),
         mesh("stripe", "box", colour("plastic", (0.85, 0.2, 0.15)), (0, t * 0.31, -span_z / 2 + 0.12),
-             size=[1.0, 0.01, 0.12]),
+             layer=KEEP, size=[1.0, 0.01, 0.12]),
         {"name": "center", "position": [0, 0, 0]},
     ]
     return block(name, index, FLY, mass, [box((1.0, t, span_z))], parts, ["px", "nx", "py", "ny", "pz", "nz"],
@@ -139,7 +141,8 @@ def lift_block():
     parts = [
         mesh("frame", "box", colour("metal", (0.35, 0.4, 0.5)), size=[0.9, 0.5, 0.9]),
         mesh("ring", "torus", colour("metal", (0.8, 0.8, 0.85)), (0, 0.28, 0), radius=0.32, thickness=0.06),
-        mesh("core", "cylinder", colour("lamp", (0.4, 0.85, 1.0)), (0, 0.27, 0), radius=0.2, height=0.05),
+        mesh("core", "cylinder", colour("lamp", (0.4, 0.85, 1.0)), (0, 0.27, 0), layer=KEEP, radius=0.2,
+             height=0.05),
     ]
     return block("lift_block", 4, FLY, 1, [box((0.9, 0.5, 0.9))], parts, ["px", "nx", "py", "ny", "pz", "nz"],
                  half=(0.5, 0.5, 0.5), comps=[{"type": "fly_force", "fly_force_multipler": 1}])
@@ -181,8 +184,8 @@ def hitch_block():
     parts = [
         mesh("plate", "box", colour("metal", (0.25, 0.25, 0.28)), size=[0.8, 0.8, 0.3]),
         mesh("arm", "box", "metal", (0, -0.1, 0.35), size=[0.16, 0.16, 0.5]),
-        mesh("hook", "torus", colour("metal", (0.9, 0.6, 0.1)), (0, -0.1, 0.65), (0, 0, 90), radius=0.12,
-             thickness=0.04),
+        mesh("hook", "torus", colour("metal", (0.9, 0.6, 0.1)), (0, -0.1, 0.65), (0, 0, 90), layer=KEEP,
+             radius=0.12, thickness=0.04),
         {"name": "point", "position": [0, -0.1, 0.75]},
     ]
     return block("hitch", 7, MECHS, 1, [box((0.8, 0.8, 0.3))], parts, ["ny", "nz", "py", "px", "nx"],
@@ -234,21 +237,21 @@ def lamp(name, index, shape):
     dark glass stays."""
     bulb_pos = (0, 0.1, 0)
     if shape == "bulb":
-        glass = mesh("glass", "sphere", colour("glass", (0.8, 0.8, 0.75)), bulb_pos, radius=0.26)
-        lit = mesh("bulb", "sphere", GLOW, bulb_pos, radius=0.24)
+        glass = mesh("glass", "sphere", colour("glass", (0.8, 0.8, 0.75, 0.3)), bulb_pos, layer=KEEP, radius=0.26)
+        lit = mesh("bulb", "sphere", GLOW, bulb_pos, layer=KEEP, radius=0.24)
         post = [mesh("post", "cylinder", "metal", (0, -0.3, 0), radius=0.12, height=0.4),
                 mesh("foot", "box", "metal", (0, -0.45, 0), size=[0.6, 0.1, 0.6])]
         volume_r = 1.6
     else:
-        glass = mesh("glass", "box", colour("glass", (0.8, 0.8, 0.75)), (0, 0, 0.35), size=[0.7, 0.5, 0.05])
-        lit = mesh("bulb", "box", GLOW, (0, 0, 0.34), size=[0.64, 0.44, 0.04])
+        glass = mesh("glass", "box", colour("glass", (0.8, 0.8, 0.75, 0.3)), (0, 0, 0.35), layer=KEEP, size=[0.7, 0.5, 0.05])
+        lit = mesh("bulb", "box", GLOW, (0, 0, 0.34), layer=KEEP, size=[0.64, 0.44, 0.04])
         post = [mesh("housing", "box", colour("metal", (0.2, 0.2, 0.22)), (0, 0, 0), size=[0.8, 0.6, 0.65])]
         volume_r = 2.2
     volume = mesh("volume", "sphere", {"base": "lamp", "color": [1.0, 0.9, 0.55, 0.18], "transparent": True,
                                        "cast_shadows": False, "unlit": True},
-                  bulb_pos if shape == "bulb" else (0, 0, 1.2), radius=volume_r)
+                  bulb_pos if shape == "bulb" else (0, 0, 1.2), layer=KEEP, radius=volume_r)
     # Where the scene's point light goes; for now a bright glowing core.
-    light = mesh("light", "sphere", GLOW, bulb_pos if shape == "bulb" else (0, 0, 0.4), radius=0.08)
+    light = mesh("light", "sphere", GLOW, bulb_pos if shape == "bulb" else (0, 0, 0.4), layer=KEEP, radius=0.08)
     colliders = [box((0.6, 1.0, 0.6))] if shape == "bulb" else [box((0.8, 0.6, 0.65))]
     return block(name, index, LIGHTS, 0.5, colliders, post + [glass, lit, volume, light], ["ny", "py"],
                  comps=[{"type": "light_bulb"}, control("ligtht")])
@@ -258,9 +261,9 @@ def sensor(name, index, is_switch, ray_length, eye_rgb):
     """A sensor eye looking forwards (+z); its ray shows as a thin line from the eye."""
     parts = [
         mesh("case", "box", colour("metal", (0.25, 0.27, 0.3)), (0, -0.1, 0), size=[0.7, 0.6, 0.7]),
-        mesh("eye", "sphere", colour("lamp", eye_rgb), (0, 0, 0.33), radius=0.14),
+        mesh("eye", "sphere", colour("lamp", eye_rgb), (0, 0, 0.33), layer=KEEP, radius=0.14),
         mesh("lens_ring", "torus", "metal", (0, 0, 0.36), (90, 0, 0), radius=0.16, thickness=0.03),
-        {"name": "line", "position": [0, 0, 0.5],
+        {"name": "line", "layer": KEEP, "position": [0, 0, 0.5],
          "components": [{"type": "LineRenderer", "start_width": 0.03, "end_width": 0.01,
                          "start_color": list(eye_rgb) + [0.9], "end_color": list(eye_rgb) + [0.2]}]},
     ]
@@ -273,9 +276,9 @@ def camera_block():
     """A camera looking forwards (+z): body, lens and a red light."""
     parts = [
         mesh("body", "box", colour("plastic", (0.15, 0.15, 0.17)), (0, 0, -0.05), size=[0.6, 0.45, 0.7]),
-        mesh("lens", "cylinder", colour("glass", (0.3, 0.4, 0.6)), (0, 0, 0.35), (90, 0, 0), radius=0.16,
-             height=0.15),
-        mesh("tally", "sphere", colour("lamp", (1, 0.15, 0.1)), (0.2, 0.17, 0.25), radius=0.04),
+        mesh("lens", "cylinder", colour("glass", (0.3, 0.4, 0.6, 0.6)), (0, 0, 0.35), (90, 0, 0), layer=KEEP,
+             radius=0.16, height=0.15),
+        mesh("tally", "sphere", colour("lamp", (1, 0.15, 0.1)), (0.2, 0.17, 0.25), layer=KEEP, radius=0.04),
         mesh("mount", "box", "metal", (0, -0.35, 0), size=[0.3, 0.3, 0.3]),
         {"name": "view", "position": [0, 0, 0.45],
          "components": [{"type": "Camera", "fov": 70, "near_clip": 0.1}]},
