@@ -250,6 +250,8 @@ def lamp(name, index, shape):
     volume = mesh("volume", "sphere", {"base": "lamp", "color": [1.0, 0.9, 0.55, 0.18], "transparent": True,
                                        "cast_shadows": False, "unlit": True},
                   bulb_pos if shape == "bulb" else (0, 0, 1.2), layer=KEEP, radius=volume_r)
+    # The glow is shown by the lamp when it is switched on (not in the catalogue's picture).
+    volume["active"] = False
     # Where the scene's point light goes; for now a bright glowing core.
     light = mesh("light", "sphere", GLOW, bulb_pos if shape == "bulb" else (0, 0, 0.4), layer=KEEP, radius=0.08)
     colliders = [box((0.6, 1.0, 0.6))] if shape == "bulb" else [box((0.8, 0.6, 0.65))]
@@ -290,8 +292,8 @@ def camera_block():
 BLOCKS = [
     ("400_thruster", thruster("thruster", 0, 40, 0.22, 1)),
     ("410_big_thruster", thruster("big_thruster", 1, 120, 0.32, 2)),
-    ("420_wing", wing_block("wing", 2, 1.0, 150, 0.5)),
-    ("430_short_wing", wing_block("short_wing", 3, 0.5, 75, 0.25)),
+    ("420_wing", wing_block("wing", 2, 1.0, 600, 0.5)),
+    ("430_short_wing", wing_block("short_wing", 3, 0.5, 300, 0.25)),
     ("440_lift_block", lift_block()),
     ("450_balloon", balloon()),
     ("460_gyroscope", gyro_block()),

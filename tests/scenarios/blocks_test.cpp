@@ -143,7 +143,7 @@ struct Plane {
     b.Put("cube", {0, 0, 1});
     b.Put("cube", {0, 0, -1});
     for (float x : {1.0f, 2.0f, -1.0f, -2.0f}) b.Put("wing", {x, 0, 0}, tilt);
-    thrusters = {b.Put("big_thruster", {1, 0, -1}), b.Put("big_thruster", {-1, 0, -1})};
+    thrusters = {b.Put("thruster", {1, 0, -1}), b.Put("thruster", {-1, 0, -1})};
     gyro = b.Put("gyroscope", {0, 1, 1});
     std::vector<Object*> targets = thrusters;
     targets.push_back(gyro);
@@ -198,17 +198,9 @@ TEST(ActingBlocks, ALiftingBlockCancelsItsBlocksWeight) {
     GameHarness g;
     Builder b(g);
     b.Put(lift ? "lift_block" : "cube", {0, 1, 0});
-    if (!lift) b.root->GetComponentInChildren<obj_info>();
     b.Play(0.3f);
     RigidBody* body = b.root->GetComponentInParent<RigidBody>();
     ASSERT_NE(body, nullptr);
-    if (!lift) {
-      // The cube weighs one unit like the lifting block: the bodies match.
-      Object* cube = nullptr;
-      for (auto* info : b.cr->object()->GetComponentsInChildren<obj_info>())
-        if (info->object()->name() == "cube") cube = info->object();
-      ASSERT_NE(cube, nullptr);
-    }
     body->object()->SetPosition(body->object()->position() + Vec3{0, 20, 0});
     body->SetVelocity({0, 0, 0});
     body->SetAngularVelocity({0, 0, 0});

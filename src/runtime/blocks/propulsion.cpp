@@ -84,8 +84,8 @@ void wing::FixedUpdate(float /*dt*/) {
   Vec3 along = speed > 0.00001f ? wing_velosity / speed : Vec3{};
   attack_angle = Dot(along, o.up());
   traction = -o.up() * (attack_angle * speed * force);
-  b->AddForceAtPosition(traction, wing_position);
-  b->AddForceAtPosition(along * -0.5f, wing_position);
+  // The lift and a fixed drag of 0.5 against the motion, both at the centre.
+  b->AddForceAtPosition(traction - along * 0.5f, wing_position);
 }
 
 // ---- balloon ----
