@@ -295,15 +295,48 @@ TEST(ActingBlocks, ASensorPressesItsControlWhileABlockCrossesItsRay) {
   b.Play();
   auto* bulb = lamp->GetComponent<light_bulb>();
   EXPECT_FALSE(bulb->is_on);
-  // A block dropped across the ray, then taken away.
-  Object* block = g.scene().CreateObject("crossing");
-  block->SetPosition(eye->Find("line")->position() + eye->forward() * 1.5f);
-  block->AddComponent<BoxCollider>()->size = {0.8f, 0.8f, 0.8f};
+  // A cube from the catalogue set across the ray, then taken away.
+  int cube = g.CatalogueIndex("cube");
+  ASSERT_GE(cube, 0);
+  Object* block = g.scene().Instantiate(*g.ctl().all_objs[cube], eye->Find("line")->position() + eye->forward() * 1.5f,
+                                        Quat::Identity());
   g.Frames(3);
   EXPECT_TRUE(bulb->is_on);
   g.scene().Destroy(block);
   g.Frames(3);
   EXPECT_FALSE(bulb->is_on);
+}
+
+TEST(ActingBlocks, ASensorsControlOutlivesLeavingPlayAndEditingAgainAndGoesWithItsBlock) {
+  GameHarness g;
+  Builder b(g);
+  b.Put("sensor", {0, 1, 0});
+  Object* lamp = b.Put("lamp", {1, 0, 0});
+  g.Frames(2);
+  auto& controls = b.cr->creation_data->custom_buttons;
+  ASSERT_EQ(controls.size(), 1u);
+  std::shared_ptr<CustomButtonData> record = controls[0];
+  record->targets.Add(Builder::Target(lamp));
+  std::string lamp_id = lamp->GetComponent<obj_id>()->id;
+  b.Play();
+  g.ctl().LeaveCreation();
+  g.Frames(1);
+  // Editing again rebuilds every block from the record; the rebuilt sensor takes its control back.
+  g.ctl().SelectCreationForEdit(b.cr);
+  g.Seconds(1);
+  ASSERT_EQ(b.cr->creation_data->custom_buttons.size(), 1u);
+  EXPECT_EQ(b.cr->creation_data->custom_buttons[0], record);
+  ASSERT_EQ(record->targets.size(), 1u);
+  EXPECT_EQ(record->targets[0]->obj_id.str(), lamp_id);
+  Object* eye = nullptr;
+  for (custom_button* cb : b.cr->object()->GetComponentsInChildren<custom_button>())
+    if (cb->button_data == record) eye = cb->object();
+  ASSERT_NE(eye, nullptr) << "the rebuilt sensor block owns the stored control";
+  EXPECT_EQ(record->sensor_obj_id.str(), eye->GetComponent<obj_id>()->id);
+  // Deleting the sensor block takes its control out of the record.
+  g.scene().Destroy(eye);
+  g.Frames(2);
+  EXPECT_EQ(b.cr->creation_data->custom_buttons.size(), 0u);
 }
 
 // ---- the camera ----
