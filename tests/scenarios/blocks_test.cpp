@@ -351,9 +351,18 @@ TEST(ActingBlocks, ACameraControlSwitchesTheViewOncePerPressAndLeavingPlayReturn
   ASSERT_NE(main, nullptr);
   Camera* own = cam->GetComponentInChildren<Camera>(true);
   EXPECT_FALSE(own->enabled());
+  Image main_view, block_view;
+  bool pictures = Picture(g, "main_view", main_view);
   b.Hold(KeyCode::C, 0.5f);  // held: one switch
   EXPECT_TRUE(own->enabled());
   EXPECT_FALSE(main->enabled());
+  if (pictures && Picture(g, "camera_block_view", block_view)) {
+    // The player sees the world from the block: a different picture (the interface stays the same).
+    double diff = 0;
+    for (size_t i = 0; i < main_view.pixels.size(); ++i)
+      diff += std::abs(int(main_view.pixels[i]) - int(block_view.pixels[i]));
+    EXPECT_GT(diff / static_cast<double>(main_view.pixels.size()), 8.0);
+  }
   b.Tap(KeyCode::C);
   EXPECT_FALSE(own->enabled());
   EXPECT_TRUE(main->enabled());

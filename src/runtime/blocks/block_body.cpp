@@ -14,13 +14,14 @@ Component* ComponentOfType(const Object& o, std::string_view type) {
   return nullptr;
 }
 
-namespace {
-Component* FindBelow(const Object& o, std::string_view type) {
+Component* ComponentBelow(const Object& o, std::string_view type) {
   if (Component* c = ComponentOfType(o, type)) return c;
   for (size_t i = 0; i < o.child_count(); ++i)
-    if (Component* c = FindBelow(*o.child(i), type)) return c;
+    if (Component* c = ComponentBelow(*o.child(i), type)) return c;
   return nullptr;
 }
+
+namespace {
 
 const FieldInfo* BoolField(const Component& c, std::string_view field) {
   const TypeInfo* t = c.type();
@@ -31,7 +32,7 @@ const FieldInfo* BoolField(const Component& c, std::string_view field) {
 
 Component* FindComponentOfType(const Scene& s, std::string_view type) {
   for (const auto& r : s.roots())
-    if (Component* c = FindBelow(*r, type)) return c;
+    if (Component* c = ComponentBelow(*r, type)) return c;
   return nullptr;
 }
 

@@ -22,6 +22,8 @@ class Scene;
 RigidBody* BodyAbove(const Object& o);
 /// The first component of `o` whose registered type is `type`, or nullptr.
 Component* ComponentOfType(const Object& o, std::string_view type);
+/// The first component at or below `o` (depth-first) whose registered type is `type`, or nullptr.
+Component* ComponentBelow(const Object& o, std::string_view type);
 /// The first component in the scene (active or not) whose registered type is `type`, or nullptr.
 Component* FindComponentOfType(const Scene& s, std::string_view type);
 /// The first component of `o`, other than `except`, with a bool field `field`; nullptr if none.

@@ -5,24 +5,15 @@
 #include "platform/render/camera.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
+#include "runtime/blocks/block_body.h"
 
 namespace bm {
-
-namespace {
-Component* UnderwaterEffectBelow(const Object& o) {
-  for (const auto& c : o.components())
-    if (c && c->type() && c->type()->name == "underwater_effect") return c.get();
-  for (size_t i = 0; i < o.child_count(); ++i)
-    if (Component* c = UnderwaterEffectBelow(*o.child(i))) return c;
-  return nullptr;
-}
-}  // namespace
 
 void custom_camera::Awake() {
   self_camera = object()->GetComponentInChildren<Camera>(true);
   // The block's camera draws only once it is switched to.
   if (Camera* c = self_camera.Get()) c->set_enabled(false);
-  ue = UnderwaterEffectBelow(*object());
+  ue = ComponentBelow(*object(), "underwater_effect");
   if (Component* u = ue.Get()) u->set_enabled(false);
 }
 
