@@ -156,7 +156,7 @@ def balloon():
         mesh("envelope", "sphere", colour("plastic", (0.95, 0.3, 0.3)), (0, 0.3, 0), radius=0.45),
     ]
     return block("balloon", 5, FLY, 0.3, [box((0.5, 0.3, 0.5), (0, -0.35, 0)), box((0.3, 0.4, 0.3))], parts,
-                 ["ny"], comps=[{"type": "deregabl", "forse_multipler": 25}])
+                 ["ny"], comps=[{"type": "deregabl", "forse_multipler": 40}])
 
 
 def gyro_block():

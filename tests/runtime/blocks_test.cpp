@@ -4,7 +4,11 @@
 // sensors press their control while their ray is crossed, camera blocks switch the view.
 
 #include <cmath>
+#include <fstream>
 
+#include <nlohmann/json.hpp>
+
+#include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/camera.h"
 #include "platform/render/line_renderer.h"
@@ -43,6 +47,50 @@ class BlocksTest : public CreationTest {
   }
   static std::string IdOf(Object* b) { return b->GetComponent<obj_id>()->id; }
 };
+
+// ---- the templates ----
+
+const char* const kActingBlocks[] = {"thruster", "big_thruster", "wing",  "short_wing", "lift_block",
+                                     "balloon",  "gyroscope",    "hitch", "coil_spring", "fan_block",
+                                     "lamp",     "floodlight",   "sensor", "switch_sensor", "camera"};
+
+class TemplateTest : public BlocksTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TemplateTest, HasANameInEveryLanguageAnchorsFacingOutAndJoinsTheBlockItIsPlacedOn) {
+  Object* t = store.Find(GetParam());
+  ASSERT_NE(t, nullptr);
+  auto* info = t->GetComponent<obj_info>();
+  ASSERT_NE(info, nullptr);
+  EXPECT_TRUE(info->category_index == 2 || info->category_index == 4 || info->category_index == 7);
+  for (const char* lang : {"0_russian", "1_english", "2_german"}) {
+    std::ifstream f(io::AssetsFolder() / "lang" / (std::string(lang) + ".json"));
+    nlohmann::json table = nlohmann::json::parse(f);
+    const auto& names = table["blocks_names"];
+    ASSERT_LT(static_cast<size_t>(info->name_index), names.size()) << lang;
+    EXPECT_FALSE(names[info->name_index].get<std::string>().empty()) << lang;
+  }
+  auto* n = t->GetComponent<object_nebrhods>();
+  ASSERT_NE(n, nullptr);
+  EXPECT_GT(n->mass, 0);
+  int anchors = 0;
+  for (anhor* a : t->GetComponentsInChildren<anhor>(true)) {
+    Object* o = a->object();
+    if (o->parent() != t) continue;  // those of a moving part sit on their own part
+    ++anchors;
+    Vec3 out = o->local_position().Normalized();
+    EXPECT_GT(Dot(o->local_rotation() * Vec3::Up(), out), 0.99f) << o->name() << " points out of its face";
+  }
+  EXPECT_TRUE(t->Find("anhor_ny") || anchors > 0);
+  // Placed on the root, it joins the root's group (a joint block: its base does).
+  Object* b = Place(GetParam(), Root(), "anhor_py");
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(Linked(Root(), b) || Linked(b, Root()));
+  Assemble(true);
+  EXPECT_EQ(BodyOf(b), BodyOf(Root()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, TemplateTest, ::testing::ValuesIn(kActingBlocks),
+                         [](const auto& info) { return std::string(info.param); });
 
 // ---- pushing blocks ----
 
@@ -94,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Blocks, PushTest,
                                            PushCase{"thruster_in_water", "thruster", 1, true, {0, 0, 0}, false},
                                            PushCase{"big_thruster", "big_thruster", 1, false, {0, 0, 120}, false},
                                            PushCase{"lift_block", "lift_block", 0, false, {0, 0, 0}, true},
-                                           PushCase{"balloon", "balloon", 0, false, {0, 25, 0}, false}),
+                                           PushCase{"balloon", "balloon", 0, false, {0, 40, 0}, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BlocksTest, NothingPushesBeforeAssembly) {
