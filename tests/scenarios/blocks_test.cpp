@@ -25,7 +25,9 @@
 #include "platform/render/graphics_context.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/scene.h"
+#include "platform/ui/ui.h"
 #include "runtime/blocks/custom_camera.h"
+#include "runtime/blocks/editor_buttons.h"
 #include "runtime/blocks/hitch.h"
 #include "runtime/blocks/light_bulb.h"
 #include "runtime/custom_button.h"
@@ -337,6 +339,26 @@ TEST(ActingBlocks, ASensorsControlOutlivesLeavingPlayAndEditingAgainAndGoesWithI
   g.scene().Destroy(eye);
   g.Frames(2);
   EXPECT_EQ(b.cr->creation_data->custom_buttons.size(), 0u);
+}
+
+TEST(ActingBlocks, ASensorsEditButtonPicksItsControlForEditingOnceBound) {
+  GameHarness g;
+  Builder b(g);
+  Object* eye = b.Put("sensor", {0, 1, 0});
+  g.Frames(2);
+  auto* control = eye->GetComponent<custom_button>();
+  // The small button that follows the sensor on screen while the controls are edited.
+  Object* o = g.scene().CreateObject("sensor_edit");
+  auto* button = o->AddComponent<ui::Button>();
+  auto* edit = o->AddComponent<sensor_config_butoon>();
+  g.Frames(1);
+  ASSERT_TRUE(button->clicked_fn);
+  button->clicked_fn();
+  EXPECT_EQ(g.ctl().temp_button.Get(), nullptr) << "a click before it is bound does nothing";
+  edit->Init(control);
+  button->clicked_fn();
+  EXPECT_EQ(g.ctl().temp_button.Get(), control);
+  EXPECT_EQ(control->button_state, "wait");
 }
 
 // ---- the camera ----
