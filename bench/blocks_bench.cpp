@@ -1,7 +1,7 @@
 // The cost of the acting blocks in a physics step: a creation of 200 thrusters (all pushing), 200 wings
 // and 50 gyroscopes (all on), assembled from the game's templates and falling freely; beside it the same
 // creation with the blocks' own components taken off before assembly, so that both steps move the same
-// bodies. A step is every component's physics hook and then the physics world's step; every 25 steps
+// bodies. A step is every component's physics hook and then the physics world's step; every 10 steps
 // the bodies go back to their start (not timed), so both runs measure the same stretch of motion.
 // Select with --benchmark_filter=ActingBlocks.
 
@@ -27,7 +27,7 @@ namespace bm {
 namespace {
 
 constexpr float kStep = 0.02f;
-constexpr int kStepsPerRun = 25;  // steps from the same start, so that both measure the same motion
+constexpr int kStepsPerRun = 10;  // steps from the same start, so that both measure the same motion
 
 struct ActingCreation {
   App app;

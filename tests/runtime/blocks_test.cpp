@@ -551,6 +551,15 @@ TEST_F(CameraTest, TheMainViewSwitchesEveryCameraBlockOff) {
   EXPECT_TRUE(Own()->enabled());
 }
 
+TEST_F(CameraTest, ABlockDestroyedWhileItIsTheViewGivesTheViewBack) {
+  Command(cam, 1);
+  Frames(1);
+  ASSERT_FALSE(main->enabled());
+  scene().Destroy(cam);
+  Frames(1);
+  EXPECT_TRUE(main->enabled()) << "the player is never left without a view";
+}
+
 // ---- shapes that move themselves ----
 
 TEST_F(BlocksTest, ASpringCoilStretchesWithItsMovingPart) {

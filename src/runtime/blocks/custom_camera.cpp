@@ -28,6 +28,15 @@ void custom_camera::Update(float /*dt*/) {
   if (active_camera && (!c || !c->enabled())) SetEnable(false);
 }
 
+void custom_camera::OnDestroy() {
+  if (!active_camera) return;
+  active_camera = false;
+  Scene* s = scene();
+  Object* main = s ? s->FindWithTag("MainCamera") : nullptr;
+  if (!main || main->destroy_pending()) return;  // the whole scene is going
+  for (Camera* c : main->GetComponentsInChildren<Camera>(true)) c->set_enabled(true);
+}
+
 void custom_camera::ActivateCamera(float d) {
   float m = std::fabs(d);
   if (can && m < 0.1f) {

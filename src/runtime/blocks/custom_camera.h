@@ -23,6 +23,8 @@ class custom_camera : public Component {
 
   void Awake() override;
   void Update(float dt) override;
+  /// A camera block that goes while it is the view hands the view back to the main camera.
+  void OnDestroy() override;
   void SetEnable(bool b);
   /// The command of its control, every frame.
   void ActivateCamera(float d);
