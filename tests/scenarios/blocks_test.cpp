@@ -390,7 +390,7 @@ TEST(ActingBlocks, ACameraControlSwitchesTheViewOncePerPressAndLeavingPlayReturn
   EXPECT_TRUE(main->enabled());
   b.Tap(KeyCode::C);
   ASSERT_TRUE(own->enabled());
-  g.ctl().LeaveCreation();
+  ASSERT_TRUE(g.Press("controls/leave"));
   g.Frames(2);
   EXPECT_TRUE(main->enabled());
   EXPECT_FALSE(own->enabled());
