@@ -42,16 +42,18 @@ class BlocksTest : public CreationTest {
     while (world().step_count() < until) Frames(1);
   }
   static void Command(Object* block, float d) {
-    if (d == 0) SendMessage(*block, "Stop");
-    else SendMessage(*block, "Move", d);
+    if (d == 0)
+      SendMessage(*block, "Stop");
+    else
+      SendMessage(*block, "Move", d);
   }
   static std::string IdOf(Object* b) { return b->GetComponent<obj_id>()->id; }
 };
 
 // ---- the templates ----
 
-const char* const kActingBlocks[] = {"thruster", "big_thruster", "wing",  "short_wing", "lift_block",
-                                     "balloon",  "gyroscope",    "hitch", "coil_spring", "fan_block",
+const char* const kActingBlocks[] = {"thruster", "big_thruster", "wing",   "short_wing",    "lift_block",
+                                     "balloon",  "gyroscope",    "hitch",  "coil_spring",   "fan_block",
                                      "lamp",     "floodlight",   "sensor", "switch_sensor", "camera"};
 
 class TemplateTest : public BlocksTest, public ::testing::WithParamInterface<const char*> {};
@@ -97,9 +99,9 @@ INSTANTIATE_TEST_SUITE_P(Blocks, TemplateTest, ::testing::ValuesIn(kActingBlocks
 struct PushCase {
   const char* name;
   const char* block;
-  float throttle;   ///< command sent to its control (thrusters only)
-  bool in_water;    ///< the water's trigger says it is in water
-  Vec3 force;       ///< expected world force (N); gravity_plus_one adds the negated gravity + 1 up
+  float throttle;  ///< command sent to its control (thrusters only)
+  bool in_water;   ///< the water's trigger says it is in water
+  Vec3 force;      ///< expected world force (N); gravity_plus_one adds the negated gravity + 1 up
   bool gravity_plus_one;
 };
 
@@ -134,16 +136,17 @@ TEST_P(PushTest, ItsBodyGainsTheForceOverItsMass) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Blocks, PushTest,
-                         ::testing::Values(PushCase{"thruster_full", "thruster", 1, false, {0, 0, 40}, false},
-                                           PushCase{"thruster_back", "thruster", -1, false, {0, 0, 40}, false},
-                                           PushCase{"thruster_half", "thruster", 0.5f, false, {0, 0, 20}, false},
-                                           PushCase{"thruster_idle", "thruster", 0, false, {0, 0, 0}, false},
-                                           PushCase{"thruster_in_water", "thruster", 1, true, {0, 0, 0}, false},
-                                           PushCase{"big_thruster", "big_thruster", 1, false, {0, 0, 120}, false},
-                                           PushCase{"lift_block", "lift_block", 0, false, {0, 0, 0}, true},
-                                           PushCase{"balloon", "balloon", 0, false, {0, 40, 0}, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, PushTest,
+    ::testing::Values(PushCase{"thruster_full", "thruster", 1, false, {0, 0, 40}, false},
+                      PushCase{"thruster_back", "thruster", -1, false, {0, 0, 40}, false},
+                      PushCase{"thruster_half", "thruster", 0.5f, false, {0, 0, 20}, false},
+                      PushCase{"thruster_idle", "thruster", 0, false, {0, 0, 0}, false},
+                      PushCase{"thruster_in_water", "thruster", 1, true, {0, 0, 0}, false},
+                      PushCase{"big_thruster", "big_thruster", 1, false, {0, 0, 120}, false},
+                      PushCase{"lift_block", "lift_block", 0, false, {0, 0, 0}, true},
+                      PushCase{"balloon", "balloon", 0, false, {0, 40, 0}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BlocksTest, NothingPushesBeforeAssembly) {
   Object* t = Place("thruster", Root(), "anhor_py");
@@ -176,7 +179,7 @@ TEST_F(BlocksTest, ALiftingBlockHoldsItsOwnWeightAndOneMore) {
 
 struct WingCase {
   const char* name;
-  Vec3 velocity;     ///< of the body, m/s, with gravity off
+  Vec3 velocity;        ///< of the body, m/s, with gravity off
   float lift_along_up;  ///< expected traction along the wing's up per (speed × step × strength)
 };
 
@@ -250,8 +253,10 @@ TEST_P(GyroTest, SwitchedOnItBringsTheForwardAxisBackToItsDirectionAtAssembly) {
   if (on) Command(g, 1);
   Seconds(3);
   EXPECT_EQ(g->GetComponent<gyroscope>()->is_on, on);
-  if (on) EXPECT_LT(Angle(g->forward(), start), 3.0f);
-  else EXPECT_GT(Angle(g->forward(), start), 20.0f);
+  if (on)
+    EXPECT_LT(Angle(g->forward(), start), 3.0f);
+  else
+    EXPECT_GT(Angle(g->forward(), start), 20.0f);
   EXPECT_EQ(g->GetComponentInChildren<rotator>(true)->enabled(), on) << "the rotor spins while it is on";
 }
 
@@ -374,10 +379,12 @@ TEST_F(BlocksTest, AControlledLampIsDarkAfterAssemblyUntilPressed) {
   Assemble();
   Frames(1);
   auto lit = [&] {
-    return l->Find("bulb")->active_self() && l->Find("volume")->active_self() && l->Find("light")->active_self();
+    return l->Find("bulb")->active_self() && l->Find("volume")->active_self() &&
+           l->Find("light")->active_self();
   };
   auto dark = [&] {
-    return !l->Find("bulb")->active_self() && !l->Find("volume")->active_self() && !l->Find("light")->active_self();
+    return !l->Find("bulb")->active_self() && !l->Find("volume")->active_self() &&
+           !l->Find("light")->active_self();
   };
   EXPECT_TRUE(dark());
   EXPECT_TRUE(l->Find("glass")->active_self()) << "the dark glass stays";
@@ -452,7 +459,8 @@ TEST_F(SensorTest, PressesWhileSomethingCrossesItsRayAndReleasesWhenClear) {
   EXPECT_FALSE(Lit());
   auto* line = s->Find("line")->GetComponent<LineRenderer>();
   ASSERT_EQ(line->positions.size(), 2u);
-  EXPECT_NEAR((line->positions[1] - line->positions[0]).Length(), s->GetComponent<sensor_button>()->ray_length, 1e-4f);
+  EXPECT_NEAR((line->positions[1] - line->positions[0]).Length(),
+              s->GetComponent<sensor_button>()->ray_length, 1e-4f);
 }
 
 TEST_F(SensorTest, ASwitchSensorKeepsItsStateWhileClear) {

@@ -12,7 +12,9 @@
 
 namespace bm {
 
-void hitch::Awake() { hitch_point = object()->Find("point"); }
+void hitch::Awake() {
+  hitch_point = object()->Find("point");
+}
 
 void hitch::Init() {
   init = true;
