@@ -253,10 +253,11 @@ TEST_P(GyroTest, SwitchedOnItBringsTheForwardAxisBackToItsDirectionAtAssembly) {
   if (on) Command(g, 1);
   Seconds(3);
   EXPECT_EQ(g->GetComponent<gyroscope>()->is_on, on);
-  if (on)
+  if (on) {
     EXPECT_LT(Angle(g->forward(), start), 3.0f);
-  else
+  } else {
     EXPECT_GT(Angle(g->forward(), start), 20.0f);
+  }
   EXPECT_EQ(g->GetComponentInChildren<rotator>(true)->enabled(), on) << "the rotor spins while it is on";
 }
 

@@ -183,7 +183,9 @@ TEST(ActingBlocks, APlaneOfWingsAndThrustersRunsAlongTheGroundAndRisesOnlyWithTh
       EXPECT_GT(b.root->up().y, 0.8f) << "level, held by its gyroscope";
       EXPECT_GT(speed_at_1s, 0.5f);
       Image image;
-      if (Picture(g, "plane_in_the_air", image)) EXPECT_EQ(image.width, Screen::width);
+      if (Picture(g, "plane_in_the_air", image)) {
+        EXPECT_EQ(image.width, Screen::width);
+      }
     } else {
       EXPECT_LT(std::fabs(moved.z), 0.3f);
       EXPECT_LT(top - ground, 0.3f) << "no height without thrust";
@@ -240,10 +242,11 @@ TEST(ActingBlocks, AGyroscopeOnTurnsACreationBackToItsHeadingOffItDoesNot) {
     if (on) b.Tap(KeyCode::G);
     g.Seconds(3.0f);
     float left = AngleBetween(b.root->forward(), heading);
-    if (on)
+    if (on) {
       EXPECT_LT(left, 4.0f);
-    else
+    } else {
       EXPECT_GT(left, 15.0f);
+    }
   }
 }
 
