@@ -53,7 +53,7 @@ void ico_custom_button::Click() {
     Log("icon button: unknown state \"" + state + "\"");
     return;
   }
-  Invoke(*ctl, op, ico_index);
+  if (!Invoke(*ctl, op, ico_index)) Log(std::string("icon button: the controller has no ") + op);
 }
 
 BM_REGISTER(runtime_editor_buttons) {
