@@ -223,6 +223,16 @@ TEST(ActingBlocks, ALiftingBlockCancelsItsBlocksWeight) {
   EXPECT_NEAR((accel[1] - accel[0]) * mass[1], g_down + 1, 0.03f * (g_down + 1));
 }
 
+TEST(ActingBlocks, ABalloonLiftsTheRootBlockOffTheGround) {
+  GameHarness g;
+  Builder b(g);
+  b.Put("balloon", {0, 1, 0});
+  b.Play(0.1f);
+  float from = b.root->position().y;
+  g.Seconds(2);
+  EXPECT_GT(b.root->position().y - from, 2.0f);
+}
+
 TEST(ActingBlocks, AGyroscopeOnTurnsACreationBackToItsHeadingOffItDoesNot) {
   for (bool on : {false, true}) {
     SCOPED_TRACE(on ? "on" : "off");
