@@ -8,18 +8,12 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/object.h"
 #include "platform/scene/registry.h"
+#include "runtime/blocks/block_body.h"
 #include "runtime/joint.h"
 
 namespace bm {
 
 namespace {
-
-/// The first component of `o` registered under `name`, or none.
-Component* ComponentNamed(const Object& o, std::string_view name) {
-  for (const auto& c : o.components())
-    if (c && c->type() && c->type()->name == name) return c.get();
-  return nullptr;
-}
 
 /// Writes a float field of a component by its registered name; false when it has no such field.
 bool SetFloatField(Component& c, std::string_view field, float v) {
@@ -34,12 +28,12 @@ bool SetFloatField(Component& c, std::string_view field, float v) {
 
 void object_control::Awake() {
   const Object& o = *object();
-  force_script = ComponentNamed(o, "force");
-  weapon_script = ComponentNamed(o, "weapon");
-  camera_script = ComponentNamed(o, "custom_camera");
-  hitch_script = ComponentNamed(o, "hitch");
-  lit_script = ComponentNamed(o, "light_bulb");
-  gyro = ComponentNamed(o, "gyroscope");
+  force_script = ComponentOfType(o, "force");
+  weapon_script = ComponentOfType(o, "weapon");
+  camera_script = ComponentOfType(o, "custom_camera");
+  hitch_script = ComponentOfType(o, "hitch");
+  lit_script = ComponentOfType(o, "light_bulb");
+  gyro = ComponentOfType(o, "gyroscope");
 }
 
 void object_control::InitJoint(ConfigurableJoint* c, RigidBody* b, const joint& j) {
