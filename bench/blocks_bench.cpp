@@ -55,8 +55,7 @@ struct ActingCreation {
       Object* b = s.Instantiate(*t, at, Quat(), cr->object());
       b->set_name(t->name());
       b->AddComponent<obj_id>()->SetID("");
-      cr->creation_objects.emplace_back(b);
-      cr->AddCreationBlock(*b->GetComponent<obj_info>());
+      cr->AddCreationBlock(*b);
       blocks.push_back(b);
     }
     app.RunFrames(1, kStep);  // the neighbour scans

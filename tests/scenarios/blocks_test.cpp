@@ -161,6 +161,9 @@ TEST(ActingBlocks, APlaneOfWingsAndThrustersRunsAlongTheGroundAndRisesOnlyWithTh
     SCOPED_TRACE(thrust ? "with thrust" : "without");
     GameHarness g;
     Builder b(g);
+    // A runway clear of the castle that stands ahead of the start.
+    b.cr->object()->Translate({-22, 0, 0});
+    g.Frames(1);
     Plane plane(b);
     b.Play();
     Vec3 from = b.root->position();
@@ -331,19 +334,19 @@ TEST(ActingBlocks, ASensorsControlOutlivesLeavingPlayAndEditingAgainAndGoesWithI
   b.Put("sensor", {0, 1, 0});
   Object* lamp = b.Put("lamp", {1, 0, 0});
   g.Frames(2);
-  auto& controls = b.cr->creation_data->custom_buttons;
+  const auto& controls = b.cr->record().custom_buttons;
   ASSERT_EQ(controls.size(), 1u);
   std::shared_ptr<CustomButtonData> record = controls[0];
-  record->targets.Add(Builder::Target(lamp));
   std::string lamp_id = lamp->GetComponent<obj_id>()->id;
+  b.cr->SetControlTarget(record, lamp_id, true);
   b.Play();
   g.ctl().LeaveCreation();
   g.Frames(1);
   // Editing again rebuilds every block from the record; the rebuilt sensor takes its control back.
   g.ctl().SelectCreationForEdit(b.cr);
   g.Seconds(1);
-  ASSERT_EQ(b.cr->creation_data->custom_buttons.size(), 1u);
-  EXPECT_EQ(b.cr->creation_data->custom_buttons[0], record);
+  ASSERT_EQ(b.cr->record().custom_buttons.size(), 1u);
+  EXPECT_EQ(b.cr->record().custom_buttons[0], record);
   ASSERT_EQ(record->targets.size(), 1u);
   EXPECT_EQ(record->targets[0]->obj_id.str(), lamp_id);
   Object* eye = nullptr;
@@ -354,7 +357,7 @@ TEST(ActingBlocks, ASensorsControlOutlivesLeavingPlayAndEditingAgainAndGoesWithI
   // Deleting the sensor block takes its control out of the record.
   g.scene().Destroy(eye);
   g.Frames(2);
-  EXPECT_EQ(b.cr->creation_data->custom_buttons.size(), 0u);
+  EXPECT_EQ(b.cr->record().custom_buttons.size(), 0u);
 }
 
 TEST(ActingBlocks, ASensorsEditButtonPicksItsControlForEditingOnceBound) {
