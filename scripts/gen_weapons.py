@@ -25,7 +25,7 @@ BLOCK_NAMES_AT = 200  # first display name of this file's blocks (scripts/lang/c
 STONE = {"base": "default", "color": [0.62, 0.6, 0.56]}
 DARK_STONE = {"base": "default", "color": [0.45, 0.43, 0.4]}
 ROOF = {"base": "default", "color": [0.62, 0.24, 0.16]}
-GUNMETAL = {"base": "metal", "color": [0.32, 0.34, 0.36]}
+GUNMETAL = {"base": "metal", "color": [0.5, 0.52, 0.56]}
 BRASS = {"base": "metal", "color": [0.85, 0.66, 0.3]}
 
 
@@ -207,18 +207,20 @@ def muzzle(z=0.95, y=0.1, extra=None):
 
 
 def cannon_block(name, name_index, heavy=False, hidden=False):
-    calibre = 0.22 if heavy else 0.16
-    look = [mesh("box", GUNMETAL, size=[1, 0.6, 1])]
-    barrel = detail("barrel", (0, 0.1, 0.35), [mesh("cylinder", BRASS if heavy else GUNMETAL, radius=calibre,
-                                                   height=1.1)], rotation=(90, 0, 0))
+    calibre = 0.2 if heavy else 0.15
+    look = [mesh("box", GUNMETAL, size=[1, 0.5, 1])]
+    mount = detail("mount", (0, 0.3, -0.1), [mesh("box", {"base": "metal", "color": [0.35, 0.36, 0.38]},
+                                                   size=[0.5, 0.2, 0.5])])
+    barrel = detail("barrel", (0, 0.38, 0.3), [mesh("cylinder", BRASS if heavy else GUNMETAL, radius=calibre,
+                                                     height=1.3)], rotation=(90, 0, 0))
     gun = {"type": "cannon", "bullet": "combat_cannon_ball", "fire_range": 1.0 if heavy else 0.6,
            "fire_effect": "combat_muzzle_flash", "shoot_sound": "combat/cannon", "recol": 6 if heavy else 2}
-    return weapon_block(name, name_index, look, [gun, sound_source()] + fire_control(), [barrel, muzzle()],
-                        hidden=hidden, mass=3 if heavy else 2)
+    return weapon_block(name, name_index, look, [gun, sound_source()] + fire_control(),
+                        [mount, barrel, muzzle(z=1.05, y=0.38)], hidden=hidden, mass=3 if heavy else 2)
 
 
 def rocket_rack(name, name_index):
-    look = [mesh("box", {"base": "metal", "color": [0.3, 0.38, 0.3]}, size=[1, 0.7, 1])]
+    look = [mesh("box", {"base": "metal", "color": [0.45, 0.55, 0.42]}, size=[1, 0.7, 1])]
     rockets = []
     for i, x in enumerate((-0.3, 0.0, 0.3)):
         comps, children = rocket_body([{"type": "rocket", "speed": 22, "damage": 20, "radius": 2,
@@ -230,7 +232,7 @@ def rocket_rack(name, name_index):
 
 
 def homing_rack(name, name_index):
-    look = [mesh("box", {"base": "metal", "color": [0.35, 0.3, 0.42]}, size=[1, 0.7, 1])]
+    look = [mesh("box", {"base": "metal", "color": [0.5, 0.45, 0.6]}, size=[1, 0.7, 1])]
     tube = detail("tube", (0, 0.45, 0.1), [mesh("cylinder", GUNMETAL, radius=0.14, height=0.9)], rotation=(90, 0, 0))
     eye = detail("seeker", (0, 0.5, -0.35), [mesh("sphere", {"base": "default", "color": [0.2, 0.8, 0.9]},
                                                  radius=0.14)])
@@ -243,9 +245,11 @@ def homing_rack(name, name_index):
 
 def beam_block(name, name_index, hidden=False):
     colour = [1.0, 0.2, 0.9] if hidden else [0.3, 0.9, 1.0]
-    look = [mesh("box", {"base": "metal", "color": [0.85, 0.87, 0.9]}, size=[1, 0.6, 1])]
-    lens = detail("lens", (0, 0.1, 0.5), [mesh("cylinder", {"base": "lamp", "color": colour}, radius=0.18,
-                                             height=0.1)], rotation=(90, 0, 0))
+    look = [mesh("box", {"base": "metal", "color": [0.85, 0.87, 0.9]}, size=[1, 0.5, 1])]
+    emitter = detail("emitter", (0, 0.38, 0.1), [mesh("cylinder", {"base": "metal", "color": [0.9, 0.9, 0.95]},
+                                                       radius=0.17, height=0.8)], rotation=(90, 0, 0))
+    lens = detail("lens", (0, 0.38, 0.52), [mesh("cylinder", {"base": "lamp", "color": colour}, radius=0.13,
+                                                 height=0.06)], rotation=(90, 0, 0))
     line = {"type": "LineRenderer", "start_width": 0.12, "end_width": 0.06,
             "start_color": colour + [1.0], "end_color": colour + [0.7]}
     hit = part("laser_hit", (0, 0, 3), [particles(play_on_awake=False, emission_rate=80, max_particles=80,
@@ -256,16 +260,16 @@ def beam_block(name, name_index, hidden=False):
     ray = {"type": "ray_weapon", "distanse": 100, "damage_per_time": 3 if hidden else 2, "damage_time": 0.25,
            "start_sound_effect": "combat/beam_start", "audio_effect": "combat/beam_loop"}
     return weapon_block(name, name_index, look, [ray, sound_source()] + fire_control(),
-                        [lens, muzzle(z=0.6, extra=[line]), hit], hidden=hidden)
+                        [emitter, lens, muzzle(z=0.6, y=0.38, extra=[line]), hit], hidden=hidden)
 
 
 def flamethrower(name, name_index):
-    look = [mesh("box", {"base": "metal", "color": [0.6, 0.2, 0.1]}, size=[1, 0.6, 1])]
-    tank = detail("tank", (0, 0.1, -0.2), [mesh("cylinder", {"base": "metal", "color": [0.8, 0.3, 0.1]},
-                                              radius=0.25, height=0.6)], rotation=(90, 0, 0))
-    nozzle = detail("nozzle", (0, 0.1, 0.45), [mesh("cone", GUNMETAL, radius=0.14, height=0.3)],
-                  rotation=(90, 0, 0))
-    stream = part("flame", (0, 0.1, 0.7), [
+    look = [mesh("box", {"base": "metal", "color": [0.6, 0.25, 0.15]}, size=[1, 0.5, 1])]
+    tank = detail("tank", (0, 0.42, -0.15), [mesh("cylinder", {"base": "metal", "color": [0.85, 0.3, 0.1]},
+                                                   radius=0.2, height=0.65)], rotation=(90, 0, 0))
+    nozzle = detail("nozzle", (0, 0.42, 0.35), [mesh("cone", GUNMETAL, radius=0.14, height=0.35)],
+                    rotation=(90, 0, 0))
+    stream = part("flame", (0, 0.42, 0.65), [
         particles(play_on_awake=False, looping=True, duration=1, emission_rate=70, max_particles=220,
                   start_lifetime=0.9, lifetime_random=0.25, start_speed=10, speed_random=0.2, start_size=0.25,
                   end_size=5, start_color=[1.0, 0.55, 0.15, 0.8], end_color=[0.6, 0.08, 0.02, 0.0],
