@@ -36,12 +36,12 @@ class cannon : public Component {
   bool fire = false;
   float fire_range = 0.5f;  ///< s between two shots
   float fire_timer = 0;
-  std::string bullet;       ///< projectile prefab
+  std::string bullet;              ///< projectile prefab
   Handle<Object> fire_point_node;  ///< the muzzle; the child "fire_point" unless the template says
-  std::string fire_effect;  ///< muzzle flash prefab
+  std::string fire_effect;         ///< muzzle flash prefab
   std::shared_ptr<AudioClip> shoot_sound;
   Handle<Object> target;
-  float recol = 0;          ///< recoil impulse per shot
+  float recol = 0;  ///< recoil impulse per shot
 
   void Fire();
   void StopFire();

@@ -51,7 +51,7 @@ TEST_F(WeaponSoundTest, TheCannonIsHeardWhenItShootsAndNotBefore) {
   ASSERT_NE(gun, nullptr);
   RunFor(0.1f);
   SendMessage(*gun, "Move", 1.0f);  // as its control does
-  RunFor(0.5f);  // the first shot comes after 0.6 s
+  RunFor(0.5f);                     // the first shot comes after 0.6 s
   EXPECT_LT(LastLevel(0.4f), 0.002f);
   RunFor(0.3f);
   EXPECT_GT(LastLevel(0.25f), 0.02f) << "bang";

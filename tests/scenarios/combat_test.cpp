@@ -78,7 +78,8 @@ Image Shot(GameHarness& g, const std::string& name) {
   GraphicsContext* gc = GraphicsContext::SharedOffscreen();
   if (!gc) return image;
   gc->MakeCurrent();
-  if (!gc->renderer().RenderToImage(g.scene(), nullptr, Screen::width, Screen::height, true, image)) return {};
+  if (!gc->renderer().RenderToImage(g.scene(), nullptr, Screen::width, Screen::height, true, image))
+    return {};
   if (const char* dir = std::getenv("BRICKMOOR_SHOTS")) {
     std::string jpeg, error;
     if (EncodeJpeg(image, 90, jpeg, error)) {
