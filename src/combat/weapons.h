@@ -146,7 +146,8 @@ class ray_weapon : public Component {
   Vec3 line_points_[2];
 };
 
-/// The flame: a particle stream whose particles set on fire what they touch.
+/// The flame: a particle stream whose particles set on fire what they touch; a sound source on the
+/// stream roars while it fires.
 class particle_weapon : public Component {
  public:
   int damage = 1;

@@ -1,5 +1,6 @@
 // What a player hears of the weapons, rendered through the loopback output with the game loop: the
-// cannon's shot when it fires (not before), the beam's hum while it fires (not after), an explosion.
+// cannon's shot when it fires (not before), the beam's hum and the flame's roar while they fire (not
+// after), an explosion.
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,19 @@ TEST_F(WeaponSoundTest, TheBeamHumsWhileItFiresAndFallsSilentWhenItStops) {
   RunFor(1);
   EXPECT_GT(LastLevel(0.4f), 0.02f) << "the hum after the start";
   SendMessage(*beam, "Stop");
+  RunFor(0.3f);
+  EXPECT_LT(LastLevel(0.2f), 0.002f);
+}
+
+TEST_F(WeaponSoundTest, TheFlamethrowerRoarsWhileItFires) {
+  Object* flame = Block("flamethrower", {0, 0, 3});
+  ASSERT_NE(flame, nullptr);
+  RunFor(0.2f);
+  EXPECT_LT(LastLevel(0.2f), 0.002f);
+  SendMessage(*flame, "Move", 1.0f);
+  RunFor(0.5f);
+  EXPECT_GT(LastLevel(0.4f), 0.02f);
+  SendMessage(*flame, "Stop");
   RunFor(0.3f);
   EXPECT_LT(LastLevel(0.2f), 0.002f);
 }

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "combat/combat_fixture.h"
+#include "combat/target_finder.h"
+#include "model/creation.h"
 #include "platform/render/line_renderer.h"
 #include "platform/render/particle_system.h"
 #include "platform/scene/registry.h"
@@ -356,6 +358,36 @@ TEST_F(WeaponTest, TheFlameSetsOnFireWhatItsParticlesTouch) {
   EXPECT_EQ(wall->health, wall_after) << "nothing more once the stream stopped";
   EXPECT_EQ(hut->health, hut_after - 5) << "the hut burns on";
   EXPECT_FALSE(b->parts->is_emitting());
+}
+
+}  // namespace
+}  // namespace bm::test
+
+namespace bm::test {
+namespace {
+
+// The homing rack's seeker: the nearest receiver ahead within its reach, never one of its own creation
+// or one behind it; the cannon beside it passes the choice on to its rockets.
+TEST_F(WeaponTest, TheSeekerPicksTheNearestReceiverAheadThatIsNotOwn) {
+  Object* own = scene().CreateObject("own");
+  own->AddComponent<creation>();
+  Object* rack = scene().CreateObject("rack", own);
+  auto* finder = rack->AddComponent<target_finder>();
+  auto* gun = rack->AddComponent<cannon>();
+  Object* mine = Receiver("mine", {0, 0, 3})->object();
+  mine->SetParent(own);
+  Receiver("behind", {0, 0, -5});
+  Receiver("aside", {8, 0, 1});  // 83 degrees off
+  creation_damage* far = Receiver("far", {1, 0, 30});
+  creation_damage* near = Receiver("near", {-1, 0, 12});
+  EXPECT_EQ(finder->Scan(), near->object());
+  near->AddDamage(Damage(100));
+  EXPECT_EQ(finder->Scan(), far->object()) << "a destroyed one is no target";
+  finder->radius = 20;
+  EXPECT_EQ(finder->Scan(), nullptr) << "out of reach";
+  finder->radius = 80;
+  SendMessage(*rack, "Fire");
+  EXPECT_EQ(gun->target.Get(), far->object());
 }
 
 }  // namespace
