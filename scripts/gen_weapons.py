@@ -315,8 +315,15 @@ BLOCKS = [
 # ---- buildings ----
 
 
+def weathered(material, name):
+    """The material a little lighter or darker, the same for the same piece on every run, so that the
+    pieces of a wall show."""
+    shade = 0.93 + (sum(map(ord, name)) * 7919 % 15) / 100.0
+    return {"base": material["base"], "color": [round(min(1.0, c * shade), 3) for c in material["color"]]}
+
+
 def piece(name, des_id, position, size, material=STONE, health=20, burns=False):
-    comps = [mesh("box", material, size=size), {"type": "BoxCollider", "size": r4(size)},
+    comps = [mesh("box", weathered(material, name), size=size), {"type": "BoxCollider", "size": r4(size)},
              {"type": "creation_damage", "need_init": False, "health": health,
               "destroy_effect": "combat_rubble", "can_fired": burns},
              {"type": "destryctable", "des_id": des_id, "remember": True}]
@@ -388,7 +395,7 @@ def watch_tower():
 
 
 def house():
-    wood = {"base": "wood", "color": [0.75, 0.6, 0.42]}
+    wood = {"base": "wood", "color": [0.95, 0.82, 0.62]}
     pieces = []
     for row in range(3):
         for i, x in enumerate((-2, 0, 2)):
