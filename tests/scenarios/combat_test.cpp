@@ -172,10 +172,12 @@ TEST(Combat, ACannonCartFiresThroughItsControlAndBreaksTheCastleWall) {
   bool saw_ball = false;
   for (int i = 0; i < 300; ++i) {
     g.Frames(1);
+    if (!saw_ball && g.scene().Find("cannon_ball")) Shot(g, "combat_cannon_shot");
     saw_ball = saw_ball || g.scene().Find("cannon_ball");
   }
   EXPECT_TRUE(saw_ball);
   g.Seconds(1);
+  Shot(g, "combat_broken_wall");
   EXPECT_LT(FrontWallPieces(g), standing) << "a piece of the front wall is gone";
   int remembered = 0;
   for (int row = 0; row < 4; ++row)
