@@ -10,6 +10,7 @@
 #include "platform/render/line_renderer.h"
 #include "platform/render/particle_system.h"
 #include "platform/scene/registry.h"
+#include "platform/scene/template.h"
 
 namespace bm::test {
 namespace {
@@ -388,6 +389,30 @@ TEST_F(WeaponTest, TheSeekerPicksTheNearestReceiverAheadThatIsNotOwn) {
   finder->radius = 80;
   SendMessage(*rack, "Fire");
   EXPECT_EQ(gun->target.Get(), far->object());
+}
+
+}  // namespace
+}  // namespace bm::test
+
+namespace bm::test {
+namespace {
+
+// A projectile crossing walls with no receiver: a hit effect at the first, none at the next, one more
+// once its arming delay has passed, and it flies on through all of them until its life ends.
+TEST_F(WeaponTest, AProjectileShowsItsHitOnceAndOnceMoreAfterItsArmingDelay) {
+  for (float z : {2.0f, 4.0f, 13.0f, 21.0f}) Box("wall", {0, 0, z}, {4, 4, 1});
+  Object* ball = scene().Instantiate(*Prefab("combat_cannon_ball"), {0, 0, 0}, Quat::Identity());
+  Handle<Object> h(ball);
+  auto* b = ball->GetComponent<bullet_damage>();
+  ASSERT_TRUE(b->destroy);
+  std::vector<int> sparks_after_wall;
+  for (float z : {3.0f, 6.0f, 15.0f, 23.0f}) {
+    while (h && ball->position().z < z) Frames(1);
+    sparks_after_wall.push_back(RootsNamed("sparks"));
+  }
+  EXPECT_EQ(sparks_after_wall, (std::vector<int>{1, 1, 2, 2}));
+  Seconds(4.5f);
+  EXPECT_FALSE(h) << "its life is over";
 }
 
 }  // namespace
