@@ -25,7 +25,7 @@ BLOCK_NAMES_AT = 200  # first display name of this file's blocks (scripts/lang/c
 STONE = {"base": "default", "color": [0.62, 0.6, 0.56]}
 DARK_STONE = {"base": "default", "color": [0.45, 0.43, 0.4]}
 ROOF = {"base": "default", "color": [0.62, 0.24, 0.16]}
-GUNMETAL = {"base": "metal", "color": [0.32, 0.34, 0.36]}
+GUNMETAL = {"base": "metal", "color": [0.5, 0.52, 0.56]}
 BRASS = {"base": "metal", "color": [0.85, 0.66, 0.3]}
 
 
@@ -52,6 +52,11 @@ def part(name, position, components, rotation=None, children=None, layer=None, a
     return o
 
 
+def detail(name, position, components, rotation=None):
+    """A part of a weapon's look that keeps its own colours when the block is painted."""
+    return part(name, position, components, rotation=rotation, layer="joints")
+
+
 def particles(**fields):
     p = {"type": "ParticleSystem"}
     p.update(fields)
@@ -68,11 +73,12 @@ def sound_source(clip=None, **extra):
 
 # ---- effects ----
 
-def burst(name, colour_from, colour_to, count, speed, size, life, additive=True, gravity=0.0, shape="Sphere"):
+def burst(name, colour_from, colour_to, count, speed, size, life, additive=True, gravity=0.0, shape="Sphere",
+          grow=2.0):
     """A one-off puff of particles, emitted all at once."""
     return particles(looping=False, duration=0.05, emission_rate=count * 20, max_particles=count,
                      start_lifetime=life, lifetime_random=0.3, start_speed=speed, speed_random=0.5,
-                     start_size=size, end_size=2.0, start_color=colour_from, end_color=colour_to,
+                     start_size=size, end_size=grow, start_color=colour_from, end_color=colour_to,
                      gravity_modifier=gravity, drag=1.5, shape=shape, shape_radius=0.2, additive=additive,
                      seed=sum(map(ord, name)) % 1000)
 
@@ -92,20 +98,25 @@ def debris(n, material, size=0.25, spread=0.6):
 
 
 def explosion(material, force, chunks, clip="combat/explosion", big=1.0):
-    """Flash, smoke and debris thrown out from the centre; gone after three seconds."""
+    """A fireball with a flash, embers, smoke and debris thrown out from the centre; gone after three
+    seconds."""
     return {
         "name": "explosion",
         "components": [
-            burst("flash", [1.0, 0.95, 0.6, 1.0], [1.0, 0.35, 0.05, 0.0], 40, 7 * big, 0.6 * big, 0.35),
+            burst("fireball", [1.0, 0.55, 0.12, 0.95], [0.45, 0.1, 0.02, 0.0], 30, 3.5 * big, 1.3 * big, 0.6,
+                  additive=False),
             {"type": "explosion_forse", "forse": force},
             {"type": "time_destroy", "seconds": 3},
             sound_source(clip, play_on_awake=True, min_distance=10),
         ],
         "children": [
-            part("smoke", (0, 0.3, 0), [burst("smoke", [0.35, 0.33, 0.3, 0.85], [0.55, 0.55, 0.55, 0.0],
-                                              30, 2.5 * big, 0.8 * big, 2.2, additive=False, gravity=-0.08)]),
+            part("flash", (0, 0.2, 0), [burst("flash", [1.0, 0.8, 0.3, 0.5], [1.0, 0.35, 0.0, 0.0], 6,
+                                              1.0 * big, 2.2 * big, 0.2)]),
+            part("smoke", (0, 0.4, 0), [burst("smoke", [0.45, 0.43, 0.4, 0.5], [0.62, 0.62, 0.62, 0.0],
+                                              30, 2.2 * big, 0.4 * big, 2.5, additive=False, gravity=-0.08,
+                                              grow=6)]),
             part("embers", (0, 0.2, 0), [burst("embers", [1.0, 0.7, 0.2, 1.0], [1.0, 0.2, 0.0, 0.0], 24,
-                                               9 * big, 0.12, 0.9, gravity=0.6)]),
+                                               9 * big, 0.14, 0.9, gravity=0.6)]),
         ] + debris(chunks, material),
     }
 
@@ -123,13 +134,13 @@ def muzzle_flash():
         {"type": "time_destroy", "seconds": 0.6}]}
 
 
-def flames(play=False, active=True, rate=40, size=0.45):
-    """The flames of a burning thing."""
-    return particles(play_on_awake=play, looping=True, duration=1, emission_rate=rate, max_particles=200,
-                     start_lifetime=0.8, lifetime_random=0.3, start_speed=1.6, speed_random=0.4,
-                     start_size=size, end_size=0.2, start_color=[1.0, 0.75, 0.25, 1.0],
-                     end_color=[0.9, 0.15, 0.02, 0.0], gravity_modifier=-0.25, shape="Cone",
-                     shape_angle=20, shape_radius=0.4, additive=True, seed=5)
+def flames(rate=45, size=0.9):
+    """The flames of a burning thing, rising from its top."""
+    return particles(play_on_awake=False, looping=True, duration=1, emission_rate=rate, max_particles=200,
+                     start_lifetime=0.9, lifetime_random=0.3, start_speed=1.8, speed_random=0.4,
+                     start_size=size, end_size=0.3, start_color=[1.0, 0.5, 0.12, 0.9],
+                     end_color=[0.7, 0.1, 0.02, 0.0], gravity_modifier=-0.3, shape="Cone",
+                     shape_angle=25, shape_radius=0.7, additive=True, seed=5)
 
 
 # ---- projectiles ----
@@ -146,9 +157,9 @@ def cannon_ball():
 
 def exhaust(active):
     return part("exhaust", (0, 0, -0.35), [particles(
-        play_on_awake=True, looping=True, emission_rate=60, max_particles=120, start_lifetime=0.5,
-        start_speed=3, start_size=0.18, end_size=2.5, start_color=[1.0, 0.8, 0.4, 1.0],
-        end_color=[0.5, 0.5, 0.5, 0.0], shape="Cone", shape_angle=8, shape_radius=0.05, additive=True,
+        play_on_awake=True, looping=True, emission_rate=140, max_particles=200, start_lifetime=0.6,
+        start_speed=2, start_size=0.22, end_size=3, start_color=[1.0, 0.6, 0.2, 0.9],
+        end_color=[0.45, 0.45, 0.45, 0.0], shape="Cone", shape_angle=10, shape_radius=0.05, additive=True,
         seed=11)], rotation=(0, 180, 0), active=active)
 
 
@@ -157,8 +168,8 @@ def rocket_body(components, active_exhaust, radius=0.09, length=0.6):
     shell = {"base": "metal", "color": [0.85, 0.85, 0.8]}
     comps = [{"type": "CapsuleCollider", "radius": radius + 0.02, "height": length, "direction": 2,
               "is_trigger": True}] + components
-    children = [part("shell", (0, 0, 0), [mesh("capsule", shell, radius=radius, height=length)], rotation=(90, 0, 0)),
-                part("tip", (0, 0, length / 2 - 0.02), [mesh("cone", {"base": "default", "color": [0.8, 0.1, 0.1]},
+    children = [detail("shell", (0, 0, 0), [mesh("capsule", shell, radius=radius, height=length)], rotation=(90, 0, 0)),
+                detail("tip", (0, 0, length / 2 - 0.02), [mesh("cone", {"base": "default", "color": [0.8, 0.1, 0.1]},
                                                              radius=radius * 1.05, height=0.18)], rotation=(90, 0, 0)),
                 exhaust(active_exhaust)]
     return comps, children
@@ -196,18 +207,20 @@ def muzzle(z=0.95, y=0.1, extra=None):
 
 
 def cannon_block(name, name_index, heavy=False, hidden=False):
-    calibre = 0.22 if heavy else 0.16
-    look = [mesh("box", GUNMETAL, size=[1, 0.6, 1])]
-    barrel = part("barrel", (0, 0.1, 0.35), [mesh("cylinder", BRASS if heavy else GUNMETAL, radius=calibre,
-                                                   height=1.1)], rotation=(90, 0, 0))
+    calibre = 0.2 if heavy else 0.15
+    look = [mesh("box", GUNMETAL, size=[1, 0.5, 1])]
+    mount = detail("mount", (0, 0.3, -0.1), [mesh("box", {"base": "metal", "color": [0.35, 0.36, 0.38]},
+                                                   size=[0.5, 0.2, 0.5])])
+    barrel = detail("barrel", (0, 0.38, 0.3), [mesh("cylinder", BRASS if heavy else GUNMETAL, radius=calibre,
+                                                     height=1.3)], rotation=(90, 0, 0))
     gun = {"type": "cannon", "bullet": "combat_cannon_ball", "fire_range": 1.0 if heavy else 0.6,
            "fire_effect": "combat_muzzle_flash", "shoot_sound": "combat/cannon", "recol": 6 if heavy else 2}
-    return weapon_block(name, name_index, look, [gun, sound_source()] + fire_control(), [barrel, muzzle()],
-                        hidden=hidden, mass=3 if heavy else 2)
+    return weapon_block(name, name_index, look, [gun, sound_source()] + fire_control(),
+                        [mount, barrel, muzzle(z=1.05, y=0.38)], hidden=hidden, mass=3 if heavy else 2)
 
 
 def rocket_rack(name, name_index):
-    look = [mesh("box", {"base": "metal", "color": [0.3, 0.38, 0.3]}, size=[1, 0.7, 1])]
+    look = [mesh("box", {"base": "metal", "color": [0.45, 0.55, 0.42]}, size=[1, 0.7, 1])]
     rockets = []
     for i, x in enumerate((-0.3, 0.0, 0.3)):
         comps, children = rocket_body([{"type": "rocket", "speed": 22, "damage": 20, "radius": 2,
@@ -219,9 +232,9 @@ def rocket_rack(name, name_index):
 
 
 def homing_rack(name, name_index):
-    look = [mesh("box", {"base": "metal", "color": [0.35, 0.3, 0.42]}, size=[1, 0.7, 1])]
-    tube = part("tube", (0, 0.45, 0.1), [mesh("cylinder", GUNMETAL, radius=0.14, height=0.9)], rotation=(90, 0, 0))
-    eye = part("seeker", (0, 0.5, -0.35), [mesh("sphere", {"base": "default", "color": [0.2, 0.8, 0.9]},
+    look = [mesh("box", {"base": "metal", "color": [0.5, 0.45, 0.6]}, size=[1, 0.7, 1])]
+    tube = detail("tube", (0, 0.45, 0.1), [mesh("cylinder", GUNMETAL, radius=0.14, height=0.9)], rotation=(90, 0, 0))
+    eye = detail("seeker", (0, 0.5, -0.35), [mesh("sphere", {"base": "default", "color": [0.2, 0.8, 0.9]},
                                                  radius=0.14)])
     gun = {"type": "cannon", "bullet": "combat_homing_rocket", "fire_range": 1.2,
            "shoot_sound": "combat/rocket"}
@@ -232,9 +245,11 @@ def homing_rack(name, name_index):
 
 def beam_block(name, name_index, hidden=False):
     colour = [1.0, 0.2, 0.9] if hidden else [0.3, 0.9, 1.0]
-    look = [mesh("box", {"base": "metal", "color": [0.85, 0.87, 0.9]}, size=[1, 0.6, 1])]
-    lens = part("lens", (0, 0.1, 0.5), [mesh("cylinder", {"base": "lamp", "color": colour}, radius=0.18,
-                                             height=0.1)], rotation=(90, 0, 0))
+    look = [mesh("box", {"base": "metal", "color": [0.85, 0.87, 0.9]}, size=[1, 0.5, 1])]
+    emitter = detail("emitter", (0, 0.38, 0.1), [mesh("cylinder", {"base": "metal", "color": [0.9, 0.9, 0.95]},
+                                                       radius=0.17, height=0.8)], rotation=(90, 0, 0))
+    lens = detail("lens", (0, 0.38, 0.52), [mesh("cylinder", {"base": "lamp", "color": colour}, radius=0.13,
+                                                 height=0.06)], rotation=(90, 0, 0))
     line = {"type": "LineRenderer", "start_width": 0.12, "end_width": 0.06,
             "start_color": colour + [1.0], "end_color": colour + [0.7]}
     hit = part("laser_hit", (0, 0, 3), [particles(play_on_awake=False, emission_rate=80, max_particles=80,
@@ -245,19 +260,19 @@ def beam_block(name, name_index, hidden=False):
     ray = {"type": "ray_weapon", "distanse": 100, "damage_per_time": 3 if hidden else 2, "damage_time": 0.25,
            "start_sound_effect": "combat/beam_start", "audio_effect": "combat/beam_loop"}
     return weapon_block(name, name_index, look, [ray, sound_source()] + fire_control(),
-                        [lens, muzzle(z=0.6, extra=[line]), hit], hidden=hidden)
+                        [emitter, lens, muzzle(z=0.6, y=0.38, extra=[line]), hit], hidden=hidden)
 
 
 def flamethrower(name, name_index):
-    look = [mesh("box", {"base": "metal", "color": [0.6, 0.2, 0.1]}, size=[1, 0.6, 1])]
-    tank = part("tank", (0, 0.1, -0.2), [mesh("cylinder", {"base": "metal", "color": [0.8, 0.3, 0.1]},
-                                              radius=0.25, height=0.6)], rotation=(90, 0, 0))
-    nozzle = part("nozzle", (0, 0.1, 0.45), [mesh("cone", GUNMETAL, radius=0.14, height=0.3)],
-                  rotation=(90, 0, 0))
-    stream = part("flame", (0, 0.1, 0.7), [
+    look = [mesh("box", {"base": "metal", "color": [0.6, 0.25, 0.15]}, size=[1, 0.5, 1])]
+    tank = detail("tank", (0, 0.42, -0.15), [mesh("cylinder", {"base": "metal", "color": [0.85, 0.3, 0.1]},
+                                                   radius=0.2, height=0.65)], rotation=(90, 0, 0))
+    nozzle = detail("nozzle", (0, 0.42, 0.35), [mesh("cone", GUNMETAL, radius=0.14, height=0.35)],
+                    rotation=(90, 0, 0))
+    stream = part("flame", (0, 0.42, 0.65), [
         particles(play_on_awake=False, looping=True, duration=1, emission_rate=70, max_particles=220,
                   start_lifetime=0.9, lifetime_random=0.25, start_speed=10, speed_random=0.2, start_size=0.25,
-                  end_size=5, start_color=[1.0, 0.85, 0.35, 1.0], end_color=[0.85, 0.15, 0.02, 0.0],
+                  end_size=5, start_color=[1.0, 0.55, 0.15, 0.8], end_color=[0.6, 0.08, 0.02, 0.0],
                   gravity_modifier=-0.1, drag=0.6, shape="Cone", shape_angle=9, shape_radius=0.06,
                   additive=True, seed=9, collision=True),
         {"type": "particle_collision"},
@@ -277,7 +292,7 @@ def knife_block(name, name_index):
 
 def bomb_block(name, name_index):
     look = [mesh("sphere", {"base": "default", "color": [0.12, 0.12, 0.13]}, radius=0.5)]
-    fuse = part("fuse", (0, 0.55, 0), [mesh("cylinder", {"base": "default", "color": [0.8, 0.7, 0.4]},
+    fuse = detail("fuse", (0, 0.55, 0), [mesh("cylinder", {"base": "default", "color": [0.8, 0.7, 0.4]},
                                             radius=0.05, height=0.2)])
     b = {"type": "bomb", "is_trigger": False, "damage": 30, "radius": 3, "explode_min_forse": 4,
          "explosion_effect": "combat_explosion"}
@@ -300,8 +315,15 @@ BLOCKS = [
 # ---- buildings ----
 
 
+def weathered(material, name):
+    """The material a little lighter or darker, the same for the same piece on every run, so that the
+    pieces of a wall show."""
+    shade = 0.93 + (sum(map(ord, name)) * 7919 % 15) / 100.0
+    return {"base": material["base"], "color": [round(min(1.0, c * shade), 3) for c in material["color"]]}
+
+
 def piece(name, des_id, position, size, material=STONE, health=20, burns=False):
-    comps = [mesh("box", material, size=size), {"type": "BoxCollider", "size": r4(size)},
+    comps = [mesh("box", weathered(material, name), size=size), {"type": "BoxCollider", "size": r4(size)},
              {"type": "creation_damage", "need_init": False, "health": health,
               "destroy_effect": "combat_rubble", "can_fired": burns},
              {"type": "destryctable", "des_id": des_id, "remember": True}]
@@ -309,7 +331,7 @@ def piece(name, des_id, position, size, material=STONE, health=20, burns=False):
     if burns:
         comps[2]["fire_sound"] = True
         comps.append(sound_source("combat/ignite"))
-        children.append(part("fire", (0, size[1] / 2, 0), [flames(active=False)], active=False))
+        children.append(part("fire", (0, size[1] / 2, 0), [flames()], rotation=(-90, 0, 0), active=False))
     return {"name": name, "position": r4(position), "components": comps, "children": children}
 
 
@@ -373,7 +395,7 @@ def watch_tower():
 
 
 def house():
-    wood = {"base": "wood", "color": [0.75, 0.6, 0.42]}
+    wood = {"base": "wood", "color": [0.95, 0.82, 0.62]}
     pieces = []
     for row in range(3):
         for i, x in enumerate((-2, 0, 2)):

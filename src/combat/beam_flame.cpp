@@ -85,14 +85,19 @@ void particle_weapon::Awake() {
 }
 
 void particle_weapon::Fire() {
-  if (ParticleSystem* p = parts.Get()) {
-    p->object()->SetActive(true);
-    p->Play();
-  }
+  ParticleSystem* p = parts.Get();
+  if (!p) return;
+  p->object()->SetActive(true);
+  p->Play();
+  // The stream's own roar, when it has one.
+  if (auto* s = p->GetComponent<AudioSource>()) s->Play();
 }
 
 void particle_weapon::StopFire() {
-  if (ParticleSystem* p = parts.Get()) p->Stop();
+  ParticleSystem* p = parts.Get();
+  if (!p) return;
+  p->Stop();
+  if (auto* s = p->GetComponent<AudioSource>()) s->Stop();
 }
 
 void particle_collision::Awake() {

@@ -34,7 +34,9 @@ void cannon::Awake() {
   if (!fire_point_node) fire_point_node = object()->Find("fire_point");
 }
 
-void cannon::Fire() { fire = true; }
+void cannon::Fire() {
+  fire = true;
+}
 
 void cannon::StopFire() {
   fire = false;

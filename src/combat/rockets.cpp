@@ -80,7 +80,9 @@ void rocket::Update(float dt) {
   if (is_lanched) object()->Translate(object()->forward() * (speed * dt));
 }
 
-void rocket::OnTriggerEnter(Collider& /*other*/) { Explode(*this, radius, damage, explosion_effect); }
+void rocket::OnTriggerEnter(Collider& /*other*/) {
+  Explode(*this, radius, damage, explosion_effect);
+}
 
 // ---- homing rocket ----
 
@@ -88,7 +90,8 @@ void autoaim_rocket::Start() {
   Handle<Object> self(object());
   Scene* s = scene();
   Scheduler::Current().After(
-      time_to_destroy, [self, s] {
+      time_to_destroy,
+      [self, s] {
         if (Object* o = self.Get()) s->Destroy(o);
       },
       this);
@@ -113,7 +116,9 @@ void autoaim_rocket::Update(float dt) {
   self.Translate(self.forward() * (speed * dt));
 }
 
-void autoaim_rocket::OnTriggerEnter(Collider& /*other*/) { Explode(*this, radius, damage, explosion_effect); }
+void autoaim_rocket::OnTriggerEnter(Collider& /*other*/) {
+  Explode(*this, radius, damage, explosion_effect);
+}
 
 BM_REGISTER(combat_rockets) {
   RegisterComponent<rocket_launcher>("rocket_launcher")

@@ -9,9 +9,9 @@ namespace bm {
 
 class target_finder : public Component {
  public:
-  float radius = 80;      ///< how far it looks
-  float max_angle = 60;   ///< degrees off the block's forward axis
-  float scan_time = 1;    ///< s between two looks while firing
+  float radius = 80;     ///< how far it looks
+  float max_angle = 60;  ///< degrees off the block's forward axis
+  float scan_time = 1;   ///< s between two looks while firing
 
   void Fire();
   void StopFire() { firing_ = false; }

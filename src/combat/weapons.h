@@ -36,12 +36,12 @@ class cannon : public Component {
   bool fire = false;
   float fire_range = 0.5f;  ///< s between two shots
   float fire_timer = 0;
-  std::string bullet;       ///< projectile prefab
+  std::string bullet;              ///< projectile prefab
   Handle<Object> fire_point_node;  ///< the muzzle; the child "fire_point" unless the template says
-  std::string fire_effect;  ///< muzzle flash prefab
+  std::string fire_effect;         ///< muzzle flash prefab
   std::shared_ptr<AudioClip> shoot_sound;
   Handle<Object> target;
-  float recol = 0;          ///< recoil impulse per shot
+  float recol = 0;  ///< recoil impulse per shot
 
   void Fire();
   void StopFire();
@@ -146,7 +146,8 @@ class ray_weapon : public Component {
   Vec3 line_points_[2];
 };
 
-/// The flame: a particle stream whose particles set on fire what they touch.
+/// The flame: a particle stream whose particles set on fire what they touch; a sound source on the
+/// stream roars while it fires.
 class particle_weapon : public Component {
  public:
   int damage = 1;

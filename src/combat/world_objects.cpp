@@ -68,7 +68,8 @@ void time_destroy::Start() {
   Handle<Object> self(object());
   Scene* s = scene();
   Scheduler::Current().After(
-      seconds, [self, s] {
+      seconds,
+      [self, s] {
         if (Object* o = self.Get()) s->Destroy(o);
       },
       this);
@@ -99,8 +100,10 @@ void castel_disabler::Update(float /*dt*/) {
     Object* c = h.Get();
     if (!c) continue;
     bool near = Distance(c->position(), eye) < kSwitchDistance;
-    if (near && !c->active_self()) c->SetActive(true);
-    else if (!near && c->active_self()) c->SetActive(false);
+    if (near && !c->active_self())
+      c->SetActive(true);
+    else if (!near && c->active_self())
+      c->SetActive(false);
   }
 }
 

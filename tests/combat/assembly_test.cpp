@@ -52,5 +52,26 @@ TEST_F(CombatAssemblyTest, ADestroyedBodyLeavesTheRecordAsItWas) {
   EXPECT_TRUE(Root()) << "the rest of the creation stays";
 }
 
+// A body in the middle of a chain goes: the body beyond it loses its partner and falls free.
+TEST_F(CombatAssemblyTest, DestroyingTheMiddleOfAChainLeavesTheOuterBodyFree) {
+  Floor(0);
+  Object* s1 = Place("slider", Root(), "anhor_py");
+  Object* mid = Place("cube", s1->Find("part"), "anhor_py");
+  Object* s2 = Place("slider", mid, "anhor_py");
+  Object* top = Place("cube", s2->Find("part"), "anhor_py");
+  Assemble();
+  RigidBody* middle = BodyOf(mid);
+  RigidBody* outer = BodyOf(top);
+  ASSERT_TRUE(middle && outer && middle != outer && middle != BodyOf(Root()));
+  Handle<RigidBody> outer_body(outer);
+  float height = top->position().y;
+  auto* r = middle->object()->GetComponent<creation_damage>();
+  r->AddDamage(Damage(r->health));
+  Seconds(2);
+  ASSERT_TRUE(outer_body) << "the outer body stays";
+  EXPECT_LT(top->position().y, height - 0.5f) << "and falls once nothing holds it";
+  EXPECT_TRUE(Root());
+}
+
 }  // namespace
 }  // namespace bm::test

@@ -41,12 +41,13 @@ TEST_P(ReceiverHits, DestroyedOnceAtTheEndOfTheFrame) {
   EXPECT_EQ(RootsNamed("sparks"), c.destroyed_after > 0 ? 1 : 0) << "one effect, however many hits";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Receiver, ReceiverHits,
-    ::testing::Values(HitsCase{"ThreeTensOnThirty", 30, {10, 10, 10}, 3}, HitsCase{"OneThirty", 30, {30}, 1},
-                      HitsCase{"BelowZeroThenMore", 30, {25, 25, 25, 25}, 2},
-                      HitsCase{"NotEnough", 30, {10, 19}, 0}, HitsCase{"ZeroHitsDoNothing", 1, {0, 0}, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Receiver, ReceiverHits,
+                         ::testing::Values(HitsCase{"ThreeTensOnThirty", 30, {10, 10, 10}, 3},
+                                           HitsCase{"OneThirty", 30, {30}, 1},
+                                           HitsCase{"BelowZeroThenMore", 30, {25, 25, 25, 25}, 2},
+                                           HitsCase{"NotEnough", 30, {10, 19}, 0},
+                                           HitsCase{"ZeroHitsDoNothing", 1, {0, 0}, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DamageTest, AReceiverWaitingForInitIgnoresHitsThenTakesTenPerChild) {
   Object* body = Box("body", {0, 0, 0});
@@ -101,7 +102,8 @@ TEST_P(Burning, OnlyReceiversThatCanBurnLoseHealthOverTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Receiver, Burning,
-                         ::testing::Values(BurnCase{"CanBurn", true, false}, BurnCase{"CanBurnHitTwice", true, true},
+                         ::testing::Values(BurnCase{"CanBurn", true, false},
+                                           BurnCase{"CanBurnHitTwice", true, true},
                                            BurnCase{"CannotBurn", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 

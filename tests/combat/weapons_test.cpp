@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "combat/combat_fixture.h"
+#include "combat/target_finder.h"
+#include "model/creation.h"
 #include "platform/render/line_renderer.h"
 #include "platform/render/particle_system.h"
 #include "platform/scene/registry.h"
+#include "platform/scene/template.h"
 
 namespace bm::test {
 namespace {
@@ -114,7 +117,8 @@ TEST_P(CannonInterval, IsKeptAtAnyFrameRate) {
   EXPECT_GE(shots[before] - again, 0.5f - 1e-4f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cannon, CannonInterval, ::testing::Values(1 / 144.0f, 1 / 60.0f, 1 / 30.0f, 0.07f, 0.2f));
+INSTANTIATE_TEST_SUITE_P(Cannon, CannonInterval,
+                         ::testing::Values(1 / 144.0f, 1 / 60.0f, 1 / 30.0f, 0.07f, 0.2f));
 
 TEST_F(WeaponTest, ACannonShotLeavesTheMuzzleKicksItsBodyBackAndCarriesTheTarget) {
   cannon* c = MakeCannon(scene());
@@ -355,6 +359,60 @@ TEST_F(WeaponTest, TheFlameSetsOnFireWhatItsParticlesTouch) {
   EXPECT_EQ(wall->health, wall_after) << "nothing more once the stream stopped";
   EXPECT_EQ(hut->health, hut_after - 5) << "the hut burns on";
   EXPECT_FALSE(b->parts->is_emitting());
+}
+
+}  // namespace
+}  // namespace bm::test
+
+namespace bm::test {
+namespace {
+
+// The homing rack's seeker: the nearest receiver ahead within its reach, never one of its own creation
+// or one behind it; the cannon beside it passes the choice on to its rockets.
+TEST_F(WeaponTest, TheSeekerPicksTheNearestReceiverAheadThatIsNotOwn) {
+  Object* own = scene().CreateObject("own");
+  own->AddComponent<creation>();
+  Object* rack = scene().CreateObject("rack", own);
+  auto* finder = rack->AddComponent<target_finder>();
+  auto* gun = rack->AddComponent<cannon>();
+  Object* mine = Receiver("mine", {0, 0, 3})->object();
+  mine->SetParent(own);
+  Receiver("behind", {0, 0, -5});
+  Receiver("aside", {8, 0, 1});  // 83 degrees off
+  creation_damage* far = Receiver("far", {1, 0, 30});
+  creation_damage* near = Receiver("near", {-1, 0, 12});
+  EXPECT_EQ(finder->Scan(), near->object());
+  near->AddDamage(Damage(100));
+  EXPECT_EQ(finder->Scan(), far->object()) << "a destroyed one is no target";
+  finder->radius = 20;
+  EXPECT_EQ(finder->Scan(), nullptr) << "out of reach";
+  finder->radius = 80;
+  SendMessage(*rack, "Fire");
+  EXPECT_EQ(gun->target.Get(), far->object());
+}
+
+}  // namespace
+}  // namespace bm::test
+
+namespace bm::test {
+namespace {
+
+// A projectile crossing walls with no receiver: a hit effect at the first, none at the next, one more
+// once its arming delay has passed, and it flies on through all of them until its life ends.
+TEST_F(WeaponTest, AProjectileShowsItsHitOnceAndOnceMoreAfterItsArmingDelay) {
+  for (float z : {2.0f, 4.0f, 13.0f, 21.0f}) Box("wall", {0, 0, z}, {4, 4, 1});
+  Object* ball = scene().Instantiate(*Prefab("combat_cannon_ball"), {0, 0, 0}, Quat::Identity());
+  Handle<Object> h(ball);
+  auto* b = ball->GetComponent<bullet_damage>();
+  ASSERT_TRUE(b->destroy);
+  std::vector<int> sparks_after_wall;
+  for (float z : {3.0f, 6.0f, 15.0f, 23.0f}) {
+    while (h && ball->position().z < z) Frames(1);
+    sparks_after_wall.push_back(RootsNamed("sparks"));
+  }
+  EXPECT_EQ(sparks_after_wall, (std::vector<int>{1, 1, 2, 2}));
+  Seconds(4.5f);
+  EXPECT_FALSE(h) << "its life is over";
 }
 
 }  // namespace

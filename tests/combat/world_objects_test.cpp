@@ -29,7 +29,8 @@ class holder_recorder : public Component {
 BM_REGISTER(test_world_recorders) {
   RegisterComponent<unlock_recorder>("unlock_recorder")
       .Operation("UnlockHiddenObject", &unlock_recorder::UnlockHiddenObject);
-  RegisterComponent<holder_recorder>("holder_recorder").Operation("ElementDestroyed", &holder_recorder::ElementDestroyed);
+  RegisterComponent<holder_recorder>("holder_recorder")
+      .Operation("ElementDestroyed", &holder_recorder::ElementDestroyed);
 }
 
 class WorldObjectsTest : public CombatTest {

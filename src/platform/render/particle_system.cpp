@@ -14,16 +14,22 @@ namespace bm {
 namespace {
 constexpr float kGravity = 9.81f;
 constexpr float kCollisionSlack = 0.02f;  // m a particle's test ray starts behind it
-}
+}  // namespace
 
-void ParticleSystem::OnEnable() { render_internal::AddLive(this); }
-void ParticleSystem::OnDisable() { render_internal::RemoveLive(this); }
+void ParticleSystem::OnEnable() {
+  render_internal::AddLive(this);
+}
+void ParticleSystem::OnDisable() {
+  render_internal::RemoveLive(this);
+}
 
 void ParticleSystem::Awake() {
   if (play_on_awake) Play();
 }
 
-void ParticleSystem::LateUpdate(float dt) { Simulate(dt); }
+void ParticleSystem::LateUpdate(float dt) {
+  Simulate(dt);
+}
 
 void ParticleSystem::Play() {
   emitting_ = true;
@@ -31,7 +37,9 @@ void ParticleSystem::Play() {
   emit_debt_ = 0;
 }
 
-void ParticleSystem::Stop() { emitting_ = false; }
+void ParticleSystem::Stop() {
+  emitting_ = false;
+}
 
 void ParticleSystem::Clear() {
   emitting_ = false;
@@ -100,7 +108,8 @@ void ParticleSystem::Simulate(float dt) {
     p.velocity = (p.velocity + gravity * dt) * keep;
   }
   hits_.clear();
-  if (collision) Collide(dt);
+  if (collision)
+    Collide(dt);
   else
     for (Particle& p : particles_) p.position += p.velocity * dt;
   particles_.erase(std::remove_if(particles_.begin(), particles_.end(),
@@ -133,7 +142,8 @@ void ParticleSystem::Collide(float dt) {
     if (!world || length <= 0) continue;
     // From a little behind: a particle that ended its last move right on a face still meets it.
     Vec3 back = move * (kCollisionSlack / length);
-    if (!world->Raycast(from - back, move, &hit, length + kCollisionSlack, mask, QueryTriggers::Ignore)) continue;
+    if (!world->Raycast(from - back, move, &hit, length + kCollisionSlack, mask, QueryTriggers::Ignore))
+      continue;
     ParticleHit h{hit.object(), hit.point, hit.normal};
     hits_.push_back(h);
     if (collision_bounce > 0) {

@@ -21,7 +21,8 @@
 namespace bm {
 
 enum class ParticleShape {
-  Cone,    ///< along the object's forward axis, spread up to `shape_angle` degrees, from a disc of `shape_radius`
+  Cone,    ///< along the object's forward axis, spread up to `shape_angle` degrees, from a disc of
+           ///< `shape_radius`
   Sphere,  ///< every direction, from inside a ball of `shape_radius`
   Point,   ///< along the forward axis from the object's origin
 };
@@ -44,17 +45,17 @@ struct Particle {
 
 class ParticleSystem : public Component {
  public:
-  float duration = 5;        ///< seconds of emission per cycle
-  bool looping = true;       ///< start the next cycle at the end of one
+  float duration = 5;   ///< seconds of emission per cycle
+  bool looping = true;  ///< start the next cycle at the end of one
   bool play_on_awake = true;
   float emission_rate = 10;  ///< particles per second while emitting
   int max_particles = 1000;
   float start_lifetime = 1;
   float lifetime_random = 0;  ///< lifetimes spread by ± this fraction
   float start_speed = 5;
-  float speed_random = 0;     ///< speeds spread by ± this fraction
+  float speed_random = 0;  ///< speeds spread by ± this fraction
   float start_size = 0.2f;
-  float end_size = 1;         ///< size at the end of life, as a factor of the start size
+  float end_size = 1;  ///< size at the end of life, as a factor of the start size
   Color start_color{1, 1, 1, 1};
   Color end_color{1, 1, 1, 0};
   float gravity_modifier = 0;  ///< multiple of the world's gravity (9.81 down)

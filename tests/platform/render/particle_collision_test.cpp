@@ -67,8 +67,11 @@ TEST(ParticleCollision, BouncingParticlesComeBackAndWithoutCollisionTheyPassThro
     if (collide) {
       EXPECT_GT(back, 0);
       EXPECT_EQ(beyond, 0);
-      for (const Particle& q : st.p->particles())
-        if (q.velocity.z < 0) EXPECT_NEAR(q.velocity.z, -5, 0.01f);
+      for (const Particle& q : st.p->particles()) {
+        if (q.velocity.z < 0) {
+          EXPECT_NEAR(q.velocity.z, -5, 0.01f) << "half its speed, back";
+        }
+      }
     } else {
       EXPECT_EQ(back, 0);
       EXPECT_GT(beyond, 0);
