@@ -64,7 +64,7 @@ class Builder {
       t->direction = !by_side || b->right().x > 0 ? 1 : -1;
       control->targets.Add(t);
     }
-    cr_->creation_data->custom_buttons.Add(control);
+    cr_->AddControl(control);
   }
 
  private:
