@@ -786,7 +786,17 @@ def main():
     languages = [o for o in world if o.get("name") == "languages"]
     rest = [o for o in world if o.get("name") != "languages"]
     scene = {"objects": languages + [{"include": "screens/constructor.json"}] + rest}
-    write(os.path.join(ROOT, "scenes", "game.json"), scene)
+    # The world's own objects (buildings, camps, water...) are written into the scene by their own
+    # generators or by hand: they are kept, after the objects made here.
+    path = os.path.join(ROOT, "scenes", "game.json")
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            old = json.load(f).get("objects", [])
+        key = lambda o: o.get("name") or o.get("include")
+        made = {key(o) for o in scene["objects"]}
+        # Creations included several times are the generator's own: they are not kept twice.
+        scene["objects"] += [o for o in old if key(o) not in made]
+    write(path, scene)
     write(os.path.join(ROOT, "scenes", "start.json"), start_scene())
     # The preview of a new creation: the root block's look, see-through, nothing to collide with.
     write(os.path.join(ROOT, "prefabs", "creation_preview.json"), {
