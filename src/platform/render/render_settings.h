@@ -48,12 +48,20 @@ class RenderSettings : public SceneService {
   float shadow_distance = 80;  ///< shadows are drawn this far from the camera
   int shadow_resolution = 2048;
 
+  /// The fog seen from under water: thick and tinted, and the world's far edge no longer matters.
+  Color underwater_fog_color{0.06f, 0.22f, 0.3f, 1};
+  float underwater_fog_density = 0.05f;
+
   /// Switches between the day and the night sky.
   void SetNight(bool night);
   bool night() const { return night_; }
+  /// Switches the camera's fog to the underwater one and back (the surface fog is kept meanwhile).
+  void SetUnderwater(bool underwater) { underwater_ = underwater; }
+  bool underwater() const { return underwater_; }
 
  private:
   bool night_ = false;
+  bool underwater_ = false;
 };
 
 /// Sets its scene's RenderSettings when it wakes (how a scene file gives its sky and fog).

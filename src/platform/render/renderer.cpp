@@ -68,7 +68,11 @@ struct Item {
   Mesh* mesh;
   Material* material;
   float distance;  // from the camera, squared (transparent sorting)
+  bool huge = false;  // the ground and the like: drawn after everything that may stand in front of it
 };
+
+/// Bounds this big (half-diagonal, world units) mark a mesh as ground-sized.
+constexpr float kHugeExtent = 40;
 
 Vec3 Rgb(const Color& c, float scale = 1) { return {c.r * scale, c.g * scale, c.b * scale}; }
 
@@ -347,9 +351,14 @@ void Renderer::Impl::SetPointLights(Scene& scene, const Camera& cam) {
 int Renderer::Impl::DrawItems(std::vector<Item>& list, bool batch, bool shadow_pass, bool set_materials) {
   if (list.empty()) return 0;
   if (batch)
+    // Near to far inside each batch and ground-sized meshes last: what is in front fills the depth
+    // first, so hidden pixels are rejected before they are shaded (a block hidden behind nine others
+    // costs nothing; on a software rasteriser shading is most of the frame).
     std::sort(list.begin(), list.end(), [](const Item& a, const Item& b) {
+      if (a.huge != b.huge) return b.huge;
       if (a.material != b.material) return a.material < b.material;
-      return a.mesh->id() < b.mesh->id();
+      if (a.mesh != b.mesh) return a.mesh->id() < b.mesh->id();
+      return a.distance < b.distance;
     });
   matrices.clear();
   matrices.reserve(list.size());
@@ -447,7 +456,9 @@ void Renderer::Impl::DrawCamera(Scene& scene, Camera& cam, int width, int height
   const Mat4 view = cam.view_matrix();
   const Mat4 vp = cam.projection_matrix() * view;
   const Vec3 eye = cam.object()->position();
-  const Vec4 fog = {rs.fog_color.r, rs.fog_color.g, rs.fog_color.b, rs.fog ? std::max(rs.fog_density, 0.0f) : 0.0f};
+  const Color& fog_color = rs.underwater() ? rs.underwater_fog_color : rs.fog_color;
+  const float fog_density = rs.underwater() ? rs.underwater_fog_density : rs.fog ? rs.fog_density : 0.0f;
+  const Vec4 fog = {fog_color.r, fog_color.g, fog_color.b, std::max(fog_density, 0.0f)};
 
   // Queue what this camera sees.
   items.clear();
@@ -462,7 +473,7 @@ void Renderer::Impl::DrawCamera(Scene& scene, Camera& cam, int width, int height
     MeshBounds b = r->world_bounds();
     if (!frustum.Visible(b)) continue;
     Material* m = r->shared_material ? r->shared_material.get() : fallback.get();
-    Item it{r, r->mesh.get(), m, (b.center - eye).SqrLength()};
+    Item it{r, r->mesh.get(), m, (b.center - eye).SqrLength(), b.extents.SqrLength() > kHugeExtent * kHugeExtent};
     if (InMask(rs.overlay_layers, layer)) overlay_items.push_back(it);
     else if (m->transparent) transparent_items.push_back(it);
     else items.push_back(it);
@@ -481,7 +492,7 @@ void Renderer::Impl::DrawCamera(Scene& scene, Camera& cam, int width, int height
   switch (cam.clear) {
     case CameraClear::Sky:
     case CameraClear::SolidColor: {
-      Color c = cam.clear == CameraClear::Sky ? rs.sky.horizon : cam.background;
+      Color c = cam.clear != CameraClear::Sky ? cam.background : rs.underwater() ? fog_color : rs.sky.horizon;
       glClearColor(c.r, c.g, c.b, 1);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       break;
@@ -508,7 +519,7 @@ void Renderer::Impl::DrawCamera(Scene& scene, Camera& cam, int width, int height
   lit.Set("u_ambient_up", sky_mid * rs.sky.ambient);
   lit.Set("u_ambient_down", (Rgb(rs.sky.ground) + Rgb(rs.sky.horizon)) * (0.5f * rs.sky.ambient));
   lit.Set("u_fog", fog);
-  lit.Set("u_fog_end", rs.fog ? std::max(rs.fog_end, 0.0f) : 0.0f);
+  lit.Set("u_fog_end", rs.fog && !rs.underwater() ? std::max(rs.fog_end, 0.0f) : 0.0f);
   lit.Set("u_exposure", std::max(rs.sky.exposure, 0.0f));
   lit.Set("u_time", float(Time().unscaled_time));
   lit.SetRgb("u_sky_horizon", rs.sky.horizon);
@@ -524,7 +535,8 @@ void Renderer::Impl::DrawCamera(Scene& scene, Camera& cam, int width, int height
 
   stats.surface_draw_calls += DrawItems(items, true, false, true);
 
-  if (cam.clear == CameraClear::Sky) DrawSky(cam, vp, rs, to_sun, fog);
+  // Under water the murk hides the sky.
+  if (cam.clear == CameraClear::Sky && !rs.underwater()) DrawSky(cam, vp, rs, to_sun, fog);
 
   // Transparent surfaces over the opaque ones, far to near by batch: each mesh-and-material pair is one
   // instanced draw (its members far to near inside it), the pairs ordered by their farthest member. Many

@@ -5,6 +5,7 @@
 #include "platform/app/clock.h"
 #include "platform/io/files.h"
 #include "platform/render/point_light.h"
+#include "platform/render/water_surface.h"
 #include "render_fixture.h"
 
 namespace bm {
@@ -211,6 +212,49 @@ TEST_F(LightingTest, TheSkyHasCloudsWhenItsLookAsksForThem) {
     for (int x = 0; x < kW; x += 4) changed += Difference(At(clear, x, y), At(cloudy, x, y)) > 30;
   EXPECT_GT(changed, 40);
   EXPECT_LT(changed, (kW / 4) * (kH / 4)) << "clouds, not an overcast sheet";
+}
+
+}  // namespace
+}  // namespace bm
+
+namespace bm {
+namespace {
+
+using namespace render_test;
+
+TEST_F(RenderTest, AWaterSurfaceDrawsWaterAndTheUnderwaterFogSwitchesWithTheCamera) {
+  AddSun({0.3f, -1, 0.6f});
+  RenderSettings& rs = RenderSettings::Of(scene());
+  rs.fog = true;
+  rs.fog_density = 0.003f;
+  Object* sea = scene().CreateObject("sea");
+  sea->SetPosition({0, 0, 0});
+  auto* surface = sea->AddComponent<water_surface>();
+  surface->size = {40, 60};
+  surface->Awake();
+  ASSERT_NE(sea->GetComponent<MeshRenderer>(), nullptr);
+  EXPECT_EQ(sea->GetComponent<MeshRenderer>()->shared_material, FindMaterial("water"));
+  EXPECT_TRUE(surface->IsBelow({3, -1, 5}));
+  EXPECT_FALSE(surface->IsBelow({3, 1, 5}));
+  EXPECT_FALSE(surface->IsBelow({30, -1, 5})) << "outside the rectangle";
+
+  // A white block under water, 12 units in front of a camera just below the surface.
+  AddBlock({0, -3, 12}, {1, 1, 1}, {3, 3, 3});
+  cam_->object()->SetPosition({0, -2.5f, 0});
+  cam_->object()->SetRotation(Quat::Identity());
+  Image clear = Render();
+  rs.SetUnderwater(true);
+  Image murky = Render();
+  Rgb block_clear = At(clear, kW / 2, kH / 2), block_murky = At(murky, kW / 2, kH / 2);
+  Rgb far_murky = At(murky, 4, kH / 2);
+  EXPECT_GT(block_clear.sum(), block_murky.sum() + 100) << "the murk dims what is under water";
+  EXPECT_GT(block_murky.g, block_murky.r + 20) << "and tints it";
+  EXPECT_LT(Difference(far_murky, {int(rs.underwater_fog_color.r * 255), int(rs.underwater_fog_color.g * 255),
+                                   int(rs.underwater_fog_color.b * 255)}),
+            12)
+      << "beyond the block there is only murk, no sky";
+  rs.SetUnderwater(false);
+  EXPECT_LT(Difference(At(Render(), kW / 2, kH / 2), block_clear), 6) << "back above, the fog is as it was";
 }
 
 }  // namespace
