@@ -1,6 +1,7 @@
 // Drawing the real game scene at 1280×720 on whatever GL the machine has (the software renderer on a
 // machine without a GPU), each beside a baseline measured in the same run:
-//  - the default world as a player first sees it  vs  the same camera looking at the sky alone;
+//  - the default world as a player first sees it  vs  the same world drawn as it was before (lit grid
+//    ground under anisotropic filtering, casting shadows)  and  vs  the same camera looking at the sky;
 //  - the editor with a 1,000-block creation (anchor marks included)  vs  the same triangles merged into
 //    one mesh per material (main-thread CPU), and  vs  the empty world (the whole frame);
 // each reports its draw calls per frame.
@@ -20,7 +21,9 @@
 #include "platform/io/settings.h"
 #include "platform/render/camera.h"
 #include "platform/render/graphics_context.h"
+#include "platform/render/material.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/render_settings.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/object.h"
 #include "ratio.h"
@@ -130,6 +133,28 @@ void BM_DefaultWorldFrame(benchmark::State& state) {
   DrawWorld(state, w, false);
 }
 BENCHMARK(BM_DefaultWorldFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same world drawn the way it was before the ground got its own shader: the lit ground material
+// with a grid texture under 8× anisotropic filtering, and the ground drawn into the shadow map too.
+void BM_Baseline_DefaultWorldFrameAsBefore(benchmark::State& state) {
+  World w;
+  if (w.ok) {
+    bm::RenderSettings::Of(w.app.scene()).texture_anisotropy = 8;
+    if (bm::Object* ground = w.app.scene().Find("ground"))
+      if (auto* r = ground->GetComponent<bm::MeshRenderer>()) {
+        auto grid = bm::FindMaterial("default")->Clone();
+        grid->color = {0.42f, 0.6f, 0.32f, 1};
+        grid->smoothness = 0.15f;
+        grid->base_map = bm::FindTexture("grid");
+        grid->tiling = {100, 100};
+        r->shared_material = grid;
+        r->cast_shadows = true;
+      }
+  }
+  DrawWorld(state, w, false);
+}
+BENCHMARK(BM_Baseline_DefaultWorldFrameAsBefore)->Unit(benchmark::kMillisecond)->UseRealTime();
+BM_RATIO(BM_DefaultWorldFrame, BM_Baseline_DefaultWorldFrameAsBefore);
 
 // The same camera turned up to look at the sky alone: what a frame costs without the ground.
 void BM_Baseline_SkyOnlyFrame(benchmark::State& state) {

@@ -47,6 +47,8 @@ class RenderSettings : public SceneService {
   unsigned overlay_layers = 0;
   float shadow_distance = 80;  ///< shadows are drawn this far from the camera
   int shadow_resolution = 2048;
+  /// Anisotropic filtering of textures (1: none; 0: automatic, none on a software rasteriser).
+  float texture_anisotropy = 0;
 
   /// The fog seen from under water: thick and tinted, and the world's far edge no longer matters.
   Color underwater_fog_color{0.06f, 0.22f, 0.3f, 1};

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/app/clock.h"
@@ -69,12 +70,53 @@ struct Item {
   Material* material;
   float distance;  // from the camera, squared (transparent sorting)
   bool huge = false;  // the ground and the like: drawn after everything that may stand in front of it
+  MeshBounds bounds;  // in the world
 };
 
 /// Bounds this big (half-diagonal, world units) mark a mesh as ground-sized.
 constexpr float kHugeExtent = 40;
 
 Vec3 Rgb(const Color& c, float scale = 1) { return {c.r * scale, c.g * scale, c.b * scale}; }
+
+/// See-through pieces whose centre lies inside a solid block-sized box of another object can never be
+/// seen (the anchor marks between two blocks of a creation: five in six of them in a solid build), so
+/// they are dropped before drawing. Solid boxes are found through the unit cells their bounds touch.
+void DropCoveredSeeThrough(const std::vector<Item>& solids, std::vector<Item>& see_through) {
+  if (see_through.empty() || solids.empty()) return;
+  auto cell = [](float v) { return int(std::floor(v)); };
+  auto key = [](int x, int y, int z) {
+    return (uint64_t(uint32_t(x) & 0x1FFFFFu) << 42) | (uint64_t(uint32_t(y) & 0x1FFFFFu) << 21) |
+           uint64_t(uint32_t(z) & 0x1FFFFFu);
+  };
+  constexpr float kBlockSized = 4;  // half extents; bigger boxes (walls, floors) are rare and large
+  std::unordered_map<uint64_t, std::vector<const Item*>> cells;
+  for (const Item& s : solids) {
+    const Vec3 lo = s.bounds.min(), hi = s.bounds.max();
+    if (s.huge || s.mesh->name != "box" || s.bounds.extents.x > kBlockSized || s.bounds.extents.y > kBlockSized ||
+        s.bounds.extents.z > kBlockSized)
+      continue;
+    for (int x = cell(lo.x); x <= cell(hi.x); ++x)
+      for (int y = cell(lo.y); y <= cell(hi.y); ++y)
+        for (int z = cell(lo.z); z <= cell(hi.z); ++z) cells[key(x, y, z)].push_back(&s);
+  }
+  if (cells.empty()) return;
+  constexpr float kTolerance = 0.03f;  // marks lie on or just outside the face they show
+  std::erase_if(see_through, [&](const Item& t) {
+    const Vec3 c = t.bounds.center;
+    auto it = cells.find(key(cell(c.x), cell(c.y), cell(c.z)));
+    if (it == cells.end()) return false;
+    for (const Item* s : it->second) {
+      Object* solid = s->renderer->object();
+      if (t.renderer->object() == solid || t.renderer->object()->IsChildOf(solid)) continue;  // its own block
+      Vec3 local = solid->InverseTransformPoint(c) - s->mesh->bounds().center;
+      const Vec3& e = s->mesh->bounds().extents;
+      if (std::fabs(local.x) <= e.x + kTolerance && std::fabs(local.y) <= e.y + kTolerance &&
+          std::fabs(local.z) <= e.z + kTolerance)
+        return true;
+    }
+    return false;
+  });
+}
 
 /// Orders see-through items for drawing: groups of equal mesh and material, the group whose farthest
 /// member is farthest first, and inside a group far to near.
@@ -430,7 +472,7 @@ bool Renderer::Impl::ShadowPass(Scene& scene, Camera& cam, const Light& sun, con
     if (!InMask(unsigned(cam.culling_mask), r->object()->layer())) continue;
     if (!box.Visible(r->world_bounds())) continue;
     // Depth only: the material does not matter, so every caster of one mesh goes in one batch.
-    casters.push_back({r, r->mesh.get(), nullptr, 0});
+    casters.push_back({r, r->mesh.get(), nullptr, 0, false, {}});
   }
   if (casters.empty()) return false;
 
@@ -452,6 +494,7 @@ bool Renderer::Impl::ShadowPass(Scene& scene, Camera& cam, const Light& sun, con
 
 void Renderer::Impl::DrawCamera(Scene& scene, Camera& cam, int width, int height, GLuint fbo) {
   RenderSettings& rs = RenderSettings::Of(scene);
+  textures.SetAnisotropy(rs.texture_anisotropy);
   Light* sun = Light::SunOf(scene);
   const Mat4 view = cam.view_matrix();
   const Mat4 vp = cam.projection_matrix() * view;
@@ -473,11 +516,12 @@ void Renderer::Impl::DrawCamera(Scene& scene, Camera& cam, int width, int height
     MeshBounds b = r->world_bounds();
     if (!frustum.Visible(b)) continue;
     Material* m = r->shared_material ? r->shared_material.get() : fallback.get();
-    Item it{r, r->mesh.get(), m, (b.center - eye).SqrLength(), b.extents.SqrLength() > kHugeExtent * kHugeExtent};
+    Item it{r, r->mesh.get(), m, (b.center - eye).SqrLength(), b.extents.SqrLength() > kHugeExtent * kHugeExtent, b};
     if (InMask(rs.overlay_layers, layer)) overlay_items.push_back(it);
     else if (m->transparent) transparent_items.push_back(it);
     else items.push_back(it);
   }
+  DropCoveredSeeThrough(items, transparent_items);
   stats.renderers += int(items.size() + overlay_items.size() + transparent_items.size());
 
   // Sun and its shadow.

@@ -131,6 +131,37 @@ TEST_F(LightingTest, SeeThroughPiecesOfOneMeshAndMaterialDrawAsOneBatch) {
   EXPECT_TRUE(blended);
 }
 
+TEST_F(LightingTest, SeeThroughMarksBetweenTwoSolidBlocksAreNotDrawnButOnesOnOpenFacesAre) {
+  AddSun({0.3f, -1, 0.6f});
+  cam_->object()->SetPosition({0.5f, 2, -4});
+  cam_->object()->SetRotation(LookRotation(Vec3{0, -2, 4}.Normalized()));
+  auto mark_look = FindMaterial("default")->Clone();
+  mark_look->color = {1, 1, 0, 0.5f};
+  mark_look->transparent = true;
+  auto mark = [&](Object* block, Vec3 local, Vec3 size) {
+    Object* m = scene().CreateObject("mark", block);
+    m->SetLocalPosition(local);
+    m->SetLocalScale(size);
+    auto* r = m->AddComponent<MeshRenderer>();
+    r->mesh = SharedPrimitive("box");
+    r->shared_material = mark_look;
+    return r;
+  };
+  Object* a = AddBlock({0, 0, 0}, {0.3f, 0.3f, 0.8f})->object();
+  Object* b = AddBlock({1, 0, 0}, {0.3f, 0.3f, 0.8f})->object();
+  mark(a, {0.505f, 0, 0}, {0.01f, 0.8f, 0.8f});   // between the blocks: covered by b
+  mark(b, {-0.505f, 0, 0}, {0.01f, 0.8f, 0.8f});  // the same face seen from b: covered by a
+  mark(a, {0, 0, -0.505f}, {0.8f, 0.8f, 0.01f});  // a's front face: open, seen by the camera
+  Image img = Render();
+  EXPECT_EQ(renderer().stats().renderers, 3) << "two blocks and the open face's mark";
+  Rgb front = AtWorld(img, {0, 0, -0.5f}), plain = AtWorld(img, {1, 0, -0.5f});
+  EXPECT_GT(front.r, plain.r + 40) << "the open mark tints its face yellow";
+  // Moved away, the second block covers nothing: both marks of the shared face show again.
+  b->SetPosition({1, 0, 1.2f});
+  Render();
+  EXPECT_EQ(renderer().stats().renderers, 5);
+}
+
 TEST_F(LightingTest, TheGroundIsGrassOnTheFlatRockOnSlopesAndSandAtTheShore) {
   AddSun({0.3f, -1, 0.6f});
   cam_->object()->SetPosition({0, 5, -5});
