@@ -154,7 +154,8 @@ vec3 WaterNormal() {
     float phase = dot(dir, p) * k + u_time * sqrt(9.8 * k);
     slope += dir * cos(phase) * (0.09 / k);
   }
-  slope *= u_normal_strength;
+  // Far away the small waves blur into a calmer surface instead of shimmering bands.
+  slope *= u_normal_strength / (1.0 + distance(v_world, u_camera_pos) * 0.04);
   return normalize(vec3(-slope.x, 1.0, -slope.y));
 }
 
