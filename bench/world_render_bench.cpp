@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 
 #include "editor/constructor.h"
 #include "model/creation.h"
@@ -85,7 +86,8 @@ struct World {
     for (auto* r : app.scene().FindObjectsOfType<bm::MeshRenderer>()) {
       if (!r->mesh || !r->enabled() || r->GetComponent<bm::Camera>()) continue;
       if (r->mesh->vertex_count() > 20000) continue;  // the terrain stays as it is
-      groups[{r->shared_material.get(), r->object()->layer()}].push_back({r->mesh, r->object()->local_to_world()});
+      groups[{r->shared_material.get(), r->object()->layer()}].push_back(
+          {r->mesh, r->object()->local_to_world()});
       keep[r->shared_material.get()] = r->shared_material;
       r->set_enabled(false);
     }
@@ -154,7 +156,7 @@ void BM_Baseline_DefaultWorldFrameAsBefore(benchmark::State& state) {
   DrawWorld(state, w, false);
 }
 BENCHMARK(BM_Baseline_DefaultWorldFrameAsBefore)->Unit(benchmark::kMillisecond)->UseRealTime();
-BM_RATIO(BM_DefaultWorldFrame, BM_Baseline_DefaultWorldFrameAsBefore);
+BM_RATIO(BM_DefaultWorldFrame / real_time, BM_Baseline_DefaultWorldFrameAsBefore / real_time);
 
 // The same camera turned up to look at the sky alone: what a frame costs without the ground.
 void BM_Baseline_SkyOnlyFrame(benchmark::State& state) {
@@ -164,7 +166,7 @@ void BM_Baseline_SkyOnlyFrame(benchmark::State& state) {
   DrawWorld(state, w, false);
 }
 BENCHMARK(BM_Baseline_SkyOnlyFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
-BM_RATIO(BM_DefaultWorldFrame, BM_Baseline_SkyOnlyFrame);
+BM_RATIO(BM_DefaultWorldFrame / real_time, BM_Baseline_SkyOnlyFrame / real_time);
 
 // The editor frame (game frame and drawing) with a 1,000-block creation under edit.
 void BM_EditorFrameWith1000Blocks(benchmark::State& state) {
@@ -179,7 +181,7 @@ void BM_Baseline_EditorFrameEmptyWorld(benchmark::State& state) {
   DrawWorld(state, w, true);
 }
 BENCHMARK(BM_Baseline_EditorFrameEmptyWorld)->Unit(benchmark::kMillisecond)->UseRealTime();
-BM_RATIO(BM_EditorFrameWith1000Blocks, BM_Baseline_EditorFrameEmptyWorld);
+BM_RATIO(BM_EditorFrameWith1000Blocks / real_time, BM_Baseline_EditorFrameEmptyWorld / real_time);
 
 // Main-thread CPU of drawing the 1,000-block creation (the GPU's work not waited for): the blocks as
 // they are  vs  the same triangles merged into one mesh per material.
@@ -194,7 +196,8 @@ void DrawCpu(benchmark::State& state, bool merged) {
   if (merged) w.MergeEverything();
   bm::Renderer& renderer = gl->renderer();
   bm::Image image;
-  renderer.RenderToImage(w.app.scene(), nullptr, kWidth, kHeight, false, image);
+  // Warm: the driver builds its pipelines for the window's framebuffer on the first frames drawn there.
+  for (int i = 0; i < 3; ++i) renderer.RenderFrame(w.app.scene(), kWidth, kHeight, false);
   renderer.Finish();
   for (auto _ : state) {
     renderer.RenderFrame(w.app.scene(), kWidth, kHeight, false);
@@ -203,9 +206,18 @@ void DrawCpu(benchmark::State& state, bool merged) {
     state.ResumeTiming();
   }
   Report(state, renderer);
+  // Distinct mesh-and-material pairs among what is drawn: the goal is one call each and a constant.
+  std::set<std::pair<const void*, const void*>> pairs;
+  for (auto* r : w.app.scene().FindObjectsOfType<bm::MeshRenderer>())
+    if (r->enabled() && r->mesh) pairs.insert({r->mesh.get(), r->shared_material.get()});
+  state.counters["mesh_material_pairs"] = double(pairs.size());
 }
-void BM_Draw1000BlocksCpu(benchmark::State& state) { DrawCpu(state, false); }
-void BM_Baseline_Draw1000BlocksMergedCpu(benchmark::State& state) { DrawCpu(state, true); }
+void BM_Draw1000BlocksCpu(benchmark::State& state) {
+  DrawCpu(state, false);
+}
+void BM_Baseline_Draw1000BlocksMergedCpu(benchmark::State& state) {
+  DrawCpu(state, true);
+}
 BENCHMARK(BM_Draw1000BlocksCpu)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_Draw1000BlocksMergedCpu)->Unit(benchmark::kMillisecond);
 BM_RATIO(BM_Draw1000BlocksCpu, BM_Baseline_Draw1000BlocksMergedCpu);

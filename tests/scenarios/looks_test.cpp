@@ -33,13 +33,15 @@ Image World(GameHarness& g, const std::string& name) {
   if (const char* dir = std::getenv("BRICKMOOR_SHOTS")) {
     std::string jpeg, error;
     std::filesystem::create_directories(dir);
-    if (EncodeJpeg(image, 90, jpeg, error)) io::WriteFileAtomic(std::filesystem::path(dir) / (name + ".jpg"), jpeg);
+    if (EncodeJpeg(image, 90, jpeg, error))
+      io::WriteFileAtomic(std::filesystem::path(dir) / (name + ".jpg"), jpeg);
   }
   return image;
 }
 
 int Brightness(const Image& img, Vec2 screen) {
-  int x = std::clamp(int(screen.x), 0, img.width - 1), y = std::clamp(img.height - 1 - int(screen.y), 0, img.height - 1);
+  int x = std::clamp(int(screen.x), 0, img.width - 1),
+      y = std::clamp(img.height - 1 - int(screen.y), 0, img.height - 1);
   const uint8_t* p = img.At(x, y);
   return p[0] + p[1] + p[2];
 }

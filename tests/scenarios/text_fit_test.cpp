@@ -1,6 +1,7 @@
 // Every screen of the game scene in every language at the desktop and the phone size: each window the
 // scene holds hidden is shown in turn, laid out and drawn, and then no label may be wider or taller
-// than its rectangle (shrunk to its smallest size and still too long counts too) and no two controls a player can press may overlap.
+// than its rectangle (shrunk to its smallest size and still too long counts too) and no two controls a player
+// can press may overlap.
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,9 @@ void Check(Object& screen, std::vector<std::string>& problems) {
         << r.width * scale << "x" << r.height * scale;
       problems.push_back(s.str());
     }
-    if (l.truncated) problems.push_back(PathOf(t->object()) + ": \"" + t->text + "\" does not fit even at its smallest size");
+    if (l.truncated)
+      problems.push_back(PathOf(t->object()) + ": \"" + t->text +
+                         "\" does not fit even at its smallest size");
   }
   std::vector<ui::Selectable*> controls;
   for (ui::Selectable* c : screen.GetComponentsInChildren<ui::Selectable>())
@@ -59,7 +62,8 @@ void Check(Object& screen, std::vector<std::string>& problems) {
     for (size_t j = i + 1; j < controls.size(); ++j) {
       Object *a = controls[i]->object(), *b = controls[j]->object();
       if (IsAbove(a, b) || IsAbove(b, a)) continue;
-      Rect ra = a->GetComponent<RectTransform>()->world_rect(), rb = b->GetComponent<RectTransform>()->world_rect();
+      Rect ra = a->GetComponent<RectTransform>()->world_rect(),
+           rb = b->GetComponent<RectTransform>()->world_rect();
       float w = std::min(ra.x_max(), rb.x_max()) - std::max(ra.x, rb.x);
       float h = std::min(ra.y_max(), rb.y_max()) - std::max(ra.y, rb.y);
       if (w > 1 && h > 1) problems.push_back(PathOf(a) + " overlaps " + PathOf(b));
@@ -108,7 +112,8 @@ TEST(TextFit, EveryLabelFitsAndNoControlsOverlapInEveryLanguageAtBothSizes) {
         ui_system.Draw(g.scene());
         std::vector<std::string> found;
         Check(*w, found);
-        for (auto& p : found) problems.push_back(std::to_string(size.w) + "x" + std::to_string(size.h) + " " + lang + ": " + p);
+        for (auto& p : found)
+          problems.push_back(std::to_string(size.w) + "x" + std::to_string(size.h) + " " + lang + ": " + p);
         for (auto it = shown.rbegin(); it != shown.rend(); ++it) (*it)->SetActive(false);
         ++screens;
       }

@@ -53,7 +53,8 @@ float TileNoise(float x, float y, int period, uint32_t seed) {
   fx = fx * fx * (3 - 2 * fx);
   fy = fy * fy * (3 - 2 * fy);
   auto at = [&](int i, int j) {
-    return float(Hash(uint32_t((i % period + period) % period) + seed * 7919u, uint32_t((j % period + period) % period)) %
+    return float(Hash(uint32_t((i % period + period) % period) + seed * 7919u,
+                      uint32_t((j % period + period) % period)) %
                  1024) /
            1023.0f;
   };
@@ -64,7 +65,8 @@ float TileNoise(float x, float y, int period, uint32_t seed) {
 float TileFbm(int x, int y, int cells, uint32_t seed) {
   float sum = 0, amp = 0.5f, total = 0;
   for (int octave = 0; octave < 4; ++octave, cells *= 2, amp *= 0.5f) {
-    sum += amp * TileNoise(float(x) * float(cells) / 256.0f, float(y) * float(cells) / 256.0f, cells, seed + octave);
+    sum += amp * TileNoise(float(x) * float(cells) / 256.0f, float(y) * float(cells) / 256.0f, cells,
+                           seed + octave);
     total += amp;
   }
   return sum / total;

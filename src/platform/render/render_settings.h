@@ -22,8 +22,8 @@ struct SkyLook {
   float stars = 0;             ///< 0: none, 1: a clear night
   float light_scale = 1;       ///< multiplies the sun's light (a night look dims it)
   float ambient = 0.55f;       ///< strength of the sky's ambient light
-  Color clouds{1, 1, 1, 0.45f}; ///< colour of the clouds, alpha: how much of the sky they cover (0: none)
-  float exposure = 1;          ///< multiplies everything lit before the tone map (night: brighter)
+  Color clouds{1, 1, 1, 0.45f};  ///< colour of the clouds, alpha: how much of the sky they cover (0: none)
+  float exposure = 1;            ///< multiplies everything lit before the tone map (night: brighter)
   static SkyLook Day();
   static SkyLook Night();
 };

@@ -92,8 +92,8 @@ void DropCoveredSeeThrough(const std::vector<Item>& solids, std::vector<Item>& s
   std::unordered_map<uint64_t, std::vector<const Item*>> cells;
   for (const Item& s : solids) {
     const Vec3 lo = s.bounds.min(), hi = s.bounds.max();
-    if (s.huge || s.mesh->name != "box" || s.bounds.extents.x > kBlockSized || s.bounds.extents.y > kBlockSized ||
-        s.bounds.extents.z > kBlockSized)
+    if (s.huge || s.mesh->name != "box" || s.bounds.extents.x > kBlockSized ||
+        s.bounds.extents.y > kBlockSized || s.bounds.extents.z > kBlockSized)
       continue;
     for (int x = cell(lo.x); x <= cell(hi.x); ++x)
       for (int y = cell(lo.y); y <= cell(hi.y); ++y)
@@ -134,13 +134,13 @@ void SortTransparent(std::vector<Item>& list) {
   }
   std::vector<size_t> order(list.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return group_far[a] > group_far[b]; });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return group_far[a] > group_far[b]; });
   std::vector<Item> sorted;
   sorted.reserve(list.size());
   for (size_t i : order) sorted.push_back(list[i]);
   list = std::move(sorted);
 }
-
 
 }  // namespace
 
@@ -516,7 +516,9 @@ void Renderer::Impl::DrawCamera(Scene& scene, Camera& cam, int width, int height
     MeshBounds b = r->world_bounds();
     if (!frustum.Visible(b)) continue;
     Material* m = r->shared_material ? r->shared_material.get() : fallback.get();
-    Item it{r, r->mesh.get(), m, (b.center - eye).SqrLength(), b.extents.SqrLength() > kHugeExtent * kHugeExtent, b};
+    Item it{
+        r, r->mesh.get(), m, (b.center - eye).SqrLength(), b.extents.SqrLength() > kHugeExtent * kHugeExtent,
+        b};
     if (InMask(rs.overlay_layers, layer)) overlay_items.push_back(it);
     else if (m->transparent) transparent_items.push_back(it);
     else items.push_back(it);

@@ -11,7 +11,7 @@ namespace bm {
 
 class water_surface : public Component {
  public:
-  Vec2 size{400, 400};  ///< world units along x and z
+  Vec2 size{400, 400};      ///< world units along x and z
   float wave_strength = 1;  ///< 0: a still mirror
 
   void Awake() override;

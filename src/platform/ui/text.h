@@ -27,7 +27,7 @@ class Text : public Graphic {
   /// min_size; what still does not fit then ends in "…".
   bool best_fit = true;
   int min_size = 16;  ///< canvas units: smaller text is hard to read on a phone
-  int max_size = 0;  ///< 0: the set size
+  int max_size = 0;   ///< 0: the set size
   float line_spacing = 1;
 
   Text() { raycast_target = false; }

@@ -205,11 +205,11 @@ TEST(TextLayout, BestFitKeepsTheSetSizeShrinksToTheMinimumThenEndsInAnEllipsis) 
     int expect_size;  // 0: between the minimum and the set size
     bool truncated;
   } cases[] = {
-      {"Edit", {300, 80}, false, 40, false},                    // fits: the set size stays
-      {"Datenschutzerklärung", {260, 80}, false, 0, false},     // shrinks, whole
+      {"Edit", {300, 80}, false, 40, false},                 // fits: the set size stays
+      {"Datenschutzerklärung", {260, 80}, false, 0, false},  // shrinks, whole
       {"Редактировать", {200, 80}, false, 0, false},
       {"Datenschutzerklärung und Nutzungsbedingungen", {120, 40}, false, 16, true},  // too long even at 16
-      {"Mouse0 Mouse1 Mouse2 Mouse3", {150, 120}, true, 0, false},                  // wraps, then shrinks
+      {"Mouse0 Mouse1 Mouse2 Mouse3", {150, 120}, true, 0, false},                   // wraps, then shrinks
   };
   for (const Case& c : cases) {
     Text t;
@@ -223,8 +223,10 @@ TEST(TextLayout, BestFitKeepsTheSetSizeShrinksToTheMinimumThenEndsInAnEllipsis) 
     EXPECT_LE(widest, c.box.x + 0.5f) << c.text;
     EXPECT_LE(l.height, c.box.y + 0.5f) << c.text;
     EXPECT_EQ(l.truncated, c.truncated) << c.text;
-    if (c.expect_size) EXPECT_EQ(l.pixel_size, c.expect_size) << c.text;
-    else EXPECT_TRUE(l.pixel_size >= 16 && l.pixel_size < 40) << c.text << ": " << l.pixel_size;
+    if (c.expect_size)
+      EXPECT_EQ(l.pixel_size, c.expect_size) << c.text;
+    else
+      EXPECT_TRUE(l.pixel_size >= 16 && l.pixel_size < 40) << c.text << ": " << l.pixel_size;
     if (c.truncated) {
       ASSERT_FALSE(l.glyphs.empty());
       EXPECT_EQ(l.glyphs.back().codepoint, 0x2026u) << "ends in an ellipsis";
