@@ -707,7 +707,8 @@ SHADE = [0, 0, 0, 0.45]
 def mark_dialogs(node):
     """The window on a full-screen shade is a dialog: drawn opaque, lifted off the shade."""
     kids = node.get("children", [])
-    shaded = any(c.get("type") == "Image" and c.get("color") == SHADE for c in node.get("components", []))
+    shaded = any(c.get("type") == "Image" and (c.get("color") or [1])[:3] == SHADE[:3]
+                 for c in node.get("components", []))
     for kid in kids:
         if shaded:
             for c in kid.get("components", []):

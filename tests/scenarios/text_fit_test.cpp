@@ -1,7 +1,7 @@
-// Every screen of the game scene in every language at the desktop and the phone size: each window the
-// scene holds hidden is shown in turn, laid out and drawn, and then no label may be wider or taller
-// than its rectangle (shrunk to its smallest size and still too long counts too) and no two controls a player
-// can press may overlap.
+// Every screen of the start and the game scene in every language at the desktop and the phone size: each
+// window the scene holds hidden is shown in turn, laid out and drawn, and then no label may be wider or
+// taller than its rectangle (shrunk to its smallest size and still too long counts too) and no two controls a
+// player can press may overlap.
 
 #include <gtest/gtest.h>
 
@@ -92,33 +92,36 @@ TEST(TextFit, EveryLabelFitsAndNoControlsOverlapInEveryLanguageAtBothSizes) {
   } sizes[] = {{1280, 720}, {2340, 1080}};
   std::vector<std::string> problems;
   int screens = 0;
-  for (const Size& size : sizes)
-    for (const char* lang : {"English", "Russian", "German"}) {
-      GameHarness::Options o;
-      o.width = size.w;
-      o.height = size.h;
-      GameHarness g(o);
-      localizator::instance->SetLanguage(lang);
-      g.Frames(1);
-      std::vector<Object*> windows;
-      for (ui::Canvas* c : g.scene().FindObjectsOfType<ui::Canvas>()) {
-        windows.push_back(c->object());
-        HiddenWindows(*c->object(), windows);
+  for (const char* scene : {"start", "game"})
+    for (const Size& size : sizes)
+      for (const char* lang : {"English", "Russian", "German"}) {
+        GameHarness::Options o;
+        o.scene = scene;
+        o.width = size.w;
+        o.height = size.h;
+        GameHarness g(o);
+        localizator::instance->SetLanguage(lang);
+        g.Frames(1);
+        std::vector<Object*> windows;
+        for (ui::Canvas* c : g.scene().FindObjectsOfType<ui::Canvas>()) {
+          windows.push_back(c->object());
+          HiddenWindows(*c->object(), windows);
+        }
+        for (Object* w : windows) {
+          std::vector<Object*> shown;
+          ShowWithAncestors(w, shown);
+          auto& ui_system = g.scene().Service<ui::UiSystem>();
+          ui_system.Draw(g.scene());
+          std::vector<std::string> found;
+          Check(*w, found);
+          for (auto& p : found)
+            problems.push_back(std::string(scene) + " " + std::to_string(size.w) + "x" +
+                               std::to_string(size.h) + " " + lang + ": " + p);
+          for (auto it = shown.rbegin(); it != shown.rend(); ++it) (*it)->SetActive(false);
+          ++screens;
+        }
       }
-      for (Object* w : windows) {
-        std::vector<Object*> shown;
-        ShowWithAncestors(w, shown);
-        auto& ui_system = g.scene().Service<ui::UiSystem>();
-        ui_system.Draw(g.scene());
-        std::vector<std::string> found;
-        Check(*w, found);
-        for (auto& p : found)
-          problems.push_back(std::to_string(size.w) + "x" + std::to_string(size.h) + " " + lang + ": " + p);
-        for (auto it = shown.rbegin(); it != shown.rend(); ++it) (*it)->SetActive(false);
-        ++screens;
-      }
-    }
-  EXPECT_GT(screens, 6 * 10) << "the scene's windows were found";
+  EXPECT_GT(screens, 12 * 10) << "the scene's windows were found";
   std::sort(problems.begin(), problems.end());
   problems.erase(std::unique(problems.begin(), problems.end()), problems.end());
   std::string all;
