@@ -156,7 +156,9 @@ void BM_Baseline_DefaultWorldFrameAsBefore(benchmark::State& state) {
   DrawWorld(state, w, false);
 }
 BENCHMARK(BM_Baseline_DefaultWorldFrameAsBefore)->Unit(benchmark::kMillisecond)->UseRealTime();
-BM_RATIO(BM_DefaultWorldFrame / real_time, BM_Baseline_DefaultWorldFrameAsBefore / real_time);
+// clang-format off
+BM_RATIO(BM_DefaultWorldFrame/real_time, BM_Baseline_DefaultWorldFrameAsBefore/real_time);
+// clang-format on
 
 // The same camera turned up to look at the sky alone: what a frame costs without the ground.
 void BM_Baseline_SkyOnlyFrame(benchmark::State& state) {
@@ -166,7 +168,9 @@ void BM_Baseline_SkyOnlyFrame(benchmark::State& state) {
   DrawWorld(state, w, false);
 }
 BENCHMARK(BM_Baseline_SkyOnlyFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
-BM_RATIO(BM_DefaultWorldFrame / real_time, BM_Baseline_SkyOnlyFrame / real_time);
+// clang-format off
+BM_RATIO(BM_DefaultWorldFrame/real_time, BM_Baseline_SkyOnlyFrame/real_time);
+// clang-format on
 
 // The editor frame (game frame and drawing) with a 1,000-block creation under edit.
 void BM_EditorFrameWith1000Blocks(benchmark::State& state) {
@@ -181,7 +185,9 @@ void BM_Baseline_EditorFrameEmptyWorld(benchmark::State& state) {
   DrawWorld(state, w, true);
 }
 BENCHMARK(BM_Baseline_EditorFrameEmptyWorld)->Unit(benchmark::kMillisecond)->UseRealTime();
-BM_RATIO(BM_EditorFrameWith1000Blocks / real_time, BM_Baseline_EditorFrameEmptyWorld / real_time);
+// clang-format off
+BM_RATIO(BM_EditorFrameWith1000Blocks/real_time, BM_Baseline_EditorFrameEmptyWorld/real_time);
+// clang-format on
 
 // Main-thread CPU of drawing the 1,000-block creation (the GPU's work not waited for): the blocks as
 // they are  vs  the same triangles merged into one mesh per material.
