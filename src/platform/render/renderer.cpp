@@ -89,7 +89,12 @@ void DropCoveredSeeThrough(const std::vector<Item>& solids, std::vector<Item>& s
            uint64_t(uint32_t(z) & 0x1FFFFFu);
   };
   constexpr float kBlockSized = 4;  // half extents; bigger boxes (walls, floors) are rare and large
-  std::unordered_map<uint64_t, std::vector<const Item*>> cells;
+  struct Solid {
+    const Item* item;
+    Mat4 to_local;  // world to the solid's mesh frame, made once per frame
+  };
+  std::vector<Solid> boxes;
+  std::unordered_map<uint64_t, std::vector<size_t>> cells;
   for (const Item& s : solids) {
     const Vec3 lo = s.bounds.min(), hi = s.bounds.max();
     if (s.huge || s.mesh->name != "box" || s.bounds.extents.x > kBlockSized ||
@@ -97,7 +102,8 @@ void DropCoveredSeeThrough(const std::vector<Item>& solids, std::vector<Item>& s
       continue;
     for (int x = cell(lo.x); x <= cell(hi.x); ++x)
       for (int y = cell(lo.y); y <= cell(hi.y); ++y)
-        for (int z = cell(lo.z); z <= cell(hi.z); ++z) cells[key(x, y, z)].push_back(&s);
+        for (int z = cell(lo.z); z <= cell(hi.z); ++z) cells[key(x, y, z)].push_back(boxes.size());
+    boxes.push_back({&s, s.renderer->object()->world_to_local()});
   }
   if (cells.empty()) return;
   constexpr float kTolerance = 0.03f;  // marks lie on or just outside the face they show
@@ -105,11 +111,12 @@ void DropCoveredSeeThrough(const std::vector<Item>& solids, std::vector<Item>& s
     const Vec3 c = t.bounds.center;
     auto it = cells.find(key(cell(c.x), cell(c.y), cell(c.z)));
     if (it == cells.end()) return false;
-    for (const Item* s : it->second) {
-      Object* solid = s->renderer->object();
+    for (size_t i : it->second) {
+      const Solid& s = boxes[i];
+      Object* solid = s.item->renderer->object();
       if (t.renderer->object() == solid || t.renderer->object()->IsChildOf(solid)) continue;  // its own block
-      Vec3 local = solid->InverseTransformPoint(c) - s->mesh->bounds().center;
-      const Vec3& e = s->mesh->bounds().extents;
+      Vec3 local = s.to_local.MultiplyPoint(c) - s.item->mesh->bounds().center;
+      const Vec3& e = s.item->mesh->bounds().extents;
       if (std::fabs(local.x) <= e.x + kTolerance && std::fabs(local.y) <= e.y + kTolerance &&
           std::fabs(local.z) <= e.z + kTolerance)
         return true;
