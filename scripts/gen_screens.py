@@ -284,7 +284,7 @@ def building_screen():
         # Between the catalogue and the play buttons, at any window size.
         panel("hint", rect((0, 0), (560, 30), (660, 110), pivot=(0, 0)), [text("text", "tap_anchor", "", 30, r=stretch(16, 0, 16, 0))],
               color=BAR),
-        panel("panel", rect((1, 1), (-30, -170), (420, 560), pivot=(1, 1)), [
+        panel("panel", rect((1, 1), (-30, -170), (420, 580), pivot=(1, 1)), [
             button("guide", rect((0.5, 1), (0, -20), (380, 100), pivot=(0.5, 1)), "OpenGuide", "guide"),
             button("share", rect((0.5, 1), (0, -135), (380, 100), pivot=(0.5, 1)), "Share", "share"),
             button("write", rect((0.5, 1), (0, -250), (380, 100), pivot=(0.5, 1)), "WriteMessage", "write_us"),
@@ -628,7 +628,7 @@ def floating_button_template():
     """The button that hovers over each creation on the creations screen."""
     return obj("creation_button_template", [
         # Anchored at the screen's centre, as the follow point is measured from there; it floats above it.
-        rect((0.5, 0.5), (0, 0), (200, 96), pivot=(0.5, -0.8)), {"type": "Image", "corner_radius": -1, "color": ACCENT},
+        rect((0.5, 0.5), (0, 0), (250, 96), pivot=(0.5, -0.8)), {"type": "Image", "corner_radius": -1, "color": ACCENT},
         {"type": "creation_select_button"},
         {"type": "Button", "on_click": [{"target": ".", "component": "creation_select_button", "op": "Click"}]}], [
         text("label", "edit", "", 30, r=stretch(right=70)),
@@ -772,7 +772,27 @@ def start_scene():
     return {"objects": languages + [services, ui] + rest + [decor]}
 
 
+SHADE = [0, 0, 0, 0.45]
+
+
+def mark_dialogs(node):
+    """The window on a full-screen shade is a dialog: drawn opaque, lifted off the shade."""
+    kids = node.get("children", [])
+    shaded = any(c.get("type") == "Image" and (c.get("color") or [1])[:3] == SHADE[:3]
+                 for c in node.get("components", []))
+    for kid in kids:
+        if shaded:
+            for c in kid.get("components", []):
+                if c.get("type") == "Image" and c.get("color") == PANEL:
+                    c["dialog"] = True
+        mark_dialogs(kid)
+    for key in ("objects",):
+        for o in node.get(key, []):
+            mark_dialogs(o)
+
+
 def write(path, data):
+    mark_dialogs(data)
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w", encoding="utf-8") as f:
         json.dump(data, f, indent=1, ensure_ascii=False)

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/app/clock.h"
 #include "platform/io/image.h"
 #include "platform/io/log.h"
 #include "platform/render/camera.h"
@@ -22,6 +24,7 @@
 #include "platform/render/material.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_system.h"
+#include "platform/render/point_light.h"
 #include "platform/render/render_settings.h"
 #include "platform/scene/object.h"
 
@@ -66,9 +69,85 @@ struct Item {
   Mesh* mesh;
   Material* material;
   float distance;  // from the camera, squared (transparent sorting)
+  bool huge = false;  // the ground and the like: drawn after everything that may stand in front of it
+  MeshBounds bounds;  // in the world
 };
 
+/// Bounds this big (half-diagonal, world units) mark a mesh as ground-sized.
+constexpr float kHugeExtent = 40;
+
 Vec3 Rgb(const Color& c, float scale = 1) { return {c.r * scale, c.g * scale, c.b * scale}; }
+
+/// See-through pieces whose centre lies inside a solid block-sized box of another object can never be
+/// seen (the anchor marks between two blocks of a creation: five in six of them in a solid build), so
+/// they are dropped before drawing. Solid boxes are found through the unit cells their bounds touch.
+void DropCoveredSeeThrough(const std::vector<Item>& solids, std::vector<Item>& see_through) {
+  if (see_through.empty() || solids.empty()) return;
+  auto cell = [](float v) { return int(std::floor(v)); };
+  auto key = [](int x, int y, int z) {
+    return (uint64_t(uint32_t(x) & 0x1FFFFFu) << 42) | (uint64_t(uint32_t(y) & 0x1FFFFFu) << 21) |
+           uint64_t(uint32_t(z) & 0x1FFFFFu);
+  };
+  constexpr float kBlockSized = 4;  // half extents; bigger boxes (walls, floors) are rare and large
+  struct Solid {
+    const Item* item;
+    Mat4 to_local;  // world to the solid's mesh frame, made once per frame
+  };
+  std::vector<Solid> boxes;
+  std::unordered_map<uint64_t, std::vector<size_t>> cells;
+  for (const Item& s : solids) {
+    const Vec3 lo = s.bounds.min(), hi = s.bounds.max();
+    if (s.huge || s.mesh->name != "box" || s.bounds.extents.x > kBlockSized ||
+        s.bounds.extents.y > kBlockSized || s.bounds.extents.z > kBlockSized)
+      continue;
+    for (int x = cell(lo.x); x <= cell(hi.x); ++x)
+      for (int y = cell(lo.y); y <= cell(hi.y); ++y)
+        for (int z = cell(lo.z); z <= cell(hi.z); ++z) cells[key(x, y, z)].push_back(boxes.size());
+    boxes.push_back({&s, s.renderer->object()->world_to_local()});
+  }
+  if (cells.empty()) return;
+  constexpr float kTolerance = 0.03f;  // marks lie on or just outside the face they show
+  std::erase_if(see_through, [&](const Item& t) {
+    const Vec3 c = t.bounds.center;
+    auto it = cells.find(key(cell(c.x), cell(c.y), cell(c.z)));
+    if (it == cells.end()) return false;
+    for (size_t i : it->second) {
+      const Solid& s = boxes[i];
+      Object* solid = s.item->renderer->object();
+      if (t.renderer->object() == solid || t.renderer->object()->IsChildOf(solid)) continue;  // its own block
+      Vec3 local = s.to_local.MultiplyPoint(c) - s.item->mesh->bounds().center;
+      const Vec3& e = s.item->mesh->bounds().extents;
+      if (std::fabs(local.x) <= e.x + kTolerance && std::fabs(local.y) <= e.y + kTolerance &&
+          std::fabs(local.z) <= e.z + kTolerance)
+        return true;
+    }
+    return false;
+  });
+}
+
+/// Orders see-through items for drawing: groups of equal mesh and material, the group whose farthest
+/// member is farthest first, and inside a group far to near.
+void SortTransparent(std::vector<Item>& list) {
+  std::sort(list.begin(), list.end(), [](const Item& a, const Item& b) {
+    if (a.material != b.material) return a.material < b.material;
+    if (a.mesh != b.mesh) return a.mesh->id() < b.mesh->id();
+    return a.distance > b.distance;
+  });
+  // The first item of each group is its farthest: carry that distance to the group's members.
+  std::vector<float> group_far(list.size());
+  for (size_t i = 0; i < list.size(); ++i) {
+    bool starts = i == 0 || list[i].mesh != list[i - 1].mesh || list[i].material != list[i - 1].material;
+    group_far[i] = starts ? list[i].distance : group_far[i - 1];
+  }
+  std::vector<size_t> order(list.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return group_far[a] > group_far[b]; });
+  std::vector<Item> sorted;
+  sorted.reserve(list.size());
+  for (size_t i : order) sorted.push_back(list[i]);
+  list = std::move(sorted);
+}
 
 }  // namespace
 
@@ -108,6 +187,8 @@ class Renderer::Impl {
   void DrawCamera(Scene& scene, Camera& cam, int width, int height, GLuint fbo);
   bool ShadowPass(Scene& scene, Camera& cam, const Light& sun, const RenderSettings& rs, Mat4& light_vp);
   void SetSurfaceUniforms(const Material& m);
+  /// The point lights nearest the camera into the lit program's arrays.
+  void SetPointLights(Scene& scene, const Camera& cam);
   /// Draws `list` (sorted by mesh and material when `batch`) with the bound program; returns draw calls.
   int DrawItems(std::vector<Item>& list, bool batch, bool shadow_pass, bool set_materials);
   void UploadMatrices();
@@ -286,7 +367,7 @@ void Renderer::Impl::SetSurfaceUniforms(const Material& m) {
   lit.Set("u_smoothness", m.smoothness);
   lit.Set("u_normal_strength", m.normal_strength);
   lit.SetRgb("u_emission", m.emission);
-  lit.Set("u_unlit", m.shader == MaterialShader::Unlit ? 1 : 0);
+  lit.Set("u_surface", int(m.shader));
   lit.Set("u_has_normal_map", m.normal_map ? 1 : 0);
   lit.Set("u_uv_transform", Vec4{m.tiling.x, m.tiling.y, m.offset.x, m.offset.y});
   glActiveTexture(GL_TEXTURE0 + kUnitBase);
@@ -299,12 +380,34 @@ void Renderer::Impl::SetSurfaceUniforms(const Material& m) {
   else glEnable(GL_CULL_FACE);
 }
 
+void Renderer::Impl::SetPointLights(Scene& scene, const Camera& cam) {
+  std::vector<const point_light*> lights =
+      NearestPointLights(scene, cam.object()->position(), std::max(cam.far_clip, 1.0f));
+  Vec4 pos[kMaxPointLights];
+  Vec3 colour[kMaxPointLights];
+  for (size_t i = 0; i < lights.size(); ++i) {
+    Vec3 p = lights[i]->object()->position();
+    pos[i] = {p.x, p.y, p.z, lights[i]->range};
+    colour[i] = Rgb(lights[i]->color, lights[i]->intensity);
+  }
+  lit.Set("u_point_count", int(lights.size()));
+  if (lights.empty()) return;
+  lit.SetArray("u_point_pos", pos, int(lights.size()));
+  lit.SetArray("u_point_color", colour, int(lights.size()));
+  stats.point_lights = int(lights.size());
+}
+
 int Renderer::Impl::DrawItems(std::vector<Item>& list, bool batch, bool shadow_pass, bool set_materials) {
   if (list.empty()) return 0;
   if (batch)
+    // Near to far inside each batch and ground-sized meshes last: what is in front fills the depth
+    // first, so hidden pixels are rejected before they are shaded (a block hidden behind nine others
+    // costs nothing; on a software rasteriser shading is most of the frame).
     std::sort(list.begin(), list.end(), [](const Item& a, const Item& b) {
+      if (a.huge != b.huge) return b.huge;
       if (a.material != b.material) return a.material < b.material;
-      return a.mesh->id() < b.mesh->id();
+      if (a.mesh != b.mesh) return a.mesh->id() < b.mesh->id();
+      return a.distance < b.distance;
     });
   matrices.clear();
   matrices.reserve(list.size());
@@ -315,8 +418,8 @@ int Renderer::Impl::DrawItems(std::vector<Item>& list, bool batch, bool shadow_p
   const Material* bound = nullptr;
   for (size_t i = 0; i < list.size();) {
     size_t j = i + 1;
-    if (batch)
-      while (j < list.size() && list[j].mesh == list[i].mesh && list[j].material == list[i].material) ++j;
+    // Neighbours of the same mesh and material draw in one call (a sorted list puts them together).
+    while (j < list.size() && list[j].mesh == list[i].mesh && list[j].material == list[i].material) ++j;
     const Item& first = list[i];
     // The mesh is shared by pointer; find it again through its renderer for the cache's ownership.
     GpuMesh* g = meshes.Get(first.renderer->mesh);
@@ -376,7 +479,7 @@ bool Renderer::Impl::ShadowPass(Scene& scene, Camera& cam, const Light& sun, con
     if (!InMask(unsigned(cam.culling_mask), r->object()->layer())) continue;
     if (!box.Visible(r->world_bounds())) continue;
     // Depth only: the material does not matter, so every caster of one mesh goes in one batch.
-    casters.push_back({r, r->mesh.get(), nullptr, 0});
+    casters.push_back({r, r->mesh.get(), nullptr, 0, false, {}});
   }
   if (casters.empty()) return false;
 
@@ -398,11 +501,14 @@ bool Renderer::Impl::ShadowPass(Scene& scene, Camera& cam, const Light& sun, con
 
 void Renderer::Impl::DrawCamera(Scene& scene, Camera& cam, int width, int height, GLuint fbo) {
   RenderSettings& rs = RenderSettings::Of(scene);
+  textures.SetAnisotropy(rs.texture_anisotropy);
   Light* sun = Light::SunOf(scene);
   const Mat4 view = cam.view_matrix();
   const Mat4 vp = cam.projection_matrix() * view;
   const Vec3 eye = cam.object()->position();
-  const Vec4 fog = {rs.fog_color.r, rs.fog_color.g, rs.fog_color.b, rs.fog ? std::max(rs.fog_density, 0.0f) : 0.0f};
+  const Color& fog_color = rs.underwater() ? rs.underwater_fog_color : rs.fog_color;
+  const float fog_density = rs.underwater() ? rs.underwater_fog_density : rs.fog ? rs.fog_density : 0.0f;
+  const Vec4 fog = {fog_color.r, fog_color.g, fog_color.b, std::max(fog_density, 0.0f)};
 
   // Queue what this camera sees.
   items.clear();
@@ -417,11 +523,14 @@ void Renderer::Impl::DrawCamera(Scene& scene, Camera& cam, int width, int height
     MeshBounds b = r->world_bounds();
     if (!frustum.Visible(b)) continue;
     Material* m = r->shared_material ? r->shared_material.get() : fallback.get();
-    Item it{r, r->mesh.get(), m, (b.center - eye).SqrLength()};
+    Item it{
+        r, r->mesh.get(), m, (b.center - eye).SqrLength(), b.extents.SqrLength() > kHugeExtent * kHugeExtent,
+        b};
     if (InMask(rs.overlay_layers, layer)) overlay_items.push_back(it);
     else if (m->transparent) transparent_items.push_back(it);
     else items.push_back(it);
   }
+  DropCoveredSeeThrough(items, transparent_items);
   stats.renderers += int(items.size() + overlay_items.size() + transparent_items.size());
 
   // Sun and its shadow.
@@ -436,7 +545,7 @@ void Renderer::Impl::DrawCamera(Scene& scene, Camera& cam, int width, int height
   switch (cam.clear) {
     case CameraClear::Sky:
     case CameraClear::SolidColor: {
-      Color c = cam.clear == CameraClear::Sky ? rs.sky.horizon : cam.background;
+      Color c = cam.clear != CameraClear::Sky ? cam.background : rs.underwater() ? fog_color : rs.sky.horizon;
       glClearColor(c.r, c.g, c.b, 1);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       break;
@@ -463,6 +572,12 @@ void Renderer::Impl::DrawCamera(Scene& scene, Camera& cam, int width, int height
   lit.Set("u_ambient_up", sky_mid * rs.sky.ambient);
   lit.Set("u_ambient_down", (Rgb(rs.sky.ground) + Rgb(rs.sky.horizon)) * (0.5f * rs.sky.ambient));
   lit.Set("u_fog", fog);
+  lit.Set("u_fog_end", rs.fog && !rs.underwater() ? std::max(rs.fog_end, 0.0f) : 0.0f);
+  lit.Set("u_exposure", std::max(rs.sky.exposure, 0.0f));
+  lit.Set("u_time", float(Time().unscaled_time));
+  lit.SetRgb("u_sky_horizon", rs.sky.horizon);
+  lit.SetRgb("u_sky_top", rs.sky.top);
+  SetPointLights(scene, cam);
   lit.Set("u_shadows", shadows ? 1 : 0);
   lit.Set("u_light_vp", light_vp);
   lit.Set("u_shadow_texel", Vec2{1.0f / float(shadow_size), 1.0f / float(shadow_size)});
@@ -473,12 +588,14 @@ void Renderer::Impl::DrawCamera(Scene& scene, Camera& cam, int width, int height
 
   stats.surface_draw_calls += DrawItems(items, true, false, true);
 
-  if (cam.clear == CameraClear::Sky) DrawSky(cam, vp, rs, to_sun, fog);
+  // Under water the murk hides the sky.
+  if (cam.clear == CameraClear::Sky && !rs.underwater()) DrawSky(cam, vp, rs, to_sun, fog);
 
-  // Transparent surfaces from far to near, one at a time, over the opaque ones.
+  // Transparent surfaces over the opaque ones, far to near by batch: each mesh-and-material pair is one
+  // instanced draw (its members far to near inside it), the pairs ordered by their farthest member. Many
+  // equal see-through pieces (the anchor marks of a big creation) cost one call, not one each.
   if (!transparent_items.empty()) {
-    std::sort(transparent_items.begin(), transparent_items.end(),
-              [](const Item& a, const Item& b) { return a.distance > b.distance; });
+    SortTransparent(transparent_items);
     lit.Use();
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -521,6 +638,8 @@ void Renderer::Impl::DrawSky(const Camera& cam, const Mat4& vp, const RenderSett
   sky.Set("u_to_sun", to_sun);
   sky.Set("u_sun_cos", std::cos(Clamp(rs.sky.sun_size, 0.05f, 45) * kDeg2Rad));
   sky.Set("u_stars", rs.sky.stars);
+  sky.Set("u_clouds", Vec4{rs.sky.clouds.r, rs.sky.clouds.g, rs.sky.clouds.b, Clamp01(rs.sky.clouds.a)});
+  sky.Set("u_time", float(Time().unscaled_time));
   sky.Set("u_fog", fog);
   glBindVertexArray(empty_vao);
   glDrawArrays(GL_TRIANGLES, 0, 3);

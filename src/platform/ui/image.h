@@ -19,6 +19,9 @@ class Image : public Graphic {
   float corner_radius = 0;
   Vec2 uv_min{0, 0};
   Vec2 uv_max{1, 1};
+  /// A dialog's window: always opaque (the screen behind never shows through its text), with a soft
+  /// drop shadow and a light rim that lift it off the shade below.
+  bool dialog = false;
 
   /// The texture drawn (nullptr: a plain colour). Setting it replaces any texture_name.
   std::shared_ptr<Texture> texture() const;

@@ -52,7 +52,8 @@ BM_REGISTER(ui_components) {
       .Field("preserve_aspect", &Image::preserve_aspect)
       .Field("corner_radius", &Image::corner_radius)
       .Field("uv_min", &Image::uv_min)
-      .Field("uv_max", &Image::uv_max);
+      .Field("uv_max", &Image::uv_max)
+      .Field("dialog", &Image::dialog);
   RegisterComponent<Text>("Text")
       .Base<Graphic>()
       .Field("text", &Text::text)

@@ -1,5 +1,6 @@
 #include "platform/ui/text.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/ui/font.h"
@@ -62,7 +63,7 @@ std::vector<Line> BreakLines(const std::vector<Item>& items, bool wrap, float wi
 
 }  // namespace
 
-Text::Layout Text::LayOutAt(int px, Vec2 size) const {
+Text::Layout Text::LayOutAt(std::string_view text, int px, Vec2 size) const {
   Layout out;
   out.pixel_size = px;
   Font* f = Font::Get(font);
@@ -106,16 +107,66 @@ Text::Layout Text::LayOutAt(int px, Vec2 size) const {
   return out;
 }
 
+namespace {
+bool Fits(const Text::Layout& l, Vec2 size) {
+  float widest = 0;
+  for (float w : l.line_widths) widest = std::max(widest, w);
+  return l.height <= size.y + 0.5f && widest <= size.x + 0.5f;
+}
+}  // namespace
+
 Text::Layout Text::LayOut(Vec2 size, float scale) const {
-  if (!best_fit) return LayOutAt(static_cast<int>(std::lround(EffectiveSize() * scale)), size);
-  Layout l;
-  for (int s = max_size; s >= min_size; --s) {
-    l = LayOutAt(static_cast<int>(std::lround(s * scale)), size);
-    float widest = 0;
-    for (float w : l.line_widths) widest = std::max(widest, w);
-    if (l.height <= size.y + 0.5f && widest <= size.x + 0.5f) break;
+  auto pixels = [&](int s) { return static_cast<int>(std::lround(s * scale)); };
+  int set = best_fit && max_size > 0 ? max_size : EffectiveSize();
+  Layout l = LayOutAt(text, pixels(set), size);
+  if (!best_fit || Fits(l, size)) return l;
+  // The largest size that fits, between min_size and the set size (fit only gets easier as it shrinks).
+  int lo = std::min(min_size, set), hi = set - 1;
+  Layout best;
+  bool found = false;
+  while (lo <= hi) {
+    int mid = (lo + hi) / 2;
+    Layout m = LayOutAt(text, pixels(mid), size);
+    if (Fits(m, size)) {
+      best = std::move(m);
+      found = true;
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+    }
   }
-  return l;
+  if (found) return best;
+  return Ellipsized(pixels(std::min(min_size, set)), size);
+}
+
+Text::Layout Text::Ellipsized(int px, Vec2 size) const {
+  static constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+  // Codepoint boundaries of the text.
+  std::vector<size_t> ends;
+  for (size_t i = 0; i < text.size();) {
+    NextCodepoint(text, i);
+    ends.push_back(i);
+  }
+  auto attempt = [&](size_t count) {
+    std::string s = text.substr(0, count ? ends[count - 1] : 0);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    s += kEllipsis;
+    return LayOutAt(s, px, size);
+  };
+  size_t lo = 0, hi = ends.empty() ? 0 : ends.size() - 1;
+  Layout best = attempt(0);
+  while (lo < hi) {
+    size_t mid = (lo + hi + 1) / 2;
+    Layout m = attempt(mid);
+    if (Fits(m, size)) {
+      best = std::move(m);
+      lo = mid;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  best.truncated = true;
+  return best;
 }
 
 Vec2 Text::PreferredSize(float scale) const {
@@ -125,7 +176,7 @@ Vec2 Text::PreferredSize(float scale) const {
   copy_free_wrap.font_size = EffectiveSize();
   copy_free_wrap.line_spacing = line_spacing;
   copy_free_wrap.wrap = false;
-  Layout l = copy_free_wrap.LayOutAt(static_cast<int>(std::lround(EffectiveSize() * scale)), {0, 0});
+  Layout l = copy_free_wrap.LayOutAt(text, static_cast<int>(std::lround(EffectiveSize() * scale)), {0, 0});
   float widest = 0;
   for (float w : l.line_widths) widest = std::max(widest, w);
   return {widest / scale, l.height / scale};
@@ -136,9 +187,11 @@ void Text::Draw(DrawContext& ctx, const Rect& pixels) {
   // Laid out again only when something that changes the layout changed.
   if (text != cache_.text || font != cache_.font || size != cache_.size || ctx.scale != cache_.scale ||
       font_size != cache_.font_size || alignment != cache_.alignment || wrap != cache_.wrap ||
-      best_fit != cache_.best_fit || line_spacing != cache_.line_spacing) {
+      best_fit != cache_.best_fit || line_spacing != cache_.line_spacing || min_size != cache_.min_size ||
+      max_size != cache_.max_size) {
     last_ = LayOut(size, ctx.scale);
-    cache_ = {text, font, size, ctx.scale, font_size, alignment, wrap, best_fit, line_spacing};
+    cache_ = {text, font,     size,         ctx.scale, font_size, alignment,
+              wrap, best_fit, line_spacing, min_size,  max_size};
   }
   Color c = DrawColor();
   const auto& pages = Font::Pages();

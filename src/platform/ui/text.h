@@ -3,6 +3,7 @@
 // boundaries when it is wider, optionally shrunk to fit (best fit).
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/graphic.h"
@@ -22,9 +23,11 @@ class Text : public Graphic {
   int font_size = 0;  ///< canvas units; 0: the style's body size
   TextAnchor alignment = TextAnchor::MiddleCenter;
   bool wrap = true;
-  bool best_fit = false;
-  int min_size = 10;
-  int max_size = 60;
+  /// Text too big for its rectangle shrinks, from the set size (or max_size, when given) down to
+  /// min_size; what still does not fit then ends in "…".
+  bool best_fit = true;
+  int min_size = 16;  ///< canvas units: smaller text is hard to read on a phone
+  int max_size = 0;   ///< 0: the set size
   float line_spacing = 1;
 
   Text() { raycast_target = false; }
@@ -45,6 +48,7 @@ class Text : public Graphic {
     Vec2 end;                        ///< pen after the last character (the caret), pixels from the corner
     float line_height = 0;
     bool missing = false;            ///< some character has no glyph in any font
+    bool truncated = false;          ///< the end was cut off for "…" (it did not fit even at min_size)
   };
   /// Lays the text out in a rectangle of `size` pixels at `scale` pixels per canvas unit.
   Layout LayOut(Vec2 size, float scale) const;
@@ -55,7 +59,9 @@ class Text : public Graphic {
 
  private:
   int EffectiveSize() const;
-  Layout LayOutAt(int pixel_size, Vec2 size) const;
+  Layout LayOutAt(std::string_view s, int pixel_size, Vec2 size) const;
+  /// The longest start of the text that fits at `pixel_size` with "…" after it.
+  Layout Ellipsized(int pixel_size, Vec2 size) const;
   struct Key {
     std::string text, font;
     Vec2 size;
@@ -64,6 +70,7 @@ class Text : public Graphic {
     TextAnchor alignment{};
     bool wrap = false, best_fit = false;
     float line_spacing = 0;
+    int min_size = 0, max_size = 0;
   };
   Layout last_;
   Key cache_;

@@ -10,6 +10,8 @@
 #include "platform/io/files.h"
 #include "platform/io/image.h"
 #include "platform/io/log.h"
+#include "platform/render/graphics_context.h"
+#include "platform/render/renderer.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/template.h"
 #include "platform/ui/ui_fixture.h"
@@ -195,6 +197,63 @@ TEST(TextLayout, BestFitShrinksUntilItFits) {
   EXPECT_LE(l.line_widths[0], 200.5f);
 }
 
+TEST(TextLayout, BestFitKeepsTheSetSizeShrinksToTheMinimumThenEndsInAnEllipsis) {
+  struct Case {
+    const char* text;
+    Vec2 box;
+    bool wrap;
+    int expect_size;  // 0: between the minimum and the set size
+    bool truncated;
+  } cases[] = {
+      {"Edit", {300, 80}, false, 40, false},                 // fits: the set size stays
+      {"Datenschutzerklärung", {260, 80}, false, 0, false},  // shrinks, whole
+      {"Редактировать", {200, 80}, false, 0, false},
+      {"Datenschutzerklärung und Nutzungsbedingungen", {120, 40}, false, 16, true},  // too long even at 16
+      {"Mouse0 Mouse1 Mouse2 Mouse3", {150, 120}, true, 0, false},                   // wraps, then shrinks
+  };
+  for (const Case& c : cases) {
+    Text t;
+    t.text = c.text;
+    t.font_size = 40;
+    t.min_size = 16;
+    t.wrap = c.wrap;
+    Text::Layout l = t.LayOut(c.box, 1);
+    float widest = 0;
+    for (float w : l.line_widths) widest = std::max(widest, w);
+    EXPECT_LE(widest, c.box.x + 0.5f) << c.text;
+    EXPECT_LE(l.height, c.box.y + 0.5f) << c.text;
+    EXPECT_EQ(l.truncated, c.truncated) << c.text;
+    if (c.expect_size)
+      EXPECT_EQ(l.pixel_size, c.expect_size) << c.text;
+    else
+      EXPECT_TRUE(l.pixel_size >= 16 && l.pixel_size < 40) << c.text << ": " << l.pixel_size;
+    if (c.truncated) {
+      ASSERT_FALSE(l.glyphs.empty());
+      EXPECT_EQ(l.glyphs.back().codepoint, 0x2026u) << "ends in an ellipsis";
+      EXPECT_GT(l.glyphs.size(), 3u) << "keeps as much of the text as fits";
+    }
+    // The largest fitting size: one size up would not fit (unless it is already the set size).
+    if (!c.truncated && l.pixel_size < 40) {
+      Text bigger;
+      bigger.text = c.text;
+      bigger.wrap = c.wrap;
+      bigger.best_fit = false;
+      bigger.font_size = l.pixel_size + 1;
+      Text::Layout b = bigger.LayOut(c.box, 1);
+      float bw = 0;
+      for (float w : b.line_widths) bw = std::max(bw, w);
+      EXPECT_TRUE(bw > c.box.x + 0.5f || b.height > c.box.y + 0.5f) << c.text;
+    }
+  }
+  // Without best fit the set size is kept and the text may overflow.
+  Text plain;
+  plain.text = "Datenschutzerklärung";
+  plain.font_size = 40;
+  plain.best_fit = false;
+  plain.wrap = false;
+  EXPECT_EQ(plain.LayOut({100, 40}, 1).pixel_size, 40);
+}
+
 TEST(TextLayout, ACharacterNoFontHasIsReportedAndDrawnAsAReplacement) {
   Text t;
   t.text = "a\xE2\x80\x8B\xF0\x9F\x9B\xB8";  // a, zero-width space, a flying saucer (in no font here)
@@ -356,6 +415,33 @@ TEST_F(Drawing, TintsAlphaAndGlyphs) {
     ASSERT_NE(quads[i].texture, nullptr);
     EXPECT_EQ(quads[i].corners[0].x, std::floor(quads[i].corners[0].x)) << "glyphs on whole pixels";
   }
+}
+
+TEST_F(Drawing, ADialogIsOpaqueOverItsShadeWhateverItsColoursAlpha) {
+  GraphicsContext* gl = GraphicsContext::SharedOffscreen();
+  if (!gl) GTEST_SKIP() << "no OpenGL context";
+  Object* behind = Rect("behind", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  behind->AddComponent<Image>()->color = {1, 0, 0, 1};  // a loud screen behind the dialog
+  Object* shade = Rect("shade", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  shade->AddComponent<Image>()->color = {0, 0, 0, 0.45f};
+  Object* window = Box("window", {0, 0}, {800, 500}, shade);
+  auto* frame = window->AddComponent<Image>();
+  frame->color = {0.1f, 0.12f, 0.16f, 0.5f};  // asked for see-through
+  frame->dialog = true;
+  app.Frame(0.02f);
+  gl->MakeCurrent();
+  bm::Image img;
+  ASSERT_TRUE(gl->renderer().RenderToImage(app.scene(), nullptr, 960, 540, true, img));
+  auto at = [&](int x, int y) { return img.At(x, y); };
+  const uint8_t* inside = at(480, 270);
+  EXPECT_LT(inside[0], 40) << "nothing of the red screen shows through the window";
+  EXPECT_NEAR(inside[2], 0.16f * 255, 4);
+  const uint8_t* shaded = at(40, 40);
+  EXPECT_GT(shaded[0], 100);
+  EXPECT_LT(shaded[0], 160) << "the screen behind is dimmed";
+  // Just below the window's bottom edge (540 / 2 + 125 pixels down): the drop shadow is darker still.
+  const uint8_t* below = at(480, 270 + 125 + 3);
+  EXPECT_LT(below[0], shaded[0] - 15);
 }
 
 }  // namespace bm::ui::test

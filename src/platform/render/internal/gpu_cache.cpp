@@ -1,9 +1,23 @@
 #include "platform/render/internal/gpu_cache.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace bm::render_internal {
+
+bool SoftwareRasteriser() {
+  // One driver serves every context of the process: asked once.
+  static const bool soft = [] {
+    const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    std::string name = r ? r : "";
+    for (const char* s : {"llvmpipe", "softpipe", "swrast", "SwiftShader"})
+      if (name.find(s) != std::string::npos) return true;
+    return false;
+  }();
+  return soft;
+}
 
 namespace {
 void Release(GpuMesh& g) {
@@ -123,16 +137,29 @@ void TextureCache::Upload(Texture& t, Entry& e) {
   if (t.mipmaps) {
     glGenerateMipmap(GL_TEXTURE_2D);
     min = t.linear_filter ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
-    // Ground seen at a grazing angle stays sharp where the driver can filter along the slope.
-    static const bool anisotropic = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
-                                    epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
-    if (anisotropic && t.linear_filter) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 8.0f);
   }
+  e.anisotropy = 1;
+  ApplyAnisotropy(t, e);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
   e.version = t.version();
   t.gl_id = e.id;
   t.gl_version = e.version;
+}
+
+void TextureCache::SetAnisotropy(float anisotropy) {
+  if (anisotropy <= 0) anisotropy = SoftwareRasteriser() ? 1.0f : 8.0f;
+  anisotropy_ = std::clamp(anisotropy, 1.0f, 16.0f);
+}
+
+void TextureCache::ApplyAnisotropy(const Texture& t, Entry& e) {
+  // Ground seen at a grazing angle stays sharp where the driver can filter along the slope.
+  static const bool supported = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+                                epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
+  if (!supported || !t.mipmaps || !t.linear_filter || e.anisotropy == anisotropy_) return;
+  glBindTexture(GL_TEXTURE_2D, e.id);
+  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy_);
+  e.anisotropy = anisotropy_;
 }
 
 GLuint TextureCache::Get(const std::shared_ptr<Texture>& texture, GLuint fallback) {
@@ -144,6 +171,8 @@ GLuint TextureCache::Get(const std::shared_ptr<Texture>& texture, GLuint fallbac
     e.version = 0;
   }
   if (!e.id || e.version != texture->version()) Upload(*texture, e);
+  else
+    ApplyAnisotropy(*texture, e);
   return e.id;
 }
 

@@ -48,6 +48,9 @@ class TextureCache {
   ~TextureCache();
   /// The GL texture of `texture` (uploaded as needed), or `fallback` for nullptr.
   GLuint Get(const std::shared_ptr<Texture>& texture, GLuint fallback);
+  /// Anisotropic filtering of mipmapped textures from now on (1: none; 0: automatic, which is 8 on a GPU
+  /// and none on a software rasteriser, where it costs several times the rest of the frame).
+  void SetAnisotropy(float anisotropy);
   void Sweep();
   size_t size() const { return textures_.size(); }
 
@@ -56,10 +59,16 @@ class TextureCache {
     std::weak_ptr<Texture> owner;
     GLuint id = 0;
     uint64_t version = 0;
+    float anisotropy = 1;
   };
+  void ApplyAnisotropy(const Texture& t, Entry& e);
+  float anisotropy_ = 1;
   void Upload(Texture& t, Entry& e);
   std::unordered_map<const Texture*, Entry> textures_;
 };
+
+/// True when the current context draws on the CPU (Mesa's llvmpipe and the like).
+bool SoftwareRasteriser();
 
 /// Binds an instance buffer's model matrices, starting at `byte_offset`, to the bound vertex array.
 void BindInstanceMatrices(GLuint buffer, size_t byte_offset);
