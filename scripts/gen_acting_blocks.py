@@ -252,8 +252,11 @@ def lamp(name, index, shape):
                   bulb_pos if shape == "bulb" else (0, 0, 1.2), layer=KEEP, radius=volume_r)
     # The glow is shown by the lamp when it is switched on (not in the catalogue's picture).
     volume["active"] = False
-    # Where the scene's point light goes; for now a bright glowing core.
+    # A bright core with the light that reaches the ground around the lamp.
     light = mesh("light", "sphere", GLOW, bulb_pos if shape == "bulb" else (0, 0, 0.4), layer=KEEP, radius=0.08)
+    light["components"].append({"type": "point_light", "color": [1.0, 0.88, 0.62, 1],
+                                "range": 9.0 if shape == "bulb" else 14.0,
+                                "intensity": 2.2 if shape == "bulb" else 3.0})
     colliders = [box((0.6, 1.0, 0.6))] if shape == "bulb" else [box((0.8, 0.6, 0.65))]
     return block(name, index, LIGHTS, 0.5, colliders, post + [glass, lit, volume, light], ["ny", "py"],
                  comps=[{"type": "light_bulb"}, control("ligtht")])

@@ -476,9 +476,9 @@ def correcting_screen():
              ("y_plus", "CorrectReflectYPluse", "Y+"), ("y_minus", "CorrectReflectYMinuse", "Y-"),
              ("z_plus", "CorrectReflectZPluse", "Z+"), ("z_minus", "CorrectReflectZMinuse", "Z-")]
     reflect = obj("reflect", [stretch(), {"type": "Image", "color": [0, 0, 0, 0.35]}], [
-        panel("frame", rect((0.5, 0.5), (0, 0), (1000, 520)), [
+        panel("frame", rect((0.5, 0.5), (0, 0), (1000, 600)), [
             text("question", "mirror_side", "", 44, r=rect((0.5, 1), (0, -30), (920, 100), pivot=(0.5, 1))),
-            *[button(name, rect((0.5, 0.5), (-300 + (i % 3) * 300, 40 - (i // 3) * 140), (260, 110)), gc(op), None,
+            *[button(name, rect((0.5, 0.5), (-300 + (i % 3) * 300, 90 - (i // 3) * 130), (260, 110)), gc(op), None,
                      label) for i, (name, op, label) in enumerate(sides)],
             button("cancel", rect((0.5, 0), (0, 30), (300, 100), pivot=(0.5, 0)), gc("CorrectingCancelReflect"),
                    "cancel"),

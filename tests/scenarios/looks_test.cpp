@@ -78,16 +78,17 @@ TEST(Looks, AShoreByDayAndTheViewFromUnderTheSurface) {
   if (!GraphicsContext::SharedOffscreen()) GTEST_SKIP() << "no graphics context";
   GameHarness g;
   Object* sea = g.scene().CreateObject("sea");
-  sea->SetPosition({0, 0.3f, 60});
+  // Off to the side of the start, where no building stands in the view.
+  sea->SetPosition({60, 0.3f, 0});
   sea->AddComponent<water_surface>()->size = {120, 60};
   Camera* cam = g.scene().FindWithTag("MainCamera")->GetComponent<Camera>();
   Object* eye = cam->object();
-  eye->SetPosition({0, 4, 20});
-  eye->SetRotation(LookRotation(Vec3{0, -0.25f, 1}.Normalized()));
+  eye->SetPosition({20, 4, 0});
+  eye->SetRotation(LookRotation(Vec3{1, -0.25f, 0}.Normalized()));
   Image above = World(g, "water_from_above");
   RenderSettings& rs = RenderSettings::Of(g.scene());
-  eye->SetPosition({0, -1, 50});
-  eye->SetRotation(LookRotation(Vec3{0, 0.1f, 1}.Normalized()));
+  eye->SetPosition({50, -1, 0});
+  eye->SetRotation(LookRotation(Vec3{1, 0.1f, 0}.Normalized()));
   rs.SetUnderwater(true);
   Image below = World(g, "water_from_below");
   rs.SetUnderwater(false);
