@@ -1,5 +1,6 @@
 #include "runtime/terrain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/render_settings.h"
 #include "platform/scene/object.h"
 #include "platform/scene/registry.h"
 
@@ -36,6 +38,24 @@ float Noise(float x, float z, int seed) {
 // Flat places besides the centre: where the land levels out (centre x, z, radius).
 constexpr float kPlateaus[][3] = {{110, -90, 28}, {-120, 70, 32}, {60, 130, 24}};
 
+float SegmentDistance(float x, float z, float ax, float az, float bx, float bz) {
+  float dx = bx - ax, dz = bz - az;
+  float t = std::clamp(((x - ax) * dx + (z - az) * dz) / (dx * dx + dz * dz), 0.0f, 1.0f);
+  return std::hypot(x - (ax + t * dx), z - (az + t * dz));
+}
+
+// Dirt tracks from the edge of the starting ground out to each plateau, wandering a little.
+float PathWeight(float x, float z, float flat_radius) {
+  float best = 1e9f;
+  for (auto& p : kPlateaus) {
+    float len = std::hypot(p[0], p[1]);
+    float ax = p[0] / len * flat_radius * 0.8f, az = p[1] / len * flat_radius * 0.8f;
+    float wobble = 3.0f * std::sin((x + z) * 0.05f);
+    best = std::min(best, SegmentDistance(x + wobble, z - wobble, ax, az, p[0], p[1]));
+  }
+  return 1.0f - Smooth(std::clamp((best - 1.2f) / 1.8f, 0.0f, 1.0f));
+}
+
 }  // namespace
 
 float terrain::HeightAt(float x, float z) const {
@@ -63,8 +83,11 @@ void terrain::Awake() {
   for (int j = 0; j <= n; ++j)
     for (int i = 0; i <= n; ++i) {
       float x = -half + i * step, z = -half + j * step;
-      positions.push_back({x, HeightAt(x, z), z});
-      uvs.push_back({static_cast<float>(i) / n, static_cast<float>(j) / n});
+      float y = HeightAt(x, z);
+      positions.push_back({x, y, z});
+      // The ground shader's mix: x dirt tracks, y sand up to the shore's height (1 at the waterline).
+      float sand = 1.0f - Smooth(std::clamp((y - sand_level) / 1.5f, 0.0f, 1.0f));
+      uvs.push_back({PathWeight(x, z, flat_radius), sand});
     }
   std::vector<uint32_t> indices;
   indices.reserve(static_cast<size_t>(n) * n * 6);
@@ -88,6 +111,9 @@ void terrain::Awake() {
   if (!r) r = object()->AddComponent<MeshRenderer>();
   r->mesh = mesh;
   if (!r->shared_material) r->shared_material = FindMaterial("ground");
+  r->cast_shadows = false;  // low hills: their shadows are not worth a second drawing of the whole land
+  // The land's far edge melts into the haze of the horizon.
+  if (scene()) RenderSettings::Of(*scene()).fog_end = size * 0.5f;
   auto* col = GetComponent<MeshCollider>();
   if (!col) col = object()->AddComponent<MeshCollider>();
   col->convex = false;
@@ -100,7 +126,8 @@ BM_REGISTER(runtime_terrain) {
       .Field("resolution", &terrain::resolution)
       .Field("hill_height", &terrain::hill_height)
       .Field("flat_radius", &terrain::flat_radius)
-      .Field("seed", &terrain::seed);
+      .Field("seed", &terrain::seed)
+      .Field("sand_level", &terrain::sand_level);
 }
 
 }  // namespace bm

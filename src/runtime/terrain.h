@@ -15,6 +15,7 @@ class terrain : public Component {
   float hill_height = 9;     ///< greatest height of the hills above the flat ground
   float flat_radius = 40;    ///< flat ground around the origin
   int seed = 7;
+  float sand_level = -1000;  ///< land up to about 1.5 units above this height is sand (the shore's water level)
 
   void Awake() override;
   /// The height of the land at a point of the square (0 on the flat areas).

@@ -46,6 +46,38 @@ void Planks(int x, int y, uint8_t o[4]) {
   Grey(o, grain);
 }
 void Noise(int x, int y, uint8_t o[4]) { Grey(o, 0.8f + 0.2f * float(Hash(x, y) % 256) / 255.0f); }
+// Smooth value noise that wraps every `period` lattice cells, so the texture tiles without seams.
+float TileNoise(float x, float y, int period, uint32_t seed) {
+  int xi = int(std::floor(x)), yi = int(std::floor(y));
+  float fx = x - float(xi), fy = y - float(yi);
+  fx = fx * fx * (3 - 2 * fx);
+  fy = fy * fy * (3 - 2 * fy);
+  auto at = [&](int i, int j) {
+    return float(Hash(uint32_t((i % period + period) % period) + seed * 7919u, uint32_t((j % period + period) % period)) %
+                 1024) /
+           1023.0f;
+  };
+  float a = at(xi, yi), b = at(xi + 1, yi), c = at(xi, yi + 1), d = at(xi + 1, yi + 1);
+  return (a + (b - a) * fx) * (1 - fy) + (c + (d - c) * fx) * fy;
+}
+// Octaves of TileNoise over a 256-pixel tile, starting at `cells` lattice cells across.
+float TileFbm(int x, int y, int cells, uint32_t seed) {
+  float sum = 0, amp = 0.5f, total = 0;
+  for (int octave = 0; octave < 4; ++octave, cells *= 2, amp *= 0.5f) {
+    sum += amp * TileNoise(float(x) * float(cells) / 256.0f, float(y) * float(cells) / 256.0f, cells, seed + octave);
+    total += amp;
+  }
+  return sum / total;
+}
+// The ground's detail: r grass blades and tufts, g rock grain, b soil speckle, a broad patches.
+void TerrainDetail(int x, int y, uint8_t o[4]) {
+  auto byte = [](float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255); };
+  float speck = float(Hash(uint32_t(x), uint32_t(y)) % 256) / 255.0f;
+  o[0] = byte(TileFbm(x, y, 16, 1) * 0.8f + speck * 0.2f);
+  o[1] = byte(TileFbm(x, y, 4, 2) * 0.75f + TileFbm(x, y, 32, 3) * 0.25f);
+  o[2] = byte(TileFbm(x, y, 8, 4) * 0.6f + speck * 0.4f);
+  o[3] = byte((TileFbm(x, y, 2, 5) - 0.5f) * 1.8f + 0.5f);
+}
 void FlatNormal(int, int, uint8_t o[4]) {
   o[0] = 128;
   o[1] = 128;
@@ -72,6 +104,7 @@ std::map<std::string, std::shared_ptr<Texture>, std::less<>>& Textures() {
     t["grid"] = Pattern("grid", 128, Grid);
     t["planks"] = Pattern("planks", 128, Planks);
     t["noise"] = Pattern("noise", 64, Noise);
+    t["terrain_detail"] = Pattern("terrain_detail", 256, TerrainDetail);
     t["flat_normal"] = Pattern("flat_normal", 4, FlatNormal);
     t["bumps_normal"] = Pattern("bumps_normal", 64, BumpsNormal);
     return t;
@@ -95,9 +128,11 @@ std::map<std::string, std::shared_ptr<Material>, std::less<>>& Library() {
     std::map<std::string, std::shared_ptr<Material>, std::less<>> l;
     l["default"] = Make("default", {0.8f, 0.8f, 0.8f});
     l["white"] = Make("white", {1, 1, 1});
-    auto ground = Make("ground", {0.42f, 0.6f, 0.32f}, 0, 0.15f);
-    ground->base_map = FindTexture("grid");
-    ground->tiling = {100, 100};  // the game's 400-unit ground: one grid cell per block
+    // Grass, rock, dirt and sand mixed by the terrain shader; the tiling is world units per detail tile.
+    auto ground = Make("ground", {1, 1, 1}, 0, 0.12f);
+    ground->shader = MaterialShader::Terrain;
+    ground->base_map = FindTexture("terrain_detail");
+    ground->tiling = {7, 7};
     l["ground"] = ground;
     l["metal"] = Make("metal", {0.75f, 0.76f, 0.8f}, 0.9f, 0.75f);
     l["plastic"] = Make("plastic", {0.9f, 0.9f, 0.9f}, 0, 0.65f);
@@ -109,7 +144,8 @@ std::map<std::string, std::shared_ptr<Material>, std::less<>>& Library() {
     glass->transparent = true;
     glass->cast_shadows = false;
     l["glass"] = glass;
-    auto water = Make("water", {0.12f, 0.33f, 0.5f, 0.65f}, 0, 0.9f);
+    auto water = Make("water", {0.08f, 0.26f, 0.36f, 0.72f}, 0, 0.9f);
+    water->shader = MaterialShader::Water;
     water->transparent = true;
     water->cast_shadows = false;
     water->double_sided = true;

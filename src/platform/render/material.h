@@ -18,6 +18,11 @@ struct Image;
 enum class MaterialShader {
   Lit,    ///< the standard lit surface: sun, ambient, specular, shadows, fog
   Unlit,  ///< colour and base map only (lamp glow, markers); still fogged
+  /// The ground: grass, rock on slopes, dirt where uv.x is 1 (paths), sand where uv.y is 1 (shores),
+  /// from the base map's channels sampled in world space (tiling.x: world units per repeat).
+  Terrain,
+  /// Open water: moving waves, the sky mirrored by a fresnel term, more see-through looking down.
+  Water,
 };
 
 class Material {

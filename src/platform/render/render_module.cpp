@@ -331,6 +331,7 @@ BM_REGISTER(render) {
       .Field("fog", &Environment::fog)
       .Field("fog_color", &Environment::fog_color)
       .Field("fog_density", &Environment::fog_density)
+      .Field("fog_end", &Environment::fog_end)
       .Field("overlay_layers", &Environment::overlay_layers)
       .Field("shadow_distance", &Environment::shadow_distance);
 

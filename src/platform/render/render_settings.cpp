@@ -8,14 +8,16 @@ SkyLook SkyLook::Day() { return {}; }
 
 SkyLook SkyLook::Night() {
   SkyLook s;
-  s.top = {0.015f, 0.02f, 0.06f, 1};
-  s.horizon = {0.07f, 0.09f, 0.16f, 1};
-  s.ground = {0.03f, 0.03f, 0.04f, 1};
-  s.sun_color = {0.85f, 0.88f, 1.0f, 1};  // the moon
+  s.top = {0.03f, 0.045f, 0.11f, 1};
+  s.horizon = {0.1f, 0.13f, 0.22f, 1};
+  s.ground = {0.04f, 0.045f, 0.06f, 1};
+  s.sun_color = {0.7f, 0.8f, 1.0f, 1};  // the moon: a cool light strong enough to see the land by
   s.sun_size = 1.6f;
   s.stars = 1;
-  s.light_scale = 0.22f;
-  s.ambient = 0.35f;
+  s.light_scale = 0.35f;
+  s.ambient = 0.9f;
+  s.clouds = {0.13f, 0.15f, 0.22f, 0.35f};
+  s.exposure = 1.8f;  // the eye adapts: the night reads as dark blue, not black, and lamps stand out
   return s;
 }
 
@@ -40,6 +42,7 @@ void Environment::Apply() {
   s.fog = fog;
   s.fog_color = fog_color;
   s.fog_density = fog_density;
+  s.fog_end = fog_end;
   s.shadow_distance = shadow_distance;
   if (!overlay_layers.empty()) {
     s.overlay_layers = 0;

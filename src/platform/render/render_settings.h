@@ -22,6 +22,8 @@ struct SkyLook {
   float stars = 0;             ///< 0: none, 1: a clear night
   float light_scale = 1;       ///< multiplies the sun's light (a night look dims it)
   float ambient = 0.55f;       ///< strength of the sky's ambient light
+  Color clouds{1, 1, 1, 0.45f}; ///< colour of the clouds, alpha: how much of the sky they cover (0: none)
+  float exposure = 1;          ///< multiplies everything lit before the tone map (night: brighter)
   static SkyLook Day();
   static SkyLook Night();
 };
@@ -37,6 +39,9 @@ class RenderSettings : public SceneService {
   bool fog = true;
   Color fog_color{0.75f, 0.85f, 0.95f, 1};
   float fog_density = 0.003f;  ///< the fog lets exp(−density × distance) of a surface's colour through
+  /// Beyond this distance the fog hides everything, so the world's far edge melts into the sky's haze
+  /// (0: only the density counts).
+  float fog_end = 0;
   /// Layers drawn after everything else over a cleared depth, so they show through what is in front of
   /// them (the controls editor's highlight). Default: the layer named "highlight", if any.
   unsigned overlay_layers = 0;
@@ -60,6 +65,7 @@ class Environment : public Component {
   bool fog = true;
   Color fog_color{0.75f, 0.85f, 0.95f, 1};
   float fog_density = 0.003f;
+  float fog_end = 0;
   std::vector<std::string> overlay_layers;  ///< layer names; empty: keep the default
   float shadow_distance = 80;
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/app/clock.h"
 #include "platform/io/image.h"
 #include "platform/io/log.h"
 #include "platform/render/camera.h"
@@ -22,6 +23,7 @@
 #include "platform/render/material.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_system.h"
+#include "platform/render/point_light.h"
 #include "platform/render/render_settings.h"
 #include "platform/scene/object.h"
 
@@ -70,6 +72,30 @@ struct Item {
 
 Vec3 Rgb(const Color& c, float scale = 1) { return {c.r * scale, c.g * scale, c.b * scale}; }
 
+/// Orders see-through items for drawing: groups of equal mesh and material, the group whose farthest
+/// member is farthest first, and inside a group far to near.
+void SortTransparent(std::vector<Item>& list) {
+  std::sort(list.begin(), list.end(), [](const Item& a, const Item& b) {
+    if (a.material != b.material) return a.material < b.material;
+    if (a.mesh != b.mesh) return a.mesh->id() < b.mesh->id();
+    return a.distance > b.distance;
+  });
+  // The first item of each group is its farthest: carry that distance to the group's members.
+  std::vector<float> group_far(list.size());
+  for (size_t i = 0; i < list.size(); ++i) {
+    bool starts = i == 0 || list[i].mesh != list[i - 1].mesh || list[i].material != list[i - 1].material;
+    group_far[i] = starts ? list[i].distance : group_far[i - 1];
+  }
+  std::vector<size_t> order(list.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return group_far[a] > group_far[b]; });
+  std::vector<Item> sorted;
+  sorted.reserve(list.size());
+  for (size_t i : order) sorted.push_back(list[i]);
+  list = std::move(sorted);
+}
+
+
 }  // namespace
 
 class Renderer::Impl {
@@ -108,6 +134,8 @@ class Renderer::Impl {
   void DrawCamera(Scene& scene, Camera& cam, int width, int height, GLuint fbo);
   bool ShadowPass(Scene& scene, Camera& cam, const Light& sun, const RenderSettings& rs, Mat4& light_vp);
   void SetSurfaceUniforms(const Material& m);
+  /// The point lights nearest the camera into the lit program's arrays.
+  void SetPointLights(Scene& scene, const Camera& cam);
   /// Draws `list` (sorted by mesh and material when `batch`) with the bound program; returns draw calls.
   int DrawItems(std::vector<Item>& list, bool batch, bool shadow_pass, bool set_materials);
   void UploadMatrices();
@@ -286,7 +314,7 @@ void Renderer::Impl::SetSurfaceUniforms(const Material& m) {
   lit.Set("u_smoothness", m.smoothness);
   lit.Set("u_normal_strength", m.normal_strength);
   lit.SetRgb("u_emission", m.emission);
-  lit.Set("u_unlit", m.shader == MaterialShader::Unlit ? 1 : 0);
+  lit.Set("u_surface", int(m.shader));
   lit.Set("u_has_normal_map", m.normal_map ? 1 : 0);
   lit.Set("u_uv_transform", Vec4{m.tiling.x, m.tiling.y, m.offset.x, m.offset.y});
   glActiveTexture(GL_TEXTURE0 + kUnitBase);
@@ -297,6 +325,23 @@ void Renderer::Impl::SetSurfaceUniforms(const Material& m) {
   glBindTexture(GL_TEXTURE_2D, textures.Get(m.normal_map, flat_normal));
   if (m.double_sided) glDisable(GL_CULL_FACE);
   else glEnable(GL_CULL_FACE);
+}
+
+void Renderer::Impl::SetPointLights(Scene& scene, const Camera& cam) {
+  std::vector<const point_light*> lights =
+      NearestPointLights(scene, cam.object()->position(), std::max(cam.far_clip, 1.0f));
+  Vec4 pos[kMaxPointLights];
+  Vec3 colour[kMaxPointLights];
+  for (size_t i = 0; i < lights.size(); ++i) {
+    Vec3 p = lights[i]->object()->position();
+    pos[i] = {p.x, p.y, p.z, lights[i]->range};
+    colour[i] = Rgb(lights[i]->color, lights[i]->intensity);
+  }
+  lit.Set("u_point_count", int(lights.size()));
+  if (lights.empty()) return;
+  lit.SetArray("u_point_pos", pos, int(lights.size()));
+  lit.SetArray("u_point_color", colour, int(lights.size()));
+  stats.point_lights = int(lights.size());
 }
 
 int Renderer::Impl::DrawItems(std::vector<Item>& list, bool batch, bool shadow_pass, bool set_materials) {
@@ -315,8 +360,8 @@ int Renderer::Impl::DrawItems(std::vector<Item>& list, bool batch, bool shadow_p
   const Material* bound = nullptr;
   for (size_t i = 0; i < list.size();) {
     size_t j = i + 1;
-    if (batch)
-      while (j < list.size() && list[j].mesh == list[i].mesh && list[j].material == list[i].material) ++j;
+    // Neighbours of the same mesh and material draw in one call (a sorted list puts them together).
+    while (j < list.size() && list[j].mesh == list[i].mesh && list[j].material == list[i].material) ++j;
     const Item& first = list[i];
     // The mesh is shared by pointer; find it again through its renderer for the cache's ownership.
     GpuMesh* g = meshes.Get(first.renderer->mesh);
@@ -463,6 +508,12 @@ void Renderer::Impl::DrawCamera(Scene& scene, Camera& cam, int width, int height
   lit.Set("u_ambient_up", sky_mid * rs.sky.ambient);
   lit.Set("u_ambient_down", (Rgb(rs.sky.ground) + Rgb(rs.sky.horizon)) * (0.5f * rs.sky.ambient));
   lit.Set("u_fog", fog);
+  lit.Set("u_fog_end", rs.fog ? std::max(rs.fog_end, 0.0f) : 0.0f);
+  lit.Set("u_exposure", std::max(rs.sky.exposure, 0.0f));
+  lit.Set("u_time", float(Time().unscaled_time));
+  lit.SetRgb("u_sky_horizon", rs.sky.horizon);
+  lit.SetRgb("u_sky_top", rs.sky.top);
+  SetPointLights(scene, cam);
   lit.Set("u_shadows", shadows ? 1 : 0);
   lit.Set("u_light_vp", light_vp);
   lit.Set("u_shadow_texel", Vec2{1.0f / float(shadow_size), 1.0f / float(shadow_size)});
@@ -475,10 +526,11 @@ void Renderer::Impl::DrawCamera(Scene& scene, Camera& cam, int width, int height
 
   if (cam.clear == CameraClear::Sky) DrawSky(cam, vp, rs, to_sun, fog);
 
-  // Transparent surfaces from far to near, one at a time, over the opaque ones.
+  // Transparent surfaces over the opaque ones, far to near by batch: each mesh-and-material pair is one
+  // instanced draw (its members far to near inside it), the pairs ordered by their farthest member. Many
+  // equal see-through pieces (the anchor marks of a big creation) cost one call, not one each.
   if (!transparent_items.empty()) {
-    std::sort(transparent_items.begin(), transparent_items.end(),
-              [](const Item& a, const Item& b) { return a.distance > b.distance; });
+    SortTransparent(transparent_items);
     lit.Use();
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -521,6 +573,8 @@ void Renderer::Impl::DrawSky(const Camera& cam, const Mat4& vp, const RenderSett
   sky.Set("u_to_sun", to_sun);
   sky.Set("u_sun_cos", std::cos(Clamp(rs.sky.sun_size, 0.05f, 45) * kDeg2Rad));
   sky.Set("u_stars", rs.sky.stars);
+  sky.Set("u_clouds", Vec4{rs.sky.clouds.r, rs.sky.clouds.g, rs.sky.clouds.b, Clamp01(rs.sky.clouds.a)});
+  sky.Set("u_time", float(Time().unscaled_time));
   sky.Set("u_fog", fog);
   glBindVertexArray(empty_vao);
   glDrawArrays(GL_TRIANGLES, 0, 3);

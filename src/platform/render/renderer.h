@@ -19,6 +19,7 @@ struct RenderStats {
   int renderers = 0;          ///< mesh renderers drawn in the camera passes (after culling)
   int triangles = 0;          ///< triangles drawn in the camera passes
   int cameras = 0;
+  int point_lights = 0;       ///< point lights used by the last camera
 };
 
 class Renderer {

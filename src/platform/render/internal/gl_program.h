@@ -32,6 +32,15 @@ class GlProgram {
   void Set(const char* u, const Color& c) { glUniform4f(Loc(u), c.r, c.g, c.b, c.a); }
   void SetRgb(const char* u, const Color& c) { glUniform3f(Loc(u), c.r, c.g, c.b); }
   void Set(const char* u, const Mat4& m) { glUniformMatrix4fv(Loc(u), 1, GL_FALSE, m.Data()); }
+  /// The first `count` elements of a uniform array.
+  void SetArray(const char* u, const Vec3* v, int count) {
+    static_assert(sizeof(Vec3) == 3 * sizeof(float));
+    glUniform3fv(Loc(u), count, &v->x);
+  }
+  void SetArray(const char* u, const Vec4* v, int count) {
+    static_assert(sizeof(Vec4) == 4 * sizeof(float));
+    glUniform4fv(Loc(u), count, &v->x);
+  }
 
  private:
   GLuint id_ = 0;

@@ -1,9 +1,19 @@
 #include "platform/render/internal/gpu_cache.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace bm::render_internal {
+
+bool SoftwareRasteriser() {
+  const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (!r) return false;
+  std::string name = r;
+  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "SwiftShader"})
+    if (name.find(soft) != std::string::npos) return true;
+  return false;
+}
 
 namespace {
 void Release(GpuMesh& g) {
@@ -124,8 +134,10 @@ void TextureCache::Upload(Texture& t, Entry& e) {
     glGenerateMipmap(GL_TEXTURE_2D);
     min = t.linear_filter ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
     // Ground seen at a grazing angle stays sharp where the driver can filter along the slope.
-    static const bool anisotropic = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
-                                    epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
+    // Not on a software rasteriser: there it costs several times the rest of the frame.
+    static const bool anisotropic = !SoftwareRasteriser() &&
+                                    (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+                                     epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic"));
     if (anisotropic && t.linear_filter) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 8.0f);
   }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);

@@ -61,6 +61,9 @@ class TextureCache {
   std::unordered_map<const Texture*, Entry> textures_;
 };
 
+/// True when the current context draws on the CPU (Mesa's llvmpipe and the like).
+bool SoftwareRasteriser();
+
 /// Binds an instance buffer's model matrices, starting at `byte_offset`, to the bound vertex array.
 void BindInstanceMatrices(GLuint buffer, size_t byte_offset);
 

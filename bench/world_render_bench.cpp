@@ -1,0 +1,188 @@
+// Drawing the real game scene at 1280×720 on whatever GL the machine has (the software renderer on a
+// machine without a GPU), each beside a baseline measured in the same run:
+//  - the default world as a player first sees it  vs  the same camera looking at the sky alone;
+//  - the editor with a 1,000-block creation (anchor marks included)  vs  the same triangles merged into
+//    one mesh per material (main-thread CPU), and  vs  the empty world (the whole frame);
+// each reports its draw calls per frame.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+
+#include "editor/constructor.h"
+#include "model/creation.h"
+#include "platform/app/app.h"
+#include "platform/app/screen.h"
+#include "platform/io/files.h"
+#include "platform/io/image.h"
+#include "platform/io/settings.h"
+#include "platform/render/camera.h"
+#include "platform/render/graphics_context.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/renderer.h"
+#include "platform/scene/object.h"
+#include "ratio.h"
+#include "storage/stream.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 720;
+
+struct World {
+  fs::path data;
+  bm::App app;
+  bm::constructor* ctl = nullptr;
+  bm::creation* cr = nullptr;
+  bool ok = false;
+
+  static fs::path Fresh() {
+    std::random_device r;
+    auto p = fs::temp_directory_path() / ("brickmoor-bench-" + std::to_string(r()));
+    fs::create_directories(p);
+    bm::io::SetDataFolder(p);
+    bm::Settings::ResetForTests();
+    bm::Screen::Set(kWidth, kHeight);
+    return p;
+  }
+  World() : data(Fresh()) {
+    std::string error;
+    if (!app.LoadSceneNow("game", error)) return;
+    app.RunFrames(2, 1.0f / 60);
+    ctl = app.scene().FindObjectOfType<bm::constructor>();
+    cr = app.scene().FindObjectOfType<bm::creation>();
+    ok = ctl && cr;
+  }
+  ~World() {
+    std::error_code ec;
+    fs::remove_all(data, ec);
+  }
+  // A 10 × 10 column grid growing upwards, in ten colours, being edited (its anchor marks show).
+  void Build1000Blocks() {
+    ctl->SelectCreationForEdit(cr);
+    ctl->SelectObj(0);
+    for (int i = 0; i < 1000; ++i) {
+      auto r = std::make_shared<bm::ConstructionBlock>();
+      r->name = bm::NString("cube");
+      r->trs = std::make_shared<bm::TRS>(bm::Vec3{float(i % 10), 1.0f + float(i / 100), float((i / 10) % 10)},
+                                         bm::Quat::Identity(), bm::Vec3::One());
+      float c = float(i % 10) / 10;
+      r->color = std::make_shared<bm::ObjectColor>(c, 0.5f, 1 - c, 1);
+      ctl->CreateObject(cr, r);
+    }
+    app.RunFrames(3, 1.0f / 60);
+  }
+  // Every enabled renderer merged into one mesh per (material, layer) and switched off.
+  void MergeEverything() {
+    std::map<std::pair<bm::Material*, int>, std::vector<bm::MeshPiece>> groups;
+    std::map<bm::Material*, std::shared_ptr<bm::Material>> keep;
+    for (auto* r : app.scene().FindObjectsOfType<bm::MeshRenderer>()) {
+      if (!r->mesh || !r->enabled() || r->GetComponent<bm::Camera>()) continue;
+      if (r->mesh->vertex_count() > 20000) continue;  // the terrain stays as it is
+      groups[{r->shared_material.get(), r->object()->layer()}].push_back({r->mesh, r->object()->local_to_world()});
+      keep[r->shared_material.get()] = r->shared_material;
+      r->set_enabled(false);
+    }
+    for (auto& [key, pieces] : groups) {
+      bm::Object* o = app.scene().CreateObject("merged");
+      o->set_layer(key.second);
+      auto* m = o->AddComponent<bm::MeshRenderer>();
+      m->mesh = bm::MergeMeshes(pieces);
+      m->shared_material = keep[key.first];
+    }
+  }
+  bm::Camera* MainCamera() {
+    bm::Object* o = app.scene().FindWithTag("MainCamera");
+    return o ? o->GetComponent<bm::Camera>() : nullptr;
+  }
+};
+
+void Report(benchmark::State& state, bm::Renderer& r) {
+  state.counters["draw_calls"] = r.stats().draw_calls;
+  state.counters["surface_draw_calls"] = r.stats().surface_draw_calls;
+  state.counters["triangles"] = r.stats().triangles;
+}
+
+// Renders frames of the world (with its interface) off-screen, waiting for each to finish.
+void DrawWorld(benchmark::State& state, World& w, bool run_frames) {
+  bm::GraphicsContext* gl = bm::GraphicsContext::SharedOffscreen();
+  if (!gl || !w.ok) {
+    state.SkipWithError("no OpenGL context or the game scene did not start");
+    return;
+  }
+  bm::Renderer& renderer = gl->renderer();
+  bm::Image image;
+  renderer.RenderToImage(w.app.scene(), nullptr, kWidth, kHeight, true, image);
+  for (auto _ : state) {
+    if (run_frames) w.app.RunFrames(1, 1.0f / 60);
+    renderer.RenderToImage(w.app.scene(), nullptr, kWidth, kHeight, true, image);
+    renderer.Finish();
+  }
+  state.SetItemsProcessed(state.iterations());
+  Report(state, renderer);
+}
+
+void BM_DefaultWorldFrame(benchmark::State& state) {
+  World w;
+  DrawWorld(state, w, false);
+}
+BENCHMARK(BM_DefaultWorldFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same camera turned up to look at the sky alone: what a frame costs without the ground.
+void BM_Baseline_SkyOnlyFrame(benchmark::State& state) {
+  World w;
+  if (bm::Camera* cam = w.ok ? w.MainCamera() : nullptr)
+    cam->object()->SetRotation(bm::LookRotation(bm::Vec3{0, 1, 0.3f}.Normalized()));
+  DrawWorld(state, w, false);
+}
+BENCHMARK(BM_Baseline_SkyOnlyFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BM_RATIO(BM_DefaultWorldFrame, BM_Baseline_SkyOnlyFrame);
+
+// The editor frame (game frame and drawing) with a 1,000-block creation under edit.
+void BM_EditorFrameWith1000Blocks(benchmark::State& state) {
+  World w;
+  if (w.ok) w.Build1000Blocks();
+  DrawWorld(state, w, true);
+}
+BENCHMARK(BM_EditorFrameWith1000Blocks)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Baseline_EditorFrameEmptyWorld(benchmark::State& state) {
+  World w;
+  DrawWorld(state, w, true);
+}
+BENCHMARK(BM_Baseline_EditorFrameEmptyWorld)->Unit(benchmark::kMillisecond)->UseRealTime();
+BM_RATIO(BM_EditorFrameWith1000Blocks, BM_Baseline_EditorFrameEmptyWorld);
+
+// Main-thread CPU of drawing the 1,000-block creation (the GPU's work not waited for): the blocks as
+// they are  vs  the same triangles merged into one mesh per material.
+void DrawCpu(benchmark::State& state, bool merged) {
+  World w;
+  bm::GraphicsContext* gl = bm::GraphicsContext::SharedOffscreen();
+  if (!gl || !w.ok) {
+    state.SkipWithError("no OpenGL context or the game scene did not start");
+    return;
+  }
+  w.Build1000Blocks();
+  if (merged) w.MergeEverything();
+  bm::Renderer& renderer = gl->renderer();
+  bm::Image image;
+  renderer.RenderToImage(w.app.scene(), nullptr, kWidth, kHeight, false, image);
+  renderer.Finish();
+  for (auto _ : state) {
+    renderer.RenderFrame(w.app.scene(), kWidth, kHeight, false);
+    state.PauseTiming();
+    renderer.Finish();
+    state.ResumeTiming();
+  }
+  Report(state, renderer);
+}
+void BM_Draw1000BlocksCpu(benchmark::State& state) { DrawCpu(state, false); }
+void BM_Baseline_Draw1000BlocksMergedCpu(benchmark::State& state) { DrawCpu(state, true); }
+BENCHMARK(BM_Draw1000BlocksCpu)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline_Draw1000BlocksMergedCpu)->Unit(benchmark::kMillisecond);
+BM_RATIO(BM_Draw1000BlocksCpu, BM_Baseline_Draw1000BlocksMergedCpu);
+
+}  // namespace
