@@ -383,7 +383,7 @@ class SensorTest : public BlocksTest {
 
 TEST_F(SensorTest, ItsControlIsInTheRecordUnderItsIdentity) {
   Build("sensor");
-  const auto& controls = cr->creation_data->custom_buttons;
+  const auto& controls = cr->record().custom_buttons;
   ASSERT_EQ(controls.size(), 1u);
   EXPECT_EQ(controls[0], Control()->button_data);
   EXPECT_TRUE(controls[0]->is_sensor);
@@ -431,25 +431,26 @@ TEST_F(SensorTest, ARemovedSensorWithdrawsItsControl) {
   Assemble(true);
   scene().Destroy(s);
   Frames(1);
-  EXPECT_EQ(cr->creation_data->custom_buttons.size(), 0u);
+  EXPECT_EQ(cr->record().custom_buttons.size(), 0u);
 }
 
 TEST_F(SensorTest, ASensorRebuiltWithItsIdentityTakesItsStoredControlBack) {
   Build("sensor");
   auto stored = Control()->button_data;
   std::string id = IdOf(s);
-  // The block goes with its creation's record kept, as a rebuild does, and comes back with its identity.
-  auto record = cr->creation_data;
-  cr->creation_data = std::make_shared<ConstructionSave>();
-  scene().Destroy(s);
+  // The creation is rebuilt from its record: every block goes, the record starts anew, the block comes
+  // back with its identity and the record's controls are restored.
+  const ConstructionSave record = cr->record();
+  cr->ClearCreation(true);
   Frames(1);
-  cr->creation_data = record;
   Object* t = store.Find("sensor");
-  Object* again = scene().Instantiate(*t, Root()->position() + Vec3{0, 1, 0}, Quat(), cr->object());
+  Object* again = scene().Instantiate(*t, cr->root_cube_inst->position() + Vec3{0, 1, 0}, Quat(), cr->object());
   again->AddComponent<obj_id>()->SetID(id);
+  cr->AddCreationBlock(*again);
+  cr->RestoreFrom(record);
   Frames(1);
   EXPECT_EQ(again->GetComponent<custom_button>()->button_data, stored);
-  EXPECT_EQ(cr->creation_data->custom_buttons.size(), 1u);
+  EXPECT_EQ(cr->record().custom_buttons.size(), 1u);
 }
 
 // ---- camera blocks ----

@@ -63,7 +63,7 @@ class Builder {
     d->keyboard_button = key;
     d->is_swith = is_switch;
     for (Object* b : blocks) d->targets.Add(Target(b));
-    cr->creation_data->custom_buttons.Add(d);
+    cr->AddControl(d);
     return d;
   }
   static std::shared_ptr<CustomButtonTarget> Target(Object* b) {
@@ -295,7 +295,7 @@ TEST(ActingBlocks, ASensorPressesItsControlWhileABlockCrossesItsRay) {
   Object* eye = b.Put("sensor", {0, 1, 0});
   Object* lamp = b.Put("lamp", {1, 0, 0});
   g.Frames(2);  // the sensor's control joins the record
-  const auto& controls = b.cr->creation_data->custom_buttons;
+  const auto& controls = b.cr->record().custom_buttons;
   ASSERT_EQ(controls.size(), 1u);
   ASSERT_TRUE(controls[0]->is_sensor);
   EXPECT_EQ(controls[0]->sensor_obj_id.str(), eye->GetComponent<obj_id>()->id);

@@ -27,22 +27,20 @@ void sensor_button::TakeRecord() {
   custom_button* c = cb.Get();
   creation* cr = object()->GetComponentInParent<creation>();
   auto* ident = object()->GetComponent<obj_id>();
-  if (taken_ || !c || !cr || !cr->creation_data || !ident || ident->id.empty()) return;
+  if (taken_ || !c || !cr || !ident || ident->id.empty()) return;
   taken_ = true;
-  auto& controls = cr->creation_data->custom_buttons;
-  for (const auto& d : controls)
+  for (const auto& d : cr->record().custom_buttons)
     if (d && d->is_sensor && d->sensor_obj_id.str() == ident->id) {
       c->button_data = d;  // a rebuilt sensor takes its stored control back
       return;
     }
+  // A control still being made: set up before the record takes it.
   c->button_data->is_sensor = true;
   c->button_data->sensor_obj_id = NString(ident->id);
-  for (const auto& d : controls)
-    if (d == c->button_data) return;
-  controls.Add(c->button_data);
+  cr->AddControl(c->button_data);
 }
 
-void sensor_button::Init(Object* root) {
+void sensor_button::Init(creation* root) {
   TakeRecord();
   if (custom_button* c = cb.Get()) c->Init("move", root, false);
   inited = true;
@@ -84,13 +82,8 @@ void sensor_button::OnDestroy() {
   // rebuilt from its record) keeps the record as it is.
   custom_button* c = cb.Get();
   creation* cr = object()->GetComponentInParent<creation>();
-  if (!c || !cr || !cr->creation_data || cr->object()->destroy_pending()) return;
-  auto& controls = cr->creation_data->custom_buttons;
-  for (size_t i = 0; i < controls.size(); ++i)
-    if (controls[i] == c->button_data) {
-      controls.RemoveAt(i);
-      return;
-    }
+  if (!c || !cr || !c->button_data || cr->object()->destroy_pending()) return;
+  if (cr->HasControl(*c->button_data)) cr->RemoveControl(*c->button_data);
 }
 
 BM_REGISTER(runtime_sensor_button) {
@@ -98,7 +91,7 @@ BM_REGISTER(runtime_sensor_button) {
       .Field("ray_length", &sensor_button::ray_length)
       .Field("is_switch", &sensor_button::is_switch);
   RegisterBlockStep<sensor_button>(assembly_order::kSensors, "sensor_button",
-                                   [](sensor_button& s, creation& c) { s.Init(c.object()); });
+                                   [](sensor_button& s, creation& c) { s.Init(&c); });
 }
 
 }  // namespace bm

@@ -17,6 +17,7 @@ namespace bm {
 
 class LineRenderer;
 class custom_button;
+class creation;
 struct CustomButtonData;
 
 class sensor_button : public Component {
@@ -35,7 +36,7 @@ class sensor_button : public Component {
   void Update(float dt) override;
   void OnDestroy() override;
   /// Assembly: the control finds its targets below `root` and starts working.
-  void Init(Object* root);
+  void Init(creation* root);
 
  private:
   /// Where the ray starts: the child "line", or the block itself.
