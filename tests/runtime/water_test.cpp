@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "platform/render/camera.h"
 #include "platform/render/render_settings.h"
 #include "platform/scene/registry.h"
 #include "runtime/blocks/propulsion.h"
@@ -384,6 +385,22 @@ TEST_F(WaterTest, ACameraThatStartsUnderWaterSeesTheUnderwaterFog) {
   auto* u = cam->AddComponent<underwater_effect>();
   Frames(1);
   EXPECT_FLOAT_EQ(RenderSettings::Of(scene()).fog_density, u->underwater_distanse);
+}
+
+TEST_F(WaterTest, ACameraThatDoesNotDrawSetsNoFogAndSetsItsSideWhenItDrawsAgain) {
+  Water(0);
+  Object* o = scene().CreateObject("camera");
+  o->SetPosition({0, -3, 0});
+  auto* cam = o->AddComponent<Camera>();
+  cam->set_enabled(false);  // another camera is the view (a camera block's)
+  auto* u = o->AddComponent<underwater_effect>();
+  RenderSettings& rs = RenderSettings::Of(scene());
+  rs.fog_density = 0.004f;
+  Frames(3);
+  EXPECT_FLOAT_EQ(rs.fog_density, 0.004f);
+  cam->set_enabled(true);
+  Frames(1);
+  EXPECT_FLOAT_EQ(rs.fog_density, u->underwater_distanse);
 }
 
 }  // namespace
