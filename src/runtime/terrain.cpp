@@ -83,11 +83,16 @@ float terrain::SeaFloor(float x, float z, float land) const {
   // Hills flatten toward the beach, which goes down to the coast line; past it the shallow shelf,
   // then the slope to the floor.
   float w = Smooth(std::clamp((d + beach_width) / beach_width, 0.0f, 1.0f));
+  float shelf_floor = -shore_drop - shelf_depth;
   float floor;
-  if (d < 0) floor = -shore_drop * w;
-  else if (d < shelf_width) floor = -shore_drop - shelf_depth * d / shelf_width;
-  else floor = -shore_drop - shelf_depth -
-               (sea_depth - shore_drop - shelf_depth) * Smooth(std::clamp((d - shelf_width) / 30, 0.0f, 1.0f));
+  if (d < 0) {
+    floor = -shore_drop * w;
+  } else if (d < shelf_width) {
+    floor = -shore_drop - shelf_depth * d / shelf_width;
+  } else {
+    float slope = Smooth(std::clamp((d - shelf_width) / 30, 0.0f, 1.0f));  // 30 units down to the floor
+    floor = shelf_floor - (sea_depth + shelf_floor) * slope;
+  }
   float ground = land * (1 - w) + floor;
   // The island: a rounded hill from the floor to above the water, with its own beach.
   float r = std::hypot(x - island.x, z - island.y) / std::max(island.z, 1.0f);

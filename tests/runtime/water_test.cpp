@@ -112,8 +112,12 @@ TEST_P(InsideTest, PointsInsideAndOutOfEachShape) {
     // The wedge of the catalogue: its slope rises from the front bottom edge (-z) to the back top (+z).
     auto* m = o->AddComponent<MeshCollider>();
     m->convex = true;
-    m->SetMesh({{-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f},
-                {-0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}},
+    m->SetMesh({{-0.5f, -0.5f, -0.5f},
+                {0.5f, -0.5f, -0.5f},
+                {-0.5f, -0.5f, 0.5f},
+                {0.5f, -0.5f, 0.5f},
+                {-0.5f, 0.5f, 0.5f},
+                {0.5f, 0.5f, 0.5f}},
                {0, 1, 3, 0, 3, 2, 2, 3, 5, 2, 5, 4, 0, 4, 5, 0, 5, 1, 0, 2, 4, 1, 5, 3});
     col = m;
   }
@@ -208,8 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Water, ShareTest,
                                            ShareCase{"lower_voxels_half_under", 0.25f, 0.25f},
                                            ShareCase{"lower_layer_under", 0.0f, 0.5f},
                                            ShareCase{"upper_voxels_half_under", -0.25f, 0.75f},
-                                           ShareCase{"fully_under", -0.5f, 1},
-                                           ShareCase{"deep", -5, 1}),
+                                           ShareCase{"fully_under", -0.5f, 1}, ShareCase{"deep", -5, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WaterTest, OutsideTheTriggerNothingPushesAndTheDragsStayAsTheyWere) {

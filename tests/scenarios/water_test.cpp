@@ -40,7 +40,8 @@ bool Shot(GameHarness& g, const std::string& name, Image& image) {
   GraphicsContext* gc = GraphicsContext::SharedOffscreen();
   if (!gc) return false;
   gc->MakeCurrent();
-  if (!gc->renderer().RenderToImage(g.scene(), nullptr, Screen::width, Screen::height, true, image)) return false;
+  if (!gc->renderer().RenderToImage(g.scene(), nullptr, Screen::width, Screen::height, true, image))
+    return false;
   if (const char* dir = std::getenv("BRICKMOOR_SHOTS")) {
     std::string jpeg, error;
     if (EncodeJpeg(image, 90, jpeg, error)) {
@@ -229,6 +230,25 @@ TEST(Water, TheShoreGoesDownIntoTheSeaAndTheViewUnderTheSurfaceIsFoggedGreenBlue
   LookFrom(g, {-99, level + 3, -99}, {-110, level, -115});
   g.Frames(1);
   EXPECT_FLOAT_EQ(rs.fog_density, above_fog) << "back above, the day's fog";
+}
+
+TEST(Water, ABlockPlacedAtTheWaterlineIsFreeToBuild) {
+  // The water's trigger is no solid: a preview in it may be built, and the placement ray reaches the
+  // anchors at the surface.
+  GameHarness g;
+  water_volume* w = water_volume::Find(g.scene());
+  creation* cr = g.FirstCreation();
+  cr->object()->SetPosition({kOnTheSea.x, w->level() + 0.1f, kOnTheSea.z});
+  g.EditFirstCreation();
+  Object* root = cr->root_cube_inst.Get();
+  ASSERT_TRUE(g.TapWorld(root->position() + Vec3{0.52f, 0, 0}));
+  ASSERT_EQ(g.mode(), "modify_preview");
+  g.Seconds(0.3f);
+  EXPECT_TRUE(g.ctl().can_build) << "the water does not block the preview";
+  size_t before = cr->creation_objects.size();
+  ASSERT_TRUE(g.Press("constructor/preview_modifier/tools/create"));
+  g.Frames(2);
+  EXPECT_EQ(cr->creation_objects.size(), before + 1);
 }
 
 }  // namespace

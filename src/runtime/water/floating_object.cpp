@@ -27,7 +27,9 @@ Collider* SolidColliderOf(const Object& o) {
   return nullptr;
 }
 
-object_nebrhods* NeighboursOf(const Object& o) { return o.GetComponentInParent<object_nebrhods>(); }
+object_nebrhods* NeighboursOf(const Object& o) {
+  return o.GetComponentInParent<object_nebrhods>();
+}
 
 }  // namespace
 
@@ -100,7 +102,8 @@ void floating_object::MakeVoxels() {
 float floating_object::VoxelHeight() const {
   // The height of the collider's bounds as the block is turned now, from its bounds square to it.
   Quat r = object()->rotation();
-  Vec3 ex = r * Vec3{local_half_.x, 0, 0}, ey = r * Vec3{0, local_half_.y, 0}, ez = r * Vec3{0, 0, local_half_.z};
+  Vec3 ex = r * Vec3{local_half_.x, 0, 0}, ey = r * Vec3{0, local_half_.y, 0},
+       ez = r * Vec3{0, 0, local_half_.z};
   float half_height = std::fabs(ex.y) + std::fabs(ey.y) + std::fabs(ez.y);
   return 2 * half_height * normalizedVoxelSize;
 }

@@ -58,7 +58,7 @@ class floating_object : public Component {
   float VoxelHeight() const;
 
   Vec3 gravity_{0, -9.81f, 0};
-  Vec3 local_half_;     ///< half-size of the collider's bounds in the block's (scaled) frame
+  Vec3 local_half_;  ///< half-size of the collider's bounds in the block's (scaled) frame
   float immersion_ = 0;
 };
 
