@@ -6,7 +6,9 @@
 
 #include <cmath>
 
+#include "platform/audio/audio.h"
 #include "platform/render/camera.h"
+#include "platform/render/particle_system.h"
 #include "platform/render/render_settings.h"
 #include "platform/scene/registry.h"
 #include "runtime/blocks/propulsion.h"
@@ -14,6 +16,7 @@
 #include "runtime/water/floating_object.h"
 #include "runtime/water/inside_collider.h"
 #include "runtime/water/underwater_effect.h"
+#include "runtime/water/water_effect.h"
 #include "runtime/water/water_skrew.h"
 #include "runtime/water/water_trigger.h"
 #include "runtime/water/water_volume.h"
@@ -351,6 +354,47 @@ TEST_P(PropellerTest, ItPushesAlongItsAxisWithTheSenseOfItsSpin) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Water, PropellerTest, ::testing::Values(1.0f, -1.0f, 0.0f));
+
+// ---- splashes ----
+
+TEST_F(WaterTest, AFloatFallingIntoTheWaterThrowsDropsOnTheSurfaceAndIsHeard) {
+  ASSERT_TRUE(Audio::OpenLoopback(44100));
+  struct CloseAudio {
+    ~CloseAudio() { Audio::Close(); }
+  } close_audio;
+  Water(2);
+  Object* flt = Place("float", Root(), "anhor_px");
+  Assemble();
+  auto* splash = flt->GetComponentInChildren<ParticleSystem>(true);
+  ASSERT_NE(splash, nullptr);
+  // One game frame, then the stretch of sound it made.
+  auto frame_rms = [this] {
+    Frames(1);
+    std::vector<float> mix = Audio::Render(44100 / 60);
+    double sum = 0;
+    for (size_t i = 0; i < mix.size(); i += 2) sum += mix[i] * mix[i];
+    return std::sqrt(sum / static_cast<double>(mix.size() / 2));
+  };
+  double loudest_before = 0, loudest_after = 0;
+  int frames = 0;
+  auto* f = flt->GetComponent<floating_object>();
+  while (frames++ < 120) {
+    double rms = frame_rms();
+    if (f->in_water) {  // the frame it came into the water: its splash starts at once
+      loudest_after = rms;
+      break;
+    }
+    loudest_before = std::max(loudest_before, rms);
+    EXPECT_EQ(splash->particle_count(), 0u) << "no drops in the air";
+  }
+  ASSERT_TRUE(f->in_water) << "it falls into the water";
+  for (int i = 0; i < 20; ++i) loudest_after = std::max(loudest_after, frame_rms());
+  EXPECT_LT(loudest_before, 1e-4);
+  EXPECT_GT(loudest_after, 0.01) << "the splash is heard";
+  EXPECT_GT(splash->particle_count(), 0u);
+  EXPECT_NEAR(splash->object()->position().y, 2 + kSplashHeight, 1e-4f);
+  EXPECT_NEAR(splash->object()->position().x, flt->position().x, 1e-4f);
+}
 
 // ---- the view under water ----
 
