@@ -265,6 +265,42 @@ TEST_F(WaterTest, WithoutVoxelsNothingPushes) {
   EXPECT_NEAR(ForceOn(b).Length(), 0, 1e-3f);
 }
 
+struct BadSettingsCase {
+  const char* name;
+  float density, voxel_size;
+  size_t voxels;  ///< expected
+  bool pushes;
+};
+
+class BadSettingsTest : public WaterTest, public ::testing::WithParamInterface<BadSettingsCase> {};
+
+TEST_P(BadSettingsTest, ATemplatesNonsenseNeitherBlowsUpTheBodyNorHangs) {
+  const BadSettingsCase& c = GetParam();
+  Water(0);
+  floating_object* f = Cube({0, -3, 0}, c.density);
+  f->normalizedVoxelSize = c.voxel_size;
+  f->InitFloattingObject();
+  EXPECT_EQ(f->voxels.size(), c.voxels);
+  RigidBody* b = f->object()->GetComponent<RigidBody>();
+  b->use_gravity = false;
+  Steps(2);
+  Vec3 push = ForceOn(b);
+  EXPECT_TRUE(std::isfinite(push.y));
+  if (c.pushes)
+    EXPECT_GT(push.y, 1);
+  else
+    EXPECT_NEAR(push.Length(), 0, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Water, BadSettingsTest,
+                         ::testing::Values(BadSettingsCase{"density_zero", 0, 0.5f, 8, false},
+                                           BadSettingsCase{"density_below_zero", -1, 0.5f, 8, false},
+                                           BadSettingsCase{"voxel_size_zero", 0.5f, 0, 16 * 16 * 16, true},
+                                           BadSettingsCase{"voxel_size_tiny", 0.5f, 1e-6f, 16 * 16 * 16,
+                                                           true},
+                                           BadSettingsCase{"voxel_size_fine", 0.5f, 0.25f, 64, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- the water blocks of the catalogue ----
 
 TEST_F(WaterTest, TheCatalogueBlocksFindTheirVoxelsAtAssembly) {

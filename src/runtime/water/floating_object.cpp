@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "model/object_nebrhods.h"
+#include "platform/io/log.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
@@ -75,6 +76,11 @@ void floating_object::InitFloattingObject() {
     volume *= std::fabs(s.x * s.y * s.z);
     if (b && volume > 1e-6f) density = b->mass / volume;
   }
+  if (!(density > 0)) {
+    Log("floating_object on " + o.Path() + ": density " + std::to_string(density) +
+        " is not above 0; the block does not float");
+    need_floating = false;
+  }
   inited = true;
 }
 
@@ -88,7 +94,7 @@ void floating_object::MakeVoxels() {
   o.SetRotation(Quat::Identity());
   Bounds b = c->bounds();
   voxelSize = b.size() * normalizedVoxelSize;
-  int n = static_cast<int>(std::nearbyint(1.0f / normalizedVoxelSize));  // halves to the even neighbour
+  int n = VoxelsPerAxis();
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j)
       for (int k = 0; k < n; ++k) {
@@ -97,6 +103,19 @@ void floating_object::MakeVoxels() {
       }
   local_half_ = b.extents();
   o.SetRotation(turned);
+}
+
+int floating_object::VoxelsPerAxis() const {
+  float per_axis = normalizedVoxelSize > 0 ? 1.0f / normalizedVoxelSize : 0;
+  int n = static_cast<int>(std::nearbyint(std::min(per_axis, 1e6f)));  // halves to the even neighbour
+  if (n > kMostVoxelsPerAxis || !(normalizedVoxelSize > 0)) {
+    Log("floating_object on " + object()->Path() + ": normalizedVoxelSize " +
+        std::to_string(normalizedVoxelSize) + " asks for " +
+        (normalizedVoxelSize > 0 ? std::to_string(n) : std::string("endless")) +
+        " voxels along each axis; it gets " + std::to_string(kMostVoxelsPerAxis));
+    n = kMostVoxelsPerAxis;
+  }
+  return n;
 }
 
 float floating_object::VoxelHeight() const {

@@ -23,8 +23,10 @@ class floating_object : public Component {
   bool in_water = false;
   /// Derive `density` at assembly from the body's mass and the block's mesh volume.
   bool calculateDensity = false;
+  /// Against the water's; a block of density 0 or below does not float (with a log line).
   float density = 0.75f;
-  /// Voxel edge as a fraction of the block's bounds (0.5: two voxels along each axis).
+  /// Voxel edge as a fraction of the block's bounds (0.5: two voxels along each axis; at most
+  /// kMostVoxelsPerAxis along each axis, a value of 0 or below gets that many, with a log line).
   float normalizedVoxelSize = 0.5f;
   /// The body's drags when the block is fully under water.
   float dragInWater = 1;
@@ -55,12 +57,15 @@ class floating_object : public Component {
 
  private:
   void MakeVoxels();
+  int VoxelsPerAxis() const;
   float VoxelHeight() const;
 
   Vec3 gravity_{0, -9.81f, 0};
   Vec3 local_half_;  ///< half-size of the collider's bounds in the block's (scaled) frame
   float immersion_ = 0;
 };
+
+inline constexpr int kMostVoxelsPerAxis = 16;
 
 /// The volume of a closed mesh: the absolute sum of the signed volumes of the tetrahedra that each
 /// triangle makes with the origin, in the mesh's own units.
