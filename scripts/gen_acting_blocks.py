@@ -286,7 +286,7 @@ def camera_block():
         mesh("tally", "sphere", colour("lamp", (1, 0.15, 0.1)), (0.2, 0.17, 0.25), layer=KEEP, radius=0.04),
         mesh("mount", "box", "metal", (0, -0.35, 0), size=[0.3, 0.3, 0.3]),
         {"name": "view", "position": [0, 0, 0.45],
-         "components": [{"type": "Camera", "fov": 70, "near_clip": 0.1}]},
+         "components": [{"type": "Camera", "fov": 70, "near_clip": 0.1}, {"type": "underwater_effect"}]},
     ]
     return block("camera", 14, LIGHTS, 0.5, [box((0.6, 1.0, 0.7))], parts, ["ny", "py"],
                  comps=[{"type": "custom_camera"}, control("camera")])

@@ -687,17 +687,38 @@ def constructor_object():
     }
 
 
+# The sea: past the shore in the corner away from the plateaus, with an island; the water level lies
+# below the flat ground, and the ground near it is sand.
+WATER_LEVEL = -1.5
+SEA_FLOOR = {"sand_level": WATER_LEVEL, "sea_side": [-1, -1], "coast_distance": 95, "sea_depth": 14,
+             "island": [-140, -135, 26], "island_height": 4}
+
+
+def water_body():
+    """The water surface over the whole land (the ground hides it where it is higher) and, below it,
+    the trigger volume whose inside counts as in the water."""
+    return {"name": "water", "tag": "Water Volume", "layer": "Water", "position": [0, WATER_LEVEL, 0],
+            "components": [{"type": "water_volume", "density": 1},
+                           {"type": "MeshRenderer", "mesh": {"primitive": "plane", "size": [400, 0, 400]},
+                            "material": "water", "cast_shadows": False}],
+            "children": [{"name": "inside", "layer": "Water", "components": [
+                {"type": "BoxCollider", "is_trigger": True, "center": [0, -10, 0], "size": [400, 20, 400]},
+                {"type": "water_trigger"}]}]}
+
+
 def world_objects():
     return [
         {"name": "camera_rig", "position": [0, 2, 0], "rotation": [24, 35, 0], "components": [
             {"type": "orbit_cam", "cam": "Main Camera", "max_x": 13, "speed_rotation": 6, "cam_move_speed": 6}],
          "children": [{"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],
                        "components": [{"type": "Camera", "fov": 55, "near_clip": 0.1, "far_clip": 1500},
-                                      {"type": "AudioListener"}]}]},
+                                      {"type": "AudioListener"}, {"type": "underwater_effect"}]}]},
         {"name": "sun", "rotation": [50, -30, 0], "components": [{"type": "Light", "intensity": 1.1}]},
         {"name": "ground", "components": [
             {"type": "MeshRenderer", "material": "ground"},
-            {"type": "terrain", "size": 400, "resolution": 160, "hill_height": 9, "flat_radius": 40}]},
+            {"type": "terrain", "size": 400, "resolution": 160, "hill_height": 9, "flat_radius": 40}
+            | SEA_FLOOR]},
+        water_body(),
         {"name": "sound", "components": [{"type": "audio_man", "create_sound": "create", "delete_sound": "delete",
                                            "click_sound": "click", "allert_sound": "allert", "treck": "music"},
                                           {"type": "AudioSource"}]},
@@ -761,7 +782,7 @@ def start_scene():
         ],
     }
     services = {"name": "services", "components": [{"type": "Instance"}, {"type": "Ads", "appOpenTimer": 10}]}
-    world = [o for o in world_objects() if o.get("name") in ("camera_rig", "sun", "ground", "sound", "languages")]
+    world = [o for o in world_objects() if o.get("name") in ("camera_rig", "sun", "ground", "water", "sound", "languages")]
     for o in world:
         if o.get("name") == "camera_rig":
             o["components"] = [c for c in o["components"] if c["type"] != "orbit_cam"]

@@ -220,8 +220,9 @@ void objectpreview::Update(float) {
 }
 
 void objectpreview::OnTriggerStay(Collider& other) {
-  // Anchors are attachment points, not solids: they never count as an overlap.
-  if (other.object()->GetComponent<anhor>() || other.object()->layer() == kAnchorsLayer) return;
+  // Anchors are attachment points, not solids, and no trigger (the water's inside) is a solid either.
+  if (other.is_trigger || other.object()->GetComponent<anhor>() || other.object()->layer() == kAnchorsLayer)
+    return;
   colided = true;
 }
 

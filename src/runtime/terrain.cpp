@@ -71,7 +71,33 @@ float terrain::HeightAt(float x, float z) const {
   auto level = [](float d, float r) { return d < r ? 0.0f : d < r * 1.6f ? Smooth((d - r) / (r * 0.6f)) : 1.0f; };
   float keep = level(std::sqrt(x * x + z * z), flat_radius);
   for (auto& p : kPlateaus) keep = std::min(keep, level(std::hypot(x - p[0], z - p[1]), p[2]));
-  return h * keep;
+  return SeaFloor(x, z, h * keep);
+}
+
+float terrain::SeaFloor(float x, float z, float land) const {
+  float len = std::hypot(sea_side.x, sea_side.y);
+  if (sea_depth <= 0 || len <= 0) return land;
+  float wander = (Noise(x / 37, z / 37, seed + 11) - 0.5f) * 16;
+  float d = (x * sea_side.x + z * sea_side.y) / len - coast_distance + wander;  // past the coast line
+  if (d <= -beach_width) return land;
+  // Hills flatten toward the beach, which goes down to the coast line; past it the shallow shelf,
+  // then the slope to the floor.
+  float w = Smooth(std::clamp((d + beach_width) / beach_width, 0.0f, 1.0f));
+  float shelf_floor = -shore_drop - shelf_depth;
+  float floor;
+  if (d < 0) {
+    floor = -shore_drop * w;
+  } else if (d < shelf_width) {
+    floor = -shore_drop - shelf_depth * d / shelf_width;
+  } else {
+    float slope = Smooth(std::clamp((d - shelf_width) / 30, 0.0f, 1.0f));  // 30 units down to the floor
+    floor = shelf_floor - (sea_depth + shelf_floor) * slope;
+  }
+  float ground = land * (1 - w) + floor;
+  // The island: a rounded hill from the floor to above the water, with its own beach.
+  float r = std::hypot(x - island.x, z - island.y) / std::max(island.z, 1.0f);
+  float hill = -sea_depth + (sea_depth + island_height) * Smooth(std::clamp(1.3f - r, 0.0f, 1.0f));
+  return std::max(ground, hill);
 }
 
 void terrain::Awake() {
@@ -127,7 +153,16 @@ BM_REGISTER(runtime_terrain) {
       .Field("hill_height", &terrain::hill_height)
       .Field("flat_radius", &terrain::flat_radius)
       .Field("seed", &terrain::seed)
-      .Field("sand_level", &terrain::sand_level);
+      .Field("sand_level", &terrain::sand_level)
+      .Field("sea_side", &terrain::sea_side)
+      .Field("coast_distance", &terrain::coast_distance)
+      .Field("beach_width", &terrain::beach_width)
+      .Field("shore_drop", &terrain::shore_drop)
+      .Field("shelf_width", &terrain::shelf_width)
+      .Field("shelf_depth", &terrain::shelf_depth)
+      .Field("sea_depth", &terrain::sea_depth)
+      .Field("island", &terrain::island)
+      .Field("island_height", &terrain::island_height);
 }
 
 }  // namespace bm
