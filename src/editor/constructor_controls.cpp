@@ -427,4 +427,15 @@ void constructor::RemoveButton(custom_button* control) {
   PlaySound(SoundType::delete_);
 }
 
+BM_REGISTER(editor_controls) {
+  // A control clicked in the editor's lists reaches this editor through the control's hooks.
+  auto editor_of = [](custom_button& b) { return b.scene() ? b.scene()->FindObjectOfType<constructor>(true) : nullptr; };
+  custom_button::on_pick_for_edit = [editor_of](custom_button& b) {
+    if (constructor* c = editor_of(b)) c->SelectButtonForEdit(&b);
+  };
+  custom_button::on_pick_for_remove = [editor_of](custom_button& b) {
+    if (constructor* c = editor_of(b)) c->RemoveButton(&b);
+  };
+}
+
 }  // namespace bm

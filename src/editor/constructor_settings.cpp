@@ -7,7 +7,7 @@
 
 #include "editor/audio_man.h"
 #include "editor/constructor.h"
-#include "editor/links.h"
+#include "platform/app/links.h"
 #include "editor/render_glue.h"
 #include "editor/ui_glue.h"
 #include "platform/app/clock.h"
