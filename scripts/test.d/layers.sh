@@ -5,8 +5,9 @@
 #   - a module's CMake DEPS and its folder's includes disagree: a game module (storage and above) that
 #     includes another module's header must name it in DEPS, and may name no module it does not include
 #     nor one above it.
-# The order: platform < storage < model < runtime < editor, tools, combat, creatures, workshop < frontend;
-# src/main.cpp, src/tools_cli/ and server/ sit on top. Lower layers reach higher ones through
+# The order: platform < storage < model < runtime < editor, combat, creatures, workshop < tools <
+# frontend; src/main.cpp, src/tools_cli/ and server/ sit on top. The tools (gizmo, group correction,
+# controls editor) extend the editor controller, so they sit above the editor. Lower layers reach higher ones through
 # registration, callbacks or named messages, never an include.
 # BRICKMOOR_LAYERS_ROOT checks another tree (the check's own test uses it).
 set -euo pipefail
@@ -16,8 +17,8 @@ import os, re, sys
 
 root = sys.argv[1]
 RANK = {"platform": 0, "storage": 1, "model": 2, "runtime": 3,
-        "editor": 4, "tools": 4, "combat": 4, "creatures": 4, "workshop": 4,
-        "frontend": 5, "tools_cli": 6, "main.cpp": 6, "server": 6}
+        "editor": 4, "combat": 4, "creatures": 4, "workshop": 4,
+        "tools": 5, "frontend": 6, "tools_cli": 7, "main.cpp": 7, "server": 7}
 # Headers that belong to the platform alone.
 PLATFORM_ONLY = re.compile(r'#\s*include\s*<(SDL[^>]*|GL/[^>]*|GLES[^>]*|EGL/[^>]*|epoxy/[^>]*|'
                            r'btBulletDynamicsCommon\.h|btBulletCollisionCommon\.h|Bullet[A-Za-z]*/[^>]*|LinearMath/[^>]*)>')
@@ -82,7 +83,7 @@ def check(root):
     # CMake DEPS of the game modules against what their folders include.
     DEPS = re.compile(r'brickmoor_module\(\s*(\w+)(.*?)\)', re.S)
     for folder, rank in RANK.items():
-        if rank == 0 or rank == 6:
+        if rank == 0 or rank == 7:
             continue
         cm = os.path.join(root, "src", folder, "CMakeLists.txt")
         if not os.path.exists(cm):
@@ -116,8 +117,8 @@ def self_test():
             "src/model/CMakeLists.txt": "brickmoor_module(model DEPS)\n",
             "src/model/creation.h": "",
             "src/editor/CMakeLists.txt": "brickmoor_module(editor DEPS bm_runtime)\n",
-            "src/editor/constructor.h": '#include <SDL.h>\n#include "runtime/bad.cpp"\n#include "tools/gizmo.h"\n',
-            "src/tools/gizmo.h": "",
+            "src/editor/constructor.h": '#include <SDL.h>\n#include "runtime/bad.cpp"\n#include "combat/gun.h"\n',
+            "src/combat/gun.h": "",
         }
         for rel, text in files.items():
             os.makedirs(os.path.dirname(os.path.join(t, rel)), exist_ok=True)
@@ -126,7 +127,7 @@ def self_test():
         found = check(t)
         expected = [
             'src/editor/constructor.h: <SDL.h> is a platform header',
-            'src/editor/constructor.h: includes "tools/gizmo.h" (tools is beside editor)',
+            'src/editor/constructor.h: includes "combat/gun.h" (combat is beside editor)',
             'src/runtime/bad.cpp: includes "editor/constructor.h" (editor is above runtime)',
             'src/model/CMakeLists.txt',  # nothing wrong there: must not appear
         ]
