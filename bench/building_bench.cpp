@@ -1,6 +1,6 @@
 // Building and saving in the real game scene: placing blocks one after another on a creation (the
-// neighbour scan at the end of each frame and the record upkeep included), and saving and loading a
-// 1,000-block construction with its screenshot beside the file write and read alone.
+// neighbour scan at the end of each frame and the record upkeep included), assembling a 1,000-block
+// creation, and saving and loading one with its screenshot beside the file write and read alone.
 
 #include <benchmark/benchmark.h>
 
@@ -144,6 +144,28 @@ void BM_IdleFrameWith1000Blocks(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleFrameWith1000Blocks)->Unit(benchmark::kMillisecond);
 BM_RATIO(BM_IdleFrameWith1000Blocks, BM_Baseline_EmptyGameFrame);
+
+// The assembly of a 1,000-block creation on the play action (bodies, joints, anchors gone), the blocks
+// placed and their neighbours found untimed.
+void BM_Assemble1000Blocks(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto g = std::make_unique<Game>();
+    if (!g->ctl || !g->cr) {
+      state.SkipWithError("the game scene did not start");
+      break;
+    }
+    for (int i = 0; i < 1000; ++i) g->ctl->CreateObject(g->cr, g->Record(i));
+    g->app.RunFrames(2, 1.0f / 60);
+    state.ResumeTiming();
+    g->cr->InitCreation();
+    state.PauseTiming();
+    g.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_Assemble1000Blocks)->Unit(benchmark::kMillisecond)->Iterations(3);
+BM_RATIO(BM_Assemble1000Blocks/iterations:3, BM_IdleFrameWith1000Blocks);
 
 // Saving (record and screenshot) and loading (read and rebuild) a 1,000-block construction.
 void BM_SaveAndLoad1000Blocks(benchmark::State& state) {

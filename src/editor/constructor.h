@@ -1,25 +1,26 @@
 #pragma once
-// The editor controller: the one long-lived object of the game scene. It holds the mode string
-// `state` and runs the input handler of the current mode every frame, keeps the screens it looks up at
-// start, and carries the operations of every editor tool. Each tool's operations live in a source file
-// of their own (constructor_<tool>.cpp) next to the fields of this class that the tool owns.
+// The editor controller: the one long-lived object of the game scene and the façade its screens bind
+// to. It holds the mode string `state` and runs the input handler of the current mode every frame.
+// Each tool keeps its state in a struct of its own header (catalogue_tool.h ... play_tool.h), looks up
+// its own screens, and registers its operations, fields and mode handlers in its own source file
+// (constructor_<tool>.cpp). Tools above the editor (src/tools/) attach their own components to the
+// controller through RegisterTool and bind their operations to it by name.
 //
-// Index of the fields, by tool:
-//   [modes]      state, touch_moved, is_pc_input, folders           constructor.cpp
-//   [catalogue]  all_objs, obj_lists_scroll, cur_category, cur_obj  constructor_catalogue.cpp
-//   [settings]   settings window, fps counter, sky and fog          constructor_settings.cpp
-//   [placement]  preview, materials, standard colour                constructor_placement.cpp
-//   [creations]  creations screen, delete and focus modes           constructor_creations.cpp
-//   [paint]      paint colour, palette, used colours                constructor_paint.cpp
-//   [library]    save and load of constructions and worlds          constructor_library.cpp
-//   [play]       playing a creation: assembly, play panel, camera    constructor_play.cpp
-//   [controls]   the creation's own controls and their blocks        constructor_controls.cpp
+//   SwitchScreen({building_gui}, {color_paint_gui}, "color_paint", Gesture::Spent);
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "editor/catalogue_tool.h"
+#include "editor/creations_tool.h"
+#include "editor/library_tool.h"
+#include "editor/paint_tool.h"
+#include "editor/placement_tool.h"
+#include "editor/play_tool.h"
+#include "editor/settings_tool.h"
 #include "platform/render/texture.h"
 #include "platform/scene/component.h"
 #include "platform/scene/handle.h"
@@ -36,8 +37,6 @@ class localizator;
 class orbit_cam;
 class obj_info;
 class Material;
-class custom_button;
-enum class KeyCode : int;
 struct ConstructionBlock;
 struct ConstructionSave;
 struct World;
@@ -45,16 +44,42 @@ struct Image;
 
 enum class SoundType { create = 0, delete_ = 1, click = 2, allert = 3 };
 
-class constructor : public Component {
+/// What a screen switch does to the gesture in progress: kept, or spent (its end is no tap in the
+/// new mode).
+enum class Gesture { Kept, Spent };
+
+/// The places of the mode handlers in a frame; a handler that switches the mode lets a later one run
+/// in the same frame. Gaps leave room for the modes of later tools.
+namespace mode_order {
+inline constexpr int kKeyForControl = 100;       ///< create_pc_button_input
+inline constexpr int kNewCreation = 200;         ///< create_new_creation
+inline constexpr int kModifyPreview = 300;       ///< modify_preview
+inline constexpr int kBuilding = 400;            ///< building
+inline constexpr int kDeleting = 500;            ///< deleting
+inline constexpr int kControlPlace = 600;        ///< create_button_pos
+inline constexpr int kControlBlocks = 700;       ///< create_button_objs
+inline constexpr int kControlDirections = 800;   ///< change_directions
+inline constexpr int kFocus = 900;               ///< focus
+inline constexpr int kColorPaint = 1000;         ///< color_paint
+inline constexpr int kCorrectingSelect = 1100;   ///< correcting_select_obj
+inline constexpr int kCorrectionMove = 1200;     ///< correction_move
+}  // namespace mode_order
+
+class constructor : public Component,
+                    public CatalogueTool,
+                    public SettingsTool,
+                    public PlacementTool,
+                    public CreationsTool,
+                    public PaintTool,
+                    public LibraryTool,
+                    public PlayTool {
  public:
   constructor();
   ~constructor() override;
 
-  // ---- [modes] ----
+  // ---- modes ----
   std::string state = "wait";
-  Object* cur_obj = nullptr;            ///< the selected catalogue template
   Handle<creation> cur_creation;
-  Handle<Object> object_preview;
   bool touch_moved = false;
   bool gizmo_moved = false;  ///< the move/turn gizmo is being dragged: the camera ignores input
 #ifdef BRICKMOOR_PC_INPUT
@@ -62,8 +87,6 @@ class constructor : public Component {
 #else
   bool is_pc_input = false;
 #endif
-  std::string save_folder_name = "saves";
-  std::string save_world_folder_name = "worlds";
   Handle<Animator> anim;
 
   // Collaborators, bound at start.
@@ -72,85 +95,16 @@ class constructor : public Component {
   Handle<audio_man> aud;
   Handle<orbit_cam> cam_control;
 
-  // Screens, looked up at start (see LookUpScreens).
-  Handle<Object> creations_gui, create_new_creation_gui, create_new_creation_static_toggle,
-      creation_edit_control_gui, remove_creation_q_gui, constructor_gui, building_gui, preview_modifier_gui,
-      deleting_gui, delete_all_gui, focus_gui, color_paint_gui, correcting_gui, controls_editor_gui,
-      settings_window_root, fps_counter_root, play_controls_gui, creation_init_shade, save_load_gui,
-      database_gui, dynamic_link_root, rate_game_gui;
+  // The screens most tools come and go from.
+  Handle<Object> creations_gui, constructor_gui, building_gui;
 
-  // ---- [catalogue] ----
-  std::vector<Object*> all_objs;
-  std::vector<Handle<Object>> obj_lists_scroll;  ///< 0 categories, 1 cubes … 7 lights
-  Handle<Object> categories_back_button;
-  int cur_category = 0;
-  Handle<Object> obj_select_button_template;     ///< entry template, given by the scene
-
-  // ---- [settings] ----
-  Handle<Object> music_toggle, autosave_toggle, FPS_counter_toggle, night_toggle;
-  Handle<Object> fps_counter;
-  Handle<Object> addetive_panel;
-  Color fog_color_day{0.70f, 0.80f, 0.92f, 1}, fog_color_night{0.05f, 0.07f, 0.14f, 1};
-  float fog_density_day = 0.004f, fog_density_night = 0.012f;
-  std::string guide_url_key = "guide", share_url_key = "store", message_url_key = "contact";
-
-  // ---- [placement] ----
-  unsigned anhors_layer = 1u << 8;  ///< mask of the anchors layer
-  std::string allow_preview_material = "preview_allow", disallow_preview_material = "preview_disallow";
-  bool can_build = true;
-  Color standard_color{0.85f, 0.85f, 0.85f, 1};
-
-  // ---- [creations] ----
-  std::string creation_template = "creation", creature_preview_template = "creation_preview";
-  Handle<Object> creation_button_template;  ///< the floating button, given by the scene
-  Handle<Object> creature_preview;
-  bool new_creation_static = false;
-  struct RendererInfo {
-    Handle<Component> rend;  ///< a MeshRenderer
-    Color col;
-  };
-  struct PaintedObjInfo {
-    Handle<obj_info> obj;
-    std::vector<RendererInfo> rends;
-  };
-  std::vector<Handle<obj_info>> deleting_list;
-  std::vector<PaintedObjInfo> deleting_painted_objs;
-
-  // ---- [paint] ----
-  Color color_paint_color{0.5f, 0.5f, 0.5f, 1};
-  Handle<Object> color_paint_color_indicator, color_paint_pallete_rect, color_paint_r_slider,
-      color_paint_g_slider, color_paint_b_slider, used_colors_list, used_color_button_template;
-  Handle<Animator> color_paint_palette_anim;
-  std::vector<std::shared_ptr<Material>> paint_materials;
-  std::vector<Handle<Object>> used_colors;
-  std::shared_ptr<Texture> palette_texture;
-
-  // ---- [play] ----
-  Handle<Object> creation_controls_root, cam_lock_button;  ///< the button's "icon" label shows the lock
-
-  // ---- [controls] ----
-  Handle<custom_button> temp_button;
-  std::vector<Handle<Object>> controled_objs_temp;
-  struct PaintedObject {
-    Handle<Object> obj;
-    std::shared_ptr<Material> original_material;
-  };
-  std::vector<PaintedObject> painted_objs_material_colors;
-  unsigned up_layer_render = 1u << 10, default_layer_render = 1u << 0;  ///< highlight / default layers
-  Handle<Object> control_setup_main_window, control_setup_create_button, control_setup_create_position,
-      control_setup_create_pc_input, control_setup_create_chosing_objs, control_setup_create_objs_dirs,
-      control_setup_create_chose_ico, control_setup_delete_button, control_setup_delete_key_list_root,
-      control_setup_edit_button, control_setup_edit_chose_button, control_setup_edit_keys_list_root,
-      control_setup_edit_chose_editor, control_setup_edit_cange_button_pos, control_setup_edit_chosing_objs,
-      control_setup_edit_change_objs_dirs;
-
-  // ---- [library] ----
-  std::string temp_save_name, temp_world_name;
-  Handle<Object> save_input, save_root, save_window, save_allready_name, load_root, load_list_window,
-      load_list, load_no_saves_window, load_creation_button;
-  Handle<Object> save_world_input, save_world_root, save_world_window, save_world_allready_name,
-      load_world_root, load_world_list_window, load_world_list, load_world_no_saves,
-      load_world_button_template;
+  using ModeHandler = std::function<void(constructor&)>;
+  /// Runs `handler` every frame in which `state` is `mode`, at its place `order` (see mode_order).
+  /// Call it from a BM_REGISTER block of the tool that owns the mode.
+  static void RegisterMode(int order, std::string mode, ModeHandler handler);
+  /// Tools above the editor attach themselves: `attach` runs in the controller's Awake (it typically
+  /// adds the tool's component to the controller's object). Call it from a BM_REGISTER block.
+  static void RegisterTool(std::string name, std::function<void(constructor&)> attach);
 
   // Hooks.
   void Awake() override;
@@ -166,6 +120,11 @@ class constructor : public Component {
   void PlaySound(SoundType type);
   /// Shows or hides a screen as a whole.
   static void Show(const Handle<Object>& screen, bool show);
+  /// Leaves screens for others: hides `hide`, shows `show`, enters `mode` (when given), spends the
+  /// gesture when asked, and plays `sound`.
+  void SwitchScreen(std::initializer_list<Handle<Object>> hide, std::initializer_list<Handle<Object>> show,
+                    const char* mode = nullptr, Gesture gesture = Gesture::Kept,
+                    SoundType sound = SoundType::click);
 
   // [catalogue]
   void LoadAllObjs();
@@ -174,7 +133,6 @@ class constructor : public Component {
   void SelectObj(int i);
   void UnlockHiddenObject(const std::string& name);
   void ShowHiddenObject(int index);
-  const TemplateStore& catalogue() const { return catalogue_; }
 
   // [settings]
   void OpenSettings();
@@ -297,46 +255,6 @@ class constructor : public Component {
   void ActivateMainCamera();
   void ShowInitShade(bool b);
 
-  // [controls]
-  void GoToCustomControlsSetup();
-  void CloseCustomControlsSetup();
-  void GoToButtonCreation();
-  void GoToSwitchCreation();
-  void GoToHorizontalSliderCreation();
-  void GoToVerticalSliderCreation();
-  void CustomControlCreateButtonPos(bool is_swith, bool is_slider, bool slider_vertical);
-  void ChoseButtonPos(Vec3 screen);
-  void TestExistKeyInButtons(KeyCode key);
-  void CustomControlCreateButtonPosEnd();
-  /// Tints every drivable block of the creation (and its moving part) and lifts it to the highlight
-  /// layer; with `restore`, gives every tinted block back its material and layer.
-  void PaintJointsToColor(Color c, bool restore);
-  void CustomControlCreateButtonObjs();
-  void CreateButtonSelectObj(Vec3 screen);
-  void CustomControlCreateButtonObjsEnd();
-  void ShowDirsIndicators(bool show);
-  void ChangeDirestion(Vec3 screen);
-  void CustomControlCreateButtonObjsDirsEnd();
-  void CustomControlsCreateChoseIco(int index);
-  void SaveCustomButton();
-  void CloseButtonCreation();
-  /// The remove panel: every control laid out; pressing one removes it.
-  void GoToRemoveButton();
-  void CloseRemoveButtons();
-  /// Removes the control's record (that very record, first occurrence) and the control.
-  void RemoveButton(custom_button* control);
-  // Editing an existing control: pick it, then its place, its blocks or its directions.
-  void EditCustomButton();
-  void SelectButtonForEdit(custom_button* control);
-  void CanselSelectButtonForEdit();
-  void ExitFromButtonEditor();
-  void EditorEditButtonPos();
-  void CloseEditorButtonPos();
-  void EditButtonObjects();
-  void CloseEditButtonsObjects();
-  void EditButtonDirections();
-  void CloseButtonDirections();
-
   // [paint]
   void OpenColorPaint();
   void CloseColorPaint();
@@ -358,21 +276,14 @@ class constructor : public Component {
   bool CheckUsedColor(Color c) const;
   void HideJoints(bool show);
 
-  // The mode handlers of later tools; each tool file defines its own.
-  void PCInputWaitButtonForCreate();
+  // Mode handlers.
   void CreateNewCreationInput();
-  void PaintInput();
   void ModifyPreviewInput();
   void Building();
   void Deleting();
-  void ButtonPosInput();
-  void CreateButtonPickObjInput();
-  void ChangeDirectionsInput();
   void FocusInput();
   void ApplyColorToIndicator();
   void ColorPaintInput();
-  void CorrectingSelectObjInput() {}
-  void CorrectionMoveRoot() {}
 
  private:
   void LookUpScreens();
@@ -381,7 +292,6 @@ class constructor : public Component {
   void BindCollaborators();
   void CountStartForRating();
   void Dispatch();
-  TemplateStore catalogue_;
 };
 
 }  // namespace bm

@@ -12,6 +12,7 @@
 #include "platform/io/files.h"
 #include "platform/io/log.h"
 #include "platform/io/settings.h"
+#include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
 
 namespace bm {
@@ -22,6 +23,14 @@ std::string HiddenKey(const Object& tmpl) { return "hiden_" + tmpl.name(); }
 constexpr int kCategoriesWord = 59;
 constexpr int kFirstCategoryWord = 9;
 }  // namespace
+
+void CatalogueTool::LookUp(Object& root) {
+  // One list per category; "back" is the button over them, not a list.
+  obj_lists_scroll.clear();
+  for (const char* name : {"categories", "cubes", "mechs", "wheels", "fly", "water", "weapons", "lights"})
+    obj_lists_scroll.push_back(root.Find(std::string("constructor/building/objs_list/") + name));
+  categories_back_button = root.Find("constructor/building/objs_list/back");
+}
 
 void constructor::LoadAllObjs() {
   std::string error;
@@ -104,6 +113,16 @@ void constructor::ShowHiddenObject(int index) {
       b->object()->SetActive(true);
     }
   }
+}
+
+BM_REGISTER(editor_catalogue) {
+  RegisterComponent<constructor>("constructor")
+      .Field<Handle<Object>>("obj_select_button_template", &constructor::obj_select_button_template)
+      .Operation("OpenCategory", &constructor::OpenCategory)
+      .Operation("OnCategory", &constructor::OnCategory)
+      .Operation("SelectObj", &constructor::SelectObj)
+      .Operation("UnlockHiddenObject", &constructor::UnlockHiddenObject)
+      .Operation("ShowHiddenObject", &constructor::ShowHiddenObject);
 }
 
 }  // namespace bm

@@ -27,6 +27,16 @@ constexpr float kNewCreationHighest = 50;
 
 }  // namespace
 
+void CreationsTool::LookUp(Object& root) {
+  create_new_creation_gui = root.Find("create_new_creation");
+  create_new_creation_static_toggle = root.Find("create_new_creation/static");
+  creation_edit_control_gui = root.Find("creation_edit_control");
+  remove_creation_q_gui = root.Find("remove_creation_q");
+  deleting_gui = root.Find("constructor/deleting");
+  delete_all_gui = root.Find("constructor/delete_all");
+  focus_gui = root.Find("constructor/focus");
+}
+
 // ---- floating buttons ----
 
 void constructor::FindAllCreations() {
@@ -80,13 +90,9 @@ void creation_select_button::RemoveCreation() {
 // ---- new creation ----
 
 void constructor::CreateNewCreationOpen() {
-  Show(creations_gui, false);
-  Show(create_new_creation_gui, true);
   new_creation_static = false;
   if (Object* t = create_new_creation_static_toggle.Get()) SetUiToggle(t, false, false);
-  touch_moved = true;
-  state = "create_new_creation";
-  PlaySound(SoundType::click);
+  SwitchScreen({creations_gui}, {create_new_creation_gui}, "create_new_creation", Gesture::Spent);
 }
 
 void constructor::CreateNewCreationInput() {
@@ -149,34 +155,23 @@ void constructor::CreateNewCreationCreate() {
 void constructor::CreateNewCteationClose() {
   if (Object* p = creature_preview.Get()) scene()->Destroy(p);
   creature_preview = nullptr;
-  Show(creations_gui, true);
-  Show(create_new_creation_gui, false);
-  state = "wait";
-  PlaySound(SoundType::click);
+  SwitchScreen({create_new_creation_gui}, {creations_gui}, "wait");
 }
 
 // ---- removing and choosing ----
 
 void constructor::RemoveCreation(creation* cr) {
-  Show(creations_gui, false);
-  Show(remove_creation_q_gui, true);
   cur_creation = cr;
-  PlaySound(SoundType::click);
+  SwitchScreen({creations_gui}, {remove_creation_q_gui});
 }
 
 void constructor::RemoveCreationOk() {
   if (creation* cr = cur_creation.Get()) scene()->Destroy(cr->object());
   cur_creation = nullptr;
-  Show(creations_gui, true);
-  Show(remove_creation_q_gui, false);
-  PlaySound(SoundType::click);
+  SwitchScreen({remove_creation_q_gui}, {creations_gui});
 }
 
-void constructor::RemoveCreationCansel() {
-  Show(creations_gui, true);
-  Show(remove_creation_q_gui, false);
-  PlaySound(SoundType::click);
-}
+void constructor::RemoveCreationCansel() { SwitchScreen({remove_creation_q_gui}, {creations_gui}); }
 
 void constructor::SelectCreationForEdit(creation* cr) {
   Show(creations_gui, false);
@@ -190,34 +185,25 @@ void constructor::SelectCreationForEdit(creation* cr) {
 }
 
 void constructor::EditCreation() {
-  Show(creation_edit_control_gui, false);
-  Show(creations_gui, false);
-  Show(constructor_gui, true);
+  SwitchScreen({creation_edit_control_gui, creations_gui}, {constructor_gui}, "building", Gesture::Spent);
   creation* cr = cur_creation.Get();
+  // An assembled creation is built again from its record.
   if (cr && cr->inited) CreateCreation(cr, cr->shared_record());
   if (cr && cr->root_cube_inst)
     if (orbit_cam* cam = cam_control.Get()) cam->cam_pos = cr->root_cube_inst->position();
-  touch_moved = true;
-  state = "building";
-  PlaySound(SoundType::click);
 }
 
 void constructor::CanselSelectCreationForEdit() {
   cur_creation = nullptr;
-  Show(creations_gui, true);
-  Show(creation_edit_control_gui, false);
-  PlaySound(SoundType::click);
+  SwitchScreen({creation_edit_control_gui}, {creations_gui});
 }
 
 void constructor::CanselSelectCreation() { CanselSelectCreationForEdit(); }
 
 void constructor::ExitFromBuilding() {
-  Show(creations_gui, true);
-  Show(constructor_gui, false);
   if (orbit_cam* cam = cam_control.Get()) cam->SetFolow(nullptr, false);
   cur_creation = nullptr;
-  state = "wait";
-  PlaySound(SoundType::click);
+  SwitchScreen({constructor_gui}, {creations_gui}, "wait");
 }
 
 // ---- rebuilding ----
@@ -257,19 +243,13 @@ void constructor::RebuildWhenGone(creation* cr, std::shared_ptr<const Constructi
 
 // ---- delete mode ----
 
-void constructor::GoToDeleteMode() {
-  Show(building_gui, false);
-  Show(deleting_gui, true);
-  touch_moved = true;
-  state = "deleting";
-  PlaySound(SoundType::click);
-}
+void constructor::GoToDeleteMode() { SwitchScreen({building_gui}, {deleting_gui}, "deleting", Gesture::Spent); }
 
 void constructor::Deleting() { PointerHandler([this](Vec3 p) { SelectForDelete(p); }); }
 
 namespace {
 
-void RestoreColours(std::vector<constructor::PaintedObjInfo>& painted, obj_info* info) {
+void RestoreColours(std::vector<CreationsTool::PaintedObjInfo>& painted, obj_info* info) {
   for (size_t i = 0; i < painted.size(); ++i) {
     if (painted[i].obj.Get() != info) continue;
     for (auto& r : painted[i].rends)
@@ -313,51 +293,28 @@ void constructor::DeleteSelected() {
   PlaySound(SoundType::delete_);
 }
 
-void constructor::DeleteAll() {
-  Show(deleting_gui, false);
-  Show(delete_all_gui, true);
-  state = "wait";
-  PlaySound(SoundType::click);
-}
+void constructor::DeleteAll() { SwitchScreen({deleting_gui}, {delete_all_gui}, "wait"); }
 
 void constructor::DeleteAllOk() {
   if (creation* cr = cur_creation.Get()) cr->ClearBlocksAndButtons();
   deleting_list.clear();
   deleting_painted_objs.clear();
-  Show(deleting_gui, true);
-  Show(delete_all_gui, false);
-  state = "deleting";
-  PlaySound(SoundType::click);
+  SwitchScreen({delete_all_gui}, {deleting_gui}, "deleting");
 }
 
-void constructor::DeleteAllCansel() {
-  Show(deleting_gui, true);
-  Show(delete_all_gui, false);
-  state = "deleting";
-  PlaySound(SoundType::click);
-}
+void constructor::DeleteAllCansel() { SwitchScreen({delete_all_gui}, {deleting_gui}, "deleting"); }
 
 void constructor::CloseDeleteMode() {
-  Show(building_gui, true);
-  Show(deleting_gui, false);
-  touch_moved = true;
-  state = "building";
   for (auto& h : deleting_list)
     if (obj_info* info = h.Get(); info && !info->marked_for_destroy()) RestoreColours(deleting_painted_objs, info);
   deleting_list.clear();
   deleting_painted_objs.clear();
-  PlaySound(SoundType::click);
+  SwitchScreen({deleting_gui}, {building_gui}, "building", Gesture::Spent);
 }
 
 // ---- focus ----
 
-void constructor::OpenFocusGUI() {
-  Show(building_gui, false);
-  Show(focus_gui, true);
-  touch_moved = true;
-  state = "focus";
-  PlaySound(SoundType::click);
-}
+void constructor::OpenFocusGUI() { SwitchScreen({building_gui}, {focus_gui}, "focus", Gesture::Spent); }
 
 void constructor::FocusInput() { PointerHandler([this](Vec3 p) { SetCamFocus(p); }); }
 
@@ -374,15 +331,38 @@ void constructor::ResetFocus() {
   PlaySound(SoundType::click);
 }
 
-void constructor::CloseFocusGUI() {
-  Show(building_gui, true);
-  Show(focus_gui, false);
-  touch_moved = true;
-  state = "building";
-  PlaySound(SoundType::click);
-}
+void constructor::CloseFocusGUI() { SwitchScreen({focus_gui}, {building_gui}, "building", Gesture::Spent); }
 
 BM_REGISTER(editor_creations) {
+  RegisterComponent<constructor>("constructor")
+      .Field<std::string>("creation_template", &constructor::creation_template)
+      .Field<std::string>("creature_preview_template", &constructor::creature_preview_template)
+      .Field<Handle<Object>>("creation_button_template", &constructor::creation_button_template)
+      .Operation("CreateNewCreationOpen", &constructor::CreateNewCreationOpen)
+      .Operation("MoveCreaturePreviewUp", &constructor::MoveCreaturePreviewUp)
+      .Operation("MoveCreaturePreviewDown", &constructor::MoveCreaturePreviewDown)
+      .Operation("NewCreationStatic", &constructor::NewCreationStatic)
+      .Operation("CreateNewCreationCreate", &constructor::CreateNewCreationCreate)
+      .Operation("CreateNewCteationClose", &constructor::CreateNewCteationClose)
+      .Operation("RemoveCreationOk", &constructor::RemoveCreationOk)
+      .Operation("RemoveCreationCansel", &constructor::RemoveCreationCansel)
+      .Operation("EditCreation", &constructor::EditCreation)
+      .Operation("CanselSelectCreationForEdit", &constructor::CanselSelectCreationForEdit)
+      .Operation("CanselSelectCreation", &constructor::CanselSelectCreation)
+      .Operation("ExitFromBuilding", &constructor::ExitFromBuilding)
+      .Operation("GoToDeleteMode", &constructor::GoToDeleteMode)
+      .Operation("DeleteSelected", &constructor::DeleteSelected)
+      .Operation("DeleteAll", &constructor::DeleteAll)
+      .Operation("DeleteAllOk", &constructor::DeleteAllOk)
+      .Operation("DeleteAllCansel", &constructor::DeleteAllCansel)
+      .Operation("CloseDeleteMode", &constructor::CloseDeleteMode)
+      .Operation("OpenFocusGUI", &constructor::OpenFocusGUI)
+      .Operation("ResetFocus", &constructor::ResetFocus)
+      .Operation("CloseFocusGUI", &constructor::CloseFocusGUI);
+  constructor::RegisterMode(mode_order::kNewCreation, "create_new_creation",
+                            [](constructor& c) { c.CreateNewCreationInput(); });
+  constructor::RegisterMode(mode_order::kDeleting, "deleting", [](constructor& c) { c.Deleting(); });
+  constructor::RegisterMode(mode_order::kFocus, "focus", [](constructor& c) { c.FocusInput(); });
   RegisterComponent<creation_select_button>("creation_select_button")
       .Field("target", &creation_select_button::target)
       .Field("folow_target", &creation_select_button::folow_target)

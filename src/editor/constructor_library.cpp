@@ -107,18 +107,33 @@ std::string GeneratedName(const std::string& prefix) {
   return prefix + std::to_string(RandomInt(0, kMaxGeneratedNumber));
 }
 
+void LibraryTool::LookUp(Object& root) {
+  save_load_gui = root.Find("save_load_gui");
+  save_root = root.Find("save_load_gui/save");
+  save_window = root.Find("save_load_gui/save/window");
+  save_input = root.Find("save_load_gui/save/window/window_frame/name");
+  save_allready_name = root.Find("save_load_gui/save/allready");
+  load_root = root.Find("save_load_gui/load");
+  load_list_window = root.Find("save_load_gui/load/window");
+  load_list = root.Find("save_load_gui/load/window/window_frame/scroll/list");
+  load_no_saves_window = root.Find("save_load_gui/load/no_saves");
+  save_world_root = root.Find("save_load_gui/save_world");
+  save_world_window = root.Find("save_load_gui/save_world/window");
+  save_world_input = root.Find("save_load_gui/save_world/window/window_frame/name");
+  save_world_allready_name = root.Find("save_load_gui/save_world/allready");
+  load_world_root = root.Find("save_load_gui/load_world");
+  load_world_list_window = root.Find("save_load_gui/load_world/window");
+  load_world_list = root.Find("save_load_gui/load_world/window/window_frame/scroll/list");
+  load_world_no_saves = root.Find("save_load_gui/load_world/no_saves");
+}
+
 // ---- the save dialog ----
 
 void constructor::SaveConstruction() {
   creation* cr = cur_creation.Get();
   temp_save_name = cr ? cr->record().name.str() : std::string();
   SetUiInputText(save_input.Get(), temp_save_name);
-  Show(constructor_gui, false);
-  Show(save_load_gui, true);
-  Show(save_root, true);
-  Show(save_window, true);
-  state = "wait";
-  PlaySound(SoundType::click);
+  SwitchScreen({constructor_gui}, {save_load_gui, save_root, save_window}, "wait");
 }
 
 void constructor::SaveNameInput(const std::string& s) { temp_save_name = s; }
@@ -148,14 +163,8 @@ void constructor::SaveUnderTempName() {
 }
 
 void constructor::SaveConstructionCansel() {
-  Show(constructor_gui, true);
-  Show(save_root, false);
-  Show(save_window, false);
-  Show(save_allready_name, false);
-  Show(save_load_gui, false);
-  touch_moved = true;
-  state = "building";
-  PlaySound(SoundType::click);
+  SwitchScreen({save_root, save_window, save_allready_name, save_load_gui}, {constructor_gui}, "building",
+               Gesture::Spent);
 }
 
 bool constructor::Save(const std::string& name) {
@@ -222,13 +231,8 @@ void constructor::AutosaveHelper() {
 // ---- the list of saved constructions ----
 
 void constructor::LoadConstructions() {
-  state = "wait";
-  Show(constructor_gui, false);
-  Show(load_root, true);
-  Show(save_load_gui, true);
-  Show(load_list_window, true);
+  SwitchScreen({constructor_gui}, {load_root, save_load_gui, load_list_window}, "wait");
   LoadConstructionList();
-  PlaySound(SoundType::click);
 }
 
 void constructor::ClearConstructionList() { ClearChildren(*scene(), load_list.Get()); }
@@ -251,14 +255,8 @@ void constructor::LoadNoSaves() {
 void constructor::LoadNoSavesOk() { CloseLoadConstruction(); }
 
 void constructor::CloseLoadConstruction() {
-  Show(load_no_saves_window, false);
-  Show(save_load_gui, false);
-  Show(load_root, false);
-  Show(load_list_window, false);
-  Show(constructor_gui, true);
-  touch_moved = true;
-  state = "building";
-  PlaySound(SoundType::click);
+  SwitchScreen({load_no_saves_window, save_load_gui, load_root, load_list_window}, {constructor_gui}, "building",
+               Gesture::Spent);
 }
 
 void constructor::LoadCreation(const std::string& name) {
@@ -289,11 +287,7 @@ void constructor::RemoveSave(const std::string& name) {
 // ---- world saves ----
 
 void constructor::SaveWorldOpenInput() {
-  Show(creations_gui, false);
-  Show(save_load_gui, true);
-  Show(save_world_root, true);
-  Show(save_world_window, true);
-  PlaySound(SoundType::click);
+  SwitchScreen({creations_gui}, {save_load_gui, save_world_root, save_world_window});
 }
 
 void constructor::SaveWorldInput(const std::string& n) { temp_world_name = n; }
@@ -321,12 +315,7 @@ void constructor::SaveWorldAllreadySave() {
 }
 
 void constructor::SaveWorldClose() {
-  Show(creations_gui, true);
-  Show(save_load_gui, false);
-  Show(save_world_root, false);
-  Show(save_world_window, false);
-  Show(save_world_allready_name, false);
-  PlaySound(SoundType::click);
+  SwitchScreen({save_load_gui, save_world_root, save_world_window, save_world_allready_name}, {creations_gui});
 }
 
 bool constructor::SaveWorld(const std::string& name) {
@@ -356,12 +345,8 @@ bool constructor::SaveWorld(const std::string& name) {
 }
 
 void constructor::LoadWorldOpenList() {
-  Show(creations_gui, false);
-  Show(save_load_gui, true);
-  Show(load_world_root, true);
-  Show(load_world_list_window, true);
+  SwitchScreen({creations_gui}, {save_load_gui, load_world_root, load_world_list_window});
   ScanForWorldSaves();
-  PlaySound(SoundType::click);
 }
 
 void constructor::ClearWorldsList() { ClearChildren(*scene(), load_world_list.Get()); }
@@ -377,18 +362,12 @@ void constructor::ScanForWorldSaves() {
 }
 
 void constructor::NoWorldSaves() {
-  Log("no");
   Show(load_world_list_window, false);
   Show(load_world_no_saves, true);
 }
 
 void constructor::CloseLoadWorld() {
-  Show(creations_gui, true);
-  Show(save_load_gui, false);
-  Show(load_world_root, false);
-  Show(load_world_list_window, false);
-  Show(load_world_no_saves, false);
-  PlaySound(SoundType::click);
+  SwitchScreen({save_load_gui, load_world_root, load_world_list_window, load_world_no_saves}, {creations_gui});
 }
 
 void constructor::LoadWorld(const std::string& name) {
@@ -458,6 +437,25 @@ void load_world_button::DeleteSave() {
 }
 
 BM_REGISTER(editor_library) {
+  RegisterComponent<constructor>("constructor")
+      .Field<Handle<Object>>("load_creation_button", &constructor::load_creation_button)
+      .Field<Handle<Object>>("load_world_button", &constructor::load_world_button_template)
+      .Operation("SaveConstruction", &constructor::SaveConstruction)
+      .Operation("SaveNameInput", &constructor::SaveNameInput)
+      .Operation("SaveConstructionOk", &constructor::SaveConstructionOk)
+      .Operation("SaveResaveExistName", &constructor::SaveResaveExistName)
+      .Operation("SaveConstructionCansel", &constructor::SaveConstructionCansel)
+      .Operation("AutosaveHelper", &constructor::AutosaveHelper)
+      .Operation("LoadConstructions", &constructor::LoadConstructions)
+      .Operation("LoadNoSavesOk", &constructor::LoadNoSavesOk)
+      .Operation("CloseLoadConstruction", &constructor::CloseLoadConstruction)
+      .Operation("SaveWorldOpenInput", &constructor::SaveWorldOpenInput)
+      .Operation("SaveWorldInput", &constructor::SaveWorldInput)
+      .Operation("SaveWorldHelper", &constructor::SaveWorldHelper)
+      .Operation("SaveWorldAllreadySave", &constructor::SaveWorldAllreadySave)
+      .Operation("SaveWorldClose", &constructor::SaveWorldClose)
+      .Operation("LoadWorldOpenList", &constructor::LoadWorldOpenList)
+      .Operation("CloseLoadWorld", &constructor::CloseLoadWorld);
   RegisterComponent<creation_load_button>("creation_load_button")
       .Field("load_name", &creation_load_button::load_name)
       .Operation("Click", &creation_load_button::Click)

@@ -54,27 +54,30 @@ std::shared_ptr<Texture> MakePaletteTexture(int width, int height) {
   return tex;
 }
 
+void PaintTool::LookUp(Object& root) {
+  color_paint_gui = root.Find("constructor/color_paint");
+  color_paint_color_indicator = root.Find("constructor/color_paint/pallete/color");
+  color_paint_pallete_rect = root.Find("constructor/color_paint/pallete/p");
+  color_paint_r_slider = root.Find("constructor/color_paint/pallete/r");
+  color_paint_g_slider = root.Find("constructor/color_paint/pallete/g");
+  color_paint_b_slider = root.Find("constructor/color_paint/pallete/b");
+  used_colors_list = root.Find("constructor/color_paint/used_colors/list");
+  if (Object* p = root.Find("constructor/color_paint/pallete")) color_paint_palette_anim = p->GetComponent<Animator>();
+}
+
 void constructor::OpenColorPaint() {
-  Show(building_gui, false);
-  Show(color_paint_gui, true);
+  SwitchScreen({building_gui}, {color_paint_gui}, "color_paint", Gesture::Spent);
   SetUiSlider(color_paint_r_slider.Get(), color_paint_color.r, false);
   SetUiSlider(color_paint_g_slider.Get(), color_paint_color.g, false);
   SetUiSlider(color_paint_b_slider.Get(), color_paint_color.b, false);
   GetUsedColors();
-  state = "color_paint";
-  touch_moved = true;
   HideJoints(false);
-  PlaySound(SoundType::click);
 }
 
 void constructor::CloseColorPaint() {
   ClearUsedColors();
-  Show(building_gui, true);
-  Show(color_paint_gui, false);
-  touch_moved = true;
-  state = "building";
+  SwitchScreen({color_paint_gui}, {building_gui}, "building", Gesture::Spent);
   HideJoints(true);
-  PlaySound(SoundType::click);
 }
 
 void constructor::ApplyColorToIndicator() { SetUiImageColor(color_paint_color_indicator.Get(), color_paint_color); }
@@ -215,6 +218,21 @@ void used_colors_button::Click() {
 }
 
 BM_REGISTER(editor_paint) {
+  RegisterComponent<constructor>("constructor")
+      .Field<Color>("color_paint_color", &constructor::color_paint_color)
+      .Field<Handle<Object>>("used_color_button_template", &constructor::used_color_button_template)
+      .Operation("OpenColorPaint", &constructor::OpenColorPaint)
+      .Operation("CloseColorPaint", &constructor::CloseColorPaint)
+      .Operation("ColorPaintColorR", &constructor::ColorPaintColorR)
+      .Operation("ColorPaintSliderG", &constructor::ColorPaintSliderG)
+      .Operation("ColorPaintSliderB", &constructor::ColorPaintSliderB)
+      .Operation("ColorPaintBrightness", &constructor::ColorPaintBrightness)
+      .Operation("PickColor", &constructor::PickColor)
+      .Operation("OpenClosePallete", &constructor::OpenClosePallete);
+  constructor::RegisterMode(mode_order::kColorPaint, "color_paint", [](constructor& c) {
+    c.ApplyColorToIndicator();
+    c.ColorPaintInput();
+  });
   RegisterComponent<panel_switch>("panel_switch")
       .Field("targets", &panel_switch::targets)
       .Operation("Show", &panel_switch::Show)

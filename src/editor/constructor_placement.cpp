@@ -44,6 +44,8 @@ bool RayFromScreen(Scene& scene, Vec3 screen, float max_distance, RaycastHit& hi
   return scene.Service<PhysicsWorld>().Raycast(origin, dir, &hit, max_distance);
 }
 
+void PlacementTool::LookUp(Object& root) { preview_modifier_gui = root.Find("constructor/preview_modifier"); }
+
 void constructor::Building() { PointerHandler([this](Vec3 p) { CreateObjectPreview(p); }); }
 void constructor::ModifyPreviewInput() { PointerHandler([this](Vec3 p) { RenewPreviewPosition(p); }); }
 
@@ -61,11 +63,7 @@ void constructor::CreateObjectPreview(Vec3 screen) {
   CreateColliderForPreview(preview, true);
   PaintPreview(preview, true);
   object_preview = preview;
-
-  Show(building_gui, false);
-  Show(preview_modifier_gui, true);
-  state = "modify_preview";
-  PlaySound(SoundType::click);
+  SwitchScreen({building_gui}, {preview_modifier_gui}, "modify_preview");
 }
 
 void constructor::CreateColliderForPreview(Object* o, bool create_body) {
@@ -138,21 +136,13 @@ void constructor::CreateObjectHelper() {
     scene()->Destroy(object_preview.Get());
   }
   object_preview = nullptr;
-  Show(building_gui, true);
-  Show(preview_modifier_gui, false);
-  touch_moved = true;
-  state = "building";
-  PlaySound(SoundType::create);
+  SwitchScreen({preview_modifier_gui}, {building_gui}, "building", Gesture::Spent, SoundType::create);
 }
 
 void constructor::CanselCreateObject() {
   if (Object* p = object_preview.Get()) scene()->Destroy(p);
   object_preview = nullptr;
-  Show(building_gui, true);
-  Show(preview_modifier_gui, false);
-  touch_moved = true;
-  state = "building";
-  PlaySound(SoundType::click);
+  SwitchScreen({preview_modifier_gui}, {building_gui}, "building", Gesture::Spent);
 }
 
 Object* constructor::CreateObject(creation* cr, const std::shared_ptr<ConstructionBlock>& record) {
@@ -244,6 +234,16 @@ std::shared_ptr<Material> PreviewMaterial(const std::string& name, bool allow) {
 }
 
 BM_REGISTER(editor_placement) {
+  RegisterComponent<constructor>("constructor")
+      .Field<unsigned>("anhors_layer", &constructor::anhors_layer)
+      .Field<std::string>("allow_preview_material", &constructor::allow_preview_material)
+      .Field<std::string>("disallow_preview_material", &constructor::disallow_preview_material)
+      .Field<Color>("standard_color", &constructor::standard_color)
+      .Operation("CreateObjectHelper", &constructor::CreateObjectHelper)
+      .Operation("CanselCreateObject", &constructor::CanselCreateObject)
+      .Operation("RotatePreview", &constructor::RotatePreview);
+  constructor::RegisterMode(mode_order::kModifyPreview, "modify_preview", [](constructor& c) { c.ModifyPreviewInput(); });
+  constructor::RegisterMode(mode_order::kBuilding, "building", [](constructor& c) { c.Building(); });
   // The faint squares that show the player where blocks attach.
   auto mark = std::make_shared<Material>();
   mark->name = "anchor_mark";

@@ -7,6 +7,7 @@
 #include "platform/app/scheduler.h"
 #include "platform/io/settings.h"
 #include "platform/render/camera.h"
+#include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
 #include "model/creation.h"
 #include "runtime/custom_button.h"
@@ -15,6 +16,13 @@ namespace bm {
 
 namespace {
 constexpr float kPlayEntryDelay = 0.1f;
+}
+
+void PlayTool::LookUp(Object& root) {
+  play_controls_gui = root.Find("controls");
+  creation_init_shade = root.Find("creation_init_shade");
+  creation_controls_root = root.Find("controls/controls_root");
+  cam_lock_button = root.Find("controls/cam_folow");
 }
 
 void constructor::InitCreation() {
@@ -40,11 +48,8 @@ void constructor::InitCreation() {
 }
 
 void constructor::ControlCreation() {
-  Show(creation_edit_control_gui, false);
-  Show(creations_gui, false);
-  Show(play_controls_gui, true);
+  SwitchScreen({creation_edit_control_gui, creations_gui}, {play_controls_gui});
   LoadCreationControls();
-  PlaySound(SoundType::click);
 }
 
 void constructor::LoadCreationControls() {
@@ -54,12 +59,7 @@ void constructor::LoadCreationControls() {
   LoadCustomButtonsToRect(*cr, root, "move", is_pc_input);
 }
 
-void constructor::OpenCreationControls() {
-  Show(constructor_gui, false);
-  Show(play_controls_gui, true);
-  state = "wait";
-  PlaySound(SoundType::click);
-}
+void constructor::OpenCreationControls() { SwitchScreen({constructor_gui}, {play_controls_gui}, "wait"); }
 
 void constructor::ClearCreationControls() {
   Object* root = creation_controls_root.Get();
@@ -84,11 +84,9 @@ void constructor::LockCam(bool l) {
 void constructor::LeaveCreation() {
   temp_save_name.clear();
   ClearCreationControls();
-  Show(play_controls_gui, false);
-  Show(creations_gui, true);
+  SwitchScreen({play_controls_gui}, {creations_gui});
   LockCam(false);
   ActivateMainCamera();
-  PlaySound(SoundType::click);
 }
 
 void constructor::ActivateMainCamera() {
@@ -99,5 +97,13 @@ void constructor::ActivateMainCamera() {
 }
 
 void constructor::ShowInitShade(bool b) { Show(creation_init_shade, b); }
+
+BM_REGISTER(editor_play) {
+  RegisterComponent<constructor>("constructor")
+      .Operation("ControlCreation", &constructor::ControlCreation)
+      .Operation("InitCreation", &constructor::InitCreation)
+      .Operation("CamLockButton", &constructor::CamLockButton)
+      .Operation("LeaveCreation", &constructor::LeaveCreation);
+}
 
 }  // namespace bm

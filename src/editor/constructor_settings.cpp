@@ -7,7 +7,7 @@
 
 #include "editor/audio_man.h"
 #include "editor/constructor.h"
-#include "editor/links.h"
+#include "platform/app/links.h"
 #include "editor/render_glue.h"
 #include "editor/ui_glue.h"
 #include "platform/app/clock.h"
@@ -16,22 +16,25 @@
 #include "platform/io/files.h"
 #include "platform/io/log.h"
 #include "platform/io/settings.h"
+#include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
 
 namespace bm {
 
-
-void constructor::OpenSettings() {
-  Show(creations_gui, false);
-  Show(settings_window_root, true);
-  PlaySound(SoundType::click);
+void SettingsTool::LookUp(Object& root) {
+  settings_window_root = root.Find("settings_window");
+  music_toggle = root.Find("settings_window/music");
+  autosave_toggle = root.Find("settings_window/autosave");
+  FPS_counter_toggle = root.Find("settings_window/fps");
+  night_toggle = root.Find("settings_window/night");
+  fps_counter = root.Find("fps");
+  addetive_panel = root.Find("constructor/building/panel");
+  rate_game_gui = root.Find("rate_game");
 }
 
-void constructor::CloseSettings() {
-  Show(creations_gui, true);
-  Show(settings_window_root, false);
-  PlaySound(SoundType::click);
-}
+void constructor::OpenSettings() { SwitchScreen({creations_gui}, {settings_window_root}); }
+
+void constructor::CloseSettings() { SwitchScreen({settings_window_root}, {creations_gui}); }
 
 void constructor::OnOffMusic(bool b) {
   Settings::Get().SetInt("Music", b ? 0 : 1);
@@ -157,6 +160,31 @@ void fps_counter::Update(float dt) {
   if (f < 20) SetUiTextColor(text, {1, 0, 0, 1});
   else if (f < 30) SetUiTextColor(text, {1, 0.9215686f, 0.01568627f, 1});
   else if (f > 30) SetUiTextColor(text, {0, 1, 0, 1});
+}
+
+BM_REGISTER(editor_settings) {
+  RegisterComponent<constructor>("constructor")
+      .Field<Color>("fog_color_day", &constructor::fog_color_day)
+      .Field<Color>("fog_color_night", &constructor::fog_color_night)
+      .Field<float>("fog_density_day", &constructor::fog_density_day)
+      .Field<float>("fog_density_night", &constructor::fog_density_night)
+      .Operation("OpenSettings", &constructor::OpenSettings)
+      .Operation("CloseSettings", &constructor::CloseSettings)
+      .Operation("OnOffMusic", &constructor::OnOffMusic)
+      .Operation("SetAutosave", &constructor::SetAutosave)
+      .Operation("SetFPSCounter", &constructor::SetFPSCounter)
+      .Operation("SetNight", &constructor::SetNight)
+      .Operation("OpenAddetivePanel", &constructor::OpenAddetivePanel)
+      .Operation("CloseAddetivePanel", &constructor::CloseAddetivePanel)
+      .Operation("OpenGuide", &constructor::OpenGuide)
+      .Operation("Share", &constructor::Share)
+      .Operation("WriteMessage", &constructor::WriteMessage)
+      .Operation("ApplyFont", &constructor::ApplyFont)
+      .Operation("OpenLanguageWindow", &constructor::OpenLanguageWindow)
+      .Operation("RateGame", &constructor::RateGame)
+      .Operation("RateLater", &constructor::RateLater)
+      .Operation("RateCancel", &constructor::RateCancel);
+  RegisterComponent<fps_counter>("fps_counter").Field("updateInterval", &fps_counter::updateInterval);
 }
 
 }  // namespace bm

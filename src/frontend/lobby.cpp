@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "editor/links.h"
+#include "platform/app/links.h"
 #include "platform/app/app.h"
 #include "platform/app/system.h"
 #include "platform/io/log.h"

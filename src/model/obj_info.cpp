@@ -4,6 +4,7 @@
 
 #include "model/creation.h"
 #include "platform/scene/object.h"
+#include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
 #include "storage/ids.h"
 
@@ -65,6 +66,19 @@ void obj_id::SetID(const std::string& i) {
   // The creation finds its blocks by identity.
   if (old != id)
     if (creation* c = creation::Of(object()->parent())) c->ReindexBlock(*object(), old);
+}
+
+BM_REGISTER(model_obj_info) {
+  RegisterComponent<obj_info>("obj_info")
+      .Field("hiden", &obj_info::hiden)
+      .Field("name_index", &obj_info::name_index)
+      .Field("category_index", &obj_info::category_index)
+      .Field("user_id", &obj_info::user_id)
+      .Field("obj_color", &obj_info::obj_color)
+      .Field("deletable", &obj_info::deletable)
+      .Field("colorable", &obj_info::colorable)
+      .Field("corectable", &obj_info::corectable);
+  RegisterComponent<obj_id>("obj_id").Field("id", &obj_id::id).Operation("SetID", &obj_id::SetID);
 }
 
 }  // namespace bm

@@ -46,16 +46,16 @@ void creation::InitCreation() {
   PhysicsWorld& world = s.Service<PhysicsWorld>();
   world.SyncTransforms();
 
-  // 1. A static creation's root group is held by a static root joint.
+  // A static creation's root group is held by a static root joint.
   if (record().is_static && root_cube_inst) {
     auto* j = root_cube_inst->AddComponent<joint>();
     j->type = JointType::Root;
     j->is_static = true;
   }
-  // 2. Every joint collects the blocks that move with it.
+  // Every joint collects the blocks that move with it.
   for (const Handle<joint>& j : JointsBelow(self))
     if (j) j->CollectChilds();
-  // 3. Each cluster of touching blocks that no joint reached becomes one body, rooted at its first block.
+  // Each cluster of touching blocks that no joint reached becomes one body, rooted at its first block.
   for (size_t i = 0; i < creation_objects.size(); ++i) {
     Object* b = creation_objects[i].Get();
     auto* n = b ? b->GetComponent<object_nebrhods>() : nullptr;
@@ -64,25 +64,25 @@ void creation::InitCreation() {
     j->type = JointType::Root;
     j->CollectChilds();
   }
-  // 4. The next queries look at the re-parented tree.
+  // The next queries look at the re-parented tree.
   world.SyncTransforms();
-  // 5. Bodies.
+  // One rigid body per group.
   for (const Handle<joint>& j : JointsBelow(self))
     if (j) j->CreateBodies();
-  // 6. Physics joints between the bodies.
+  // Physics joints between the bodies.
   for (const Handle<joint>& j : JointsBelow(self))
     if (j) j->CreateJoint();
-  // 7. Anchors go at the end of the frame; nothing looks for them any more.
+  // Anchors go at the end of the frame; nothing looks for them any more.
   for (anhor* a : self.GetComponentsInChildren<anhor>()) s.Destroy(a->object());
 
-  // Steps of later subsystems that need the bodies still kinematic (forces, floats, sensors).
+  // Registered steps that need the bodies still kinematic.
   RunAssemblySteps(*this, INT32_MIN, kAssemblyBodiesWake);
 
   // Bodies become dynamic once every physics joint exists; a static root group stays put.
   for (RigidBody* b : self.GetComponentsInChildren<RigidBody>())
     if (WakesUp(*b->object())) b->is_kinematic = false;
 
-  // Steps that need the bodies awake (damage receivers, knives, hitches, bombs, gyroscopes...).
+  // Registered steps that need the bodies awake.
   RunAssemblySteps(*this, kAssemblyBodiesWake, INT32_MAX);
 
   // From now on removed blocks no longer change the record.

@@ -1,6 +1,5 @@
 #include "runtime/custom_button.h"
 
-#include "editor/constructor.h"
 #include "model/obj_info.h"
 #include "platform/input/input.h"
 #include "platform/io/log.h"
@@ -11,9 +10,8 @@
 
 namespace bm {
 
-void custom_button::Awake() {
-  if (Scene* s = scene()) cons = s->FindObjectOfType<constructor>(true);
-}
+std::function<void(custom_button&)> custom_button::on_pick_for_edit;
+std::function<void(custom_button&)> custom_button::on_pick_for_remove;
 
 void custom_button::Init(const std::string& s, creation* c, bool is_pc) {
   button_state = s;
@@ -88,9 +86,9 @@ void custom_button::OffObjects() {
 void custom_button::Action() {
   if (button_state == "edit") {
     button_state = "wait";
-    if (constructor* c = cons.Get()) c->SelectButtonForEdit(this);
+    if (on_pick_for_edit) on_pick_for_edit(*this);
   } else if (button_state == "delete") {
-    if (constructor* c = cons.Get()) c->RemoveButton(this);
+    if (on_pick_for_remove) on_pick_for_remove(*this);
   }
 }
 

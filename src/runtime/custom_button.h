@@ -6,6 +6,7 @@
 //
 //   LoadCustomButtonsToRect(*cr, controls_root, "move", is_pc_input);   // the play panel
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,7 +18,6 @@
 namespace bm {
 
 class Texture;
-class constructor;
 class creation;
 namespace ui {
 class Image;
@@ -28,8 +28,6 @@ class custom_button : public Component {
  public:
   /// The control's record, shared with the creation's; a fresh empty one until the control is built.
   std::shared_ptr<CustomButtonData> button_data = std::make_shared<CustomButtonData>();
-  /// The editor controller, found when the control is made (may be absent).
-  Handle<constructor> cons;
   /// "move" while playing; "wait", "edit" and "delete" in the controls editor.
   std::string button_state = "wait";
   /// Background image, the child "ico" image, the child "key" label and the child "switch_on" (the lit
@@ -40,7 +38,11 @@ class custom_button : public Component {
   /// The sensor_button beside it on a sensor block (sensor blocks arrive later; none until then).
   Handle<Component> sb;
 
-  void Awake() override;
+  /// What a click on a control does in the controls editor's lists: picked for editing ("edit") or
+  /// removed ("delete"). Set by the controls editor; unset, the click does nothing.
+  static std::function<void(custom_button&)> on_pick_for_edit;
+  static std::function<void(custom_button&)> on_pick_for_remove;
+
   void Update(float dt) override;
 
   /// The creation whose blocks the control drives; its targets are found there by identity.

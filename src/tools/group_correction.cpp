@@ -52,7 +52,7 @@ void group_correction::Start() {
   if (!cons && scene()) cons = scene()->FindObjectOfType<constructor>(true);
   constructor* k = Cons();
   if (!k) return;
-  if (!correcting_gui) correcting_gui = k->correcting_gui;
+  if (!correcting_gui) correcting_gui = k->object()->Find("constructor/correcting");
   if (Object* g = correcting_gui.Get()) {
     if (!correcting_select_objs) correcting_select_objs = g->Find("select_objects");
     if (!correcting_select_reslect_axis) correcting_select_reslect_axis = g->Find("reflect");

@@ -61,6 +61,8 @@ struct EditCase {
   std::function<void(CreationRecordTest&)> check;
 };
 
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+
 using E = RecordEdit;
 using T = CreationRecordTest;
 

@@ -32,6 +32,7 @@
 #include "runtime/blocks/light_bulb.h"
 #include "runtime/custom_button.h"
 #include "scenarios/harness.h"
+#include "tools/controls_editor.h"
 
 namespace bm {
 namespace {
@@ -373,10 +374,10 @@ TEST(ActingBlocks, ASensorsEditButtonPicksItsControlForEditingOnceBound) {
   g.Frames(1);
   ASSERT_TRUE(button->clicked_fn);
   button->clicked_fn();
-  EXPECT_EQ(g.ctl().temp_button.Get(), nullptr) << "a click before it is bound does nothing";
+  EXPECT_EQ(controls_editor::Of(g.ctl())->temp_button.Get(), nullptr) << "a click before it is bound does nothing";
   edit->Init(control);
   button->clicked_fn();
-  EXPECT_EQ(g.ctl().temp_button.Get(), control);
+  EXPECT_EQ(controls_editor::Of(g.ctl())->temp_button.Get(), control);
   EXPECT_EQ(control->button_state, "wait");
 }
 

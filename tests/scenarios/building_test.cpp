@@ -8,6 +8,8 @@
 #include "model/object_nebrhods.h"
 #include "editor/orbit_cam.h"
 #include "editor/placement.h"
+#include "editor/render_glue.h"
+#include "platform/io/image.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/scene/scene.h"
@@ -349,6 +351,70 @@ TEST(PaintMode, SameColourOnDifferentTexturesGivesTwoMaterialsOneUsedColour) {
   EXPECT_NE(m1, m2);
   EXPECT_EQ(m1, m3);
   EXPECT_EQ(c.paint_materials.size(), 2u);
+}
+
+// Colours closer than a hundredth on every channel share a material; any farther apart get their own.
+TEST(PaintMode, EachColourFartherThanAHundredthGetsItsOwnMaterial) {
+  struct Case {
+    Color second;
+    bool shared;
+  };
+  const Color base{0.3f, 0.3f, 0.3f, 1};
+  const Case cases[] = {
+      {{0.3f, 0.3f, 0.3f, 1}, true},    {{0.309f, 0.3f, 0.3f, 1}, true},  {{0.3f, 0.291f, 0.309f, 1}, true},
+      {{0.32f, 0.3f, 0.3f, 1}, false},  {{0.3f, 0.28f, 0.3f, 1}, false},  {{0.3f, 0.3f, 0.33f, 1}, false},
+      {{0.3f, 0.42f, 0.3f, 1}, false},  {{0.6f, 0.3f, 0.3f, 1}, false},   {{0.3f, 0.3f, 0.75f, 1}, false},
+  };
+  GameHarness g;
+  constructor& c = g.ctl();
+  auto wood = FindMaterial("wood");
+  ASSERT_TRUE(wood);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "second colour " << k.second.r << " " << k.second.g << " " << k.second.b);
+    c.paint_materials.clear();
+    auto first = c.GetMaterialForPaint(wood, base);
+    auto second = c.GetMaterialForPaint(wood, k.second);
+    EXPECT_EQ(first == second, k.shared);
+    // A material of its own shows the colour asked for.
+    if (!k.shared) {
+      EXPECT_FLOAT_EQ(second->color.g, k.second.g);
+      EXPECT_FLOAT_EQ(second->color.b, k.second.b);
+    }
+  }
+}
+
+// What the player sees: of two grey blocks side by side, the one painted a little greener turns
+// greener on screen and the other stays as it was.
+TEST(PaintMode, ANearbyColourShowsOnScreen) {
+  GameHarness g;
+  g.EditFirstCreation();
+  creation* cr = g.FirstCreation();
+  Object* a = PlaceOn(g, cr->root_cube_inst.Get(), "px");
+  Object* b = PlaceOn(g, cr->root_cube_inst.Get(), "nx");
+  ASSERT_TRUE(a && b);
+  constructor& c = g.ctl();
+  // Green over red at the centre of a block's front: lighting scales both channels alike, and each
+  // block is compared with itself.
+  auto green_over_red = [&](Object* block) {
+    Image shot;
+    EXPECT_TRUE(c.GetScreenShoot(shot));
+    Vec3 s;
+    EXPECT_TRUE(WorldToScreenPoint(block->position(), s));
+    int x = static_cast<int>(s.x), y = shot.height - 1 - static_cast<int>(s.y);
+    EXPECT_TRUE(x >= 0 && x < shot.width && y >= 0 && y < shot.height);
+    if (x < 0 || x >= shot.width || y < 0 || y >= shot.height) return 0.0f;
+    const uint8_t* px = shot.At(x, y);
+    return static_cast<float>(px[1]) / std::max<float>(px[0], 1.0f);
+  };
+  const Color grey{0.3f, 0.3f, 0.3f, 1}, greener{0.3f, 0.42f, 0.3f, 1};
+  c.PaintColorObjectToColor(a, grey);
+  c.PaintColorObjectToColor(b, grey);
+  g.Frames(1);
+  float a_before = green_over_red(a), b_before = green_over_red(b);
+  c.PaintColorObjectToColor(b, greener);
+  g.Frames(1);
+  EXPECT_GT(green_over_red(b), b_before + 0.05f) << "the greener block looks as grey as before";
+  EXPECT_NEAR(green_over_red(a), a_before, 0.01f);
 }
 
 TEST(Focus, TappingAPointTargetsItAndTheSkyChangesNothing) {

@@ -8,6 +8,7 @@
 #include "platform/scene/scene.h"
 #include "model/creation.h"
 #include "runtime/custom_button.h"
+#include "tools/controls_editor.h"
 #include "scenarios/harness.h"
 
 namespace bm {
@@ -32,6 +33,7 @@ Object* HingeOnRoot(GameHarness& g) {
 TEST(ControlsEditor, ATouchButtonIsPlacedBoundToABlockAndTurnedRound) {
   GameHarness g;
   constructor& c = g.ctl();
+  controls_editor& e = *controls_editor::Of(c);
   c.is_pc_input = false;  // the touch build's flow
   g.EditFirstCreation();
   creation* cr = g.FirstCreation();
@@ -43,8 +45,8 @@ TEST(ControlsEditor, ATouchButtonIsPlacedBoundToABlockAndTurnedRound) {
   ASSERT_TRUE(g.Press("constructor/controls/main/button"));
   EXPECT_EQ(g.mode(), "create_button_pos");
   g.TapScreen({300, 300});
-  ASSERT_TRUE(c.temp_button);
-  auto record = c.temp_button->button_data;
+  ASSERT_TRUE(e.temp_button);
+  auto record = e.temp_button->button_data;
   EXPECT_NE(record->pos_x, 0.0f);
   ASSERT_TRUE(g.Press("constructor/controls/create_button/chose_position/next"));
   EXPECT_EQ(g.mode(), "create_button_objs");
@@ -70,7 +72,7 @@ TEST(ControlsEditor, ATouchButtonIsPlacedBoundToABlockAndTurnedRound) {
   ASSERT_TRUE(g.Press("constructor/controls/main/edit"));
   ASSERT_TRUE(g.Press("constructor/controls/edit_button/chose_button/0"));
   EXPECT_TRUE(g.Shown("constructor/controls/edit_button/chose_editor"));
-  EXPECT_EQ(c.temp_button->button_data, record);
+  EXPECT_EQ(e.temp_button->button_data, record);
   ASSERT_TRUE(g.Press("constructor/controls/edit_button/chose_editor/change_pos"));
   EXPECT_EQ(g.mode(), "create_button_pos");
   float was = record->pos_x;
@@ -102,15 +104,16 @@ TEST(ControlsEditor, ATouchButtonIsPlacedBoundToABlockAndTurnedRound) {
 TEST(ControlsEditor, AKeySwitchOnTheDesktopAndTheSameKeyAgainEditsIt) {
   GameHarness g;
   constructor& c = g.ctl();
+  controls_editor& e = *controls_editor::Of(c);
   c.is_pc_input = true;
   g.EditFirstCreation();
   creation* cr = g.FirstCreation();
   Object* hinge = HingeOnRoot(g);
   ASSERT_NE(hinge, nullptr);
   for (int round = 0; round < 2; ++round) {
-    c.GoToCustomControlsSetup();
-    if (round == 0) c.GoToSwitchCreation();
-    else c.GoToButtonCreation();
+    e.GoToCustomControlsSetup();
+    if (round == 0) e.GoToSwitchCreation();
+    else e.GoToButtonCreation();
     EXPECT_EQ(g.mode(), "create_pc_button_input");
     int f = g.input().frame();
     g.input().KeyPress(f, KeyCode::W);
@@ -119,8 +122,8 @@ TEST(ControlsEditor, AKeySwitchOnTheDesktopAndTheSameKeyAgainEditsIt) {
     if (round == 0) {
       ASSERT_TRUE(g.TapWorld(hinge->position() + Vec3{0, 0.1f, 0}));
     }
-    c.CustomControlCreateButtonObjsEnd();
-    c.CustomControlCreateButtonObjsDirsEnd();
+    e.CustomControlCreateButtonObjsEnd();
+    e.CustomControlCreateButtonObjsDirsEnd();
   }
   // One control for W: the second round edited it (now a push button) instead of making another.
   ASSERT_EQ(cr->record().custom_buttons.size(), 1u);
@@ -129,7 +132,7 @@ TEST(ControlsEditor, AKeySwitchOnTheDesktopAndTheSameKeyAgainEditsIt) {
   EXPECT_FALSE(rec->is_swith);
   EXPECT_EQ(rec->targets.size(), 1u);
   // Escape cancels a creation without saving anything.
-  c.GoToButtonCreation();
+  e.GoToButtonCreation();
   int f = g.input().frame();
   g.input().KeyPress(f, KeyCode::Escape);
   g.Frames(3);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "editor/catalogue_buttons.h"
 #include "editor/constructor.h"
 #include "editor/render_glue.h"
@@ -125,6 +127,52 @@ TEST(Modes, TouchesThatAreNotTaps) {
   // A plain tap on the anchor starts a placement.
   g.TapScreen(p);
   EXPECT_EQ(g.mode(), "modify_preview");
+}
+
+// Only a finger that went down and up without moving is a tap: every gesture here ends on an anchor
+// of the creation, where a tap starts a placement.
+TEST(Modes, OnlyAStillFingerIsATap) {
+  struct Case {
+    const char* name;
+    std::function<void(InputScript&, int, Vec2)> script;  // from frame f, ending on the anchor at p
+    bool tap;
+  };
+  const Vec2 aside{90, 0};
+  const Case gestures[] = {
+      {"a tap", [](InputScript& in, int f, Vec2 p) { in.TouchBegin(f, 0, p).TouchEnd(f + 1, 0, p); }, true},
+      {"a long press", [](InputScript& in, int f, Vec2 p) { in.TouchBegin(f, 0, p).TouchEnd(f + 20, 0, p); }, true},
+      {"a drag onto the anchor", [&](InputScript& in, int f, Vec2 p) { in.Drag(f, 0, p + aside, p, 4); }, false},
+      {"a drag away and back",
+       [&](InputScript& in, int f, Vec2 p) {
+         in.TouchBegin(f, 0, p).TouchMove(f + 1, 0, p + aside).TouchMove(f + 2, 0, p).TouchEnd(f + 3, 0, p);
+       },
+       false},
+      {"a drag that ends where it began after a pause",
+       [&](InputScript& in, int f, Vec2 p) {
+         in.TouchBegin(f, 0, p).TouchMove(f + 1, 0, p + aside).TouchMove(f + 2, 0, p).TouchEnd(f + 12, 0, p);
+       },
+       false},
+      {"a second finger",
+       [&](InputScript& in, int f, Vec2 p) {
+         in.TouchBegin(f, 0, p).TouchBegin(f, 1, p + aside).TouchEnd(f + 1, 0, p).TouchEnd(f + 1, 1, p + aside);
+       },
+       false},
+  };
+  for (const Case& gesture : gestures) {
+    SCOPED_TRACE(gesture.name);
+    GameHarness::Options o;
+    o.touch = true;
+    GameHarness g(o);
+    g.EditFirstCreation();
+    ASSERT_EQ(g.mode(), "building");
+    // The camera stays put, so the anchor stays under the finger whatever the gesture.
+    g.ctl().cam_control->set_enabled(false);
+    Vec3 s;
+    ASSERT_TRUE(WorldToScreenPoint(g.FirstCreation()->root_cube_inst->position() + Vec3{0, 0.52f, 0}, s));
+    gesture.script(g.input(), g.input().frame(), {s.x, s.y});
+    g.Frames(g.input().last_frame() - g.input().frame() + 2);
+    EXPECT_EQ(g.mode(), gesture.tap ? "modify_preview" : "building");
+  }
 }
 
 TEST(Catalogue, CategoriesShowTheirListAndTheBackButton) {

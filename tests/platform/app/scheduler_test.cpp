@@ -30,16 +30,16 @@ Sequence Steps(std::vector<std::string>& log) {
   log.push_back("seq start");
   co_await NextFrame();
   log.push_back("seq next frame");
-  co_await WaitSeconds(0.1f);
+  co_await WaitSeconds{0.1f};
   log.push_back("seq after 0.1");
   co_await EndOfFrame();
   log.push_back("seq end of frame");
 }
 
 Sequence Owned(Component* owner, int& steps) {
-  co_await Owner(owner);
+  co_await Owner{owner};
   ++steps;
-  co_await WaitSeconds(0.05f);
+  co_await WaitSeconds{0.05f};
   ++steps;
 }
 

@@ -1,4 +1,4 @@
-#include "editor/links.h"
+#include "platform/app/links.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,0 +1,25 @@
+#pragma once
+// The construction library's and the world saves' state: the dialogs, the lists and the names typed.
+
+#include <string>
+
+#include "platform/scene/handle.h"
+
+namespace bm {
+
+struct LibraryTool {
+  std::string save_folder_name = "saves";
+  std::string save_world_folder_name = "worlds";
+  std::string temp_save_name, temp_world_name;
+  Handle<Object> save_load_gui;
+  Handle<Object> save_input, save_root, save_window, save_allready_name, load_root, load_list_window,
+      load_list, load_no_saves_window, load_creation_button;
+  Handle<Object> save_world_input, save_world_root, save_world_window, save_world_allready_name,
+      load_world_root, load_world_list_window, load_world_list, load_world_no_saves,
+      load_world_button_template;
+
+  /// Finds the save and load dialogs below the controller.
+  void LookUp(Object& root);
+};
+
+}  // namespace bm

@@ -1,0 +1,17 @@
+#pragma once
+// Play mode's state: the play panel with the creation's controls, the camera lock and the shade shown
+// while a creation is assembled.
+
+#include "platform/scene/handle.h"
+
+namespace bm {
+
+struct PlayTool {
+  Handle<Object> play_controls_gui, creation_init_shade;
+  Handle<Object> creation_controls_root, cam_lock_button;  ///< the button's "icon" label shows the lock
+
+  /// Finds the play panel and the shade below the controller.
+  void LookUp(Object& root);
+};
+
+}  // namespace bm
