@@ -10,6 +10,7 @@
 
 #include "platform/app/app.h"
 #include "platform/io/log.h"
+#include "platform/physics/internal/soft_rows.h"
 #include "platform/physics/internal/world_impl.h"
 #include "platform/scene/object.h"
 #include "platform/scene/registry.h"
@@ -143,6 +144,8 @@ constexpr float kLinearMotorSign = -1;
 constexpr float kAngularMotorSign = -1;
 // Locked degrees correct their whole error quickly, so that joined blocks stay put through impacts.
 constexpr float kLockedErp = 0.9f;
+// Hard limits ask back a fifth of their overshoot per step, as Bullet does by default.
+constexpr float kHardErp = 0.2f;
 
 }  // namespace
 
@@ -154,7 +157,7 @@ WorldImpl::WorldImpl() {
   dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
   dispatcher->setNearCallback(&NearCallback);
   broadphase = std::make_unique<btDbvtBroadphase>();
-  solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+  solver = std::make_unique<IslandSolver>();
   world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
   world->setGravity(gravity);
   world->setForceUpdateAllAabbs(false);
@@ -766,41 +769,39 @@ void WorldImpl::ApplyJointSettings(JointState& js, float dt) {
 void WorldImpl::ApplyJointLimits(JointState& js, float dt) {
   btGeneric6DofSpring2Constraint& c = *js.constraint;
   ConfigurableJoint* cj = js.configurable;
-  auto soft = [&](int axis, const SoftJointLimitSpring& s) {
-    if (s.spring > 0) {
-      float denom = dt * s.spring + std::max(s.damper, 0.0f);
-      c.setParam(BT_CONSTRAINT_STOP_ERP, dt * s.spring / denom, axis);
-      c.setParam(BT_CONSTRAINT_STOP_CFM, 1.0f / denom, axis);
+  // A limit with a spring lets the degree past it, pulled back softly; other limits are hard stops.
+  auto stop = [&](int axis, JointMotion m, const SoftJointLimitSpring* spring) {
+    float erp = m == JointMotion::Locked ? kLockedErp : kHardErp, cfm = 0;
+    if (m == JointMotion::Limited && spring && spring->spring > 0) {
+      SoftStep soft = SoftStepOf(spring->spring, spring->damper, dt);
+      erp = soft.bias_rate * dt;
+      cfm = -soft.softness;
     }
+    c.setParam(BT_CONSTRAINT_STOP_ERP, erp, axis);
+    c.setParam(BT_CONSTRAINT_STOP_CFM, cfm, axis);
   };
   JointMotion lin[3] = {cj->x_motion, cj->y_motion, cj->z_motion};
   float l = std::fabs(cj->linear_limit.limit);
   for (int i = 0; i < 3; ++i) {
     switch (lin[i]) {
-      case JointMotion::Locked:
-        c.setLimit(i, 0, 0);
-        c.setParam(BT_CONSTRAINT_STOP_ERP, kLockedErp, i);
-        break;
+      case JointMotion::Locked: c.setLimit(i, 0, 0); break;
       case JointMotion::Free: c.setLimit(i, 1, -1); break;
       case JointMotion::Limited: c.setLimit(i, -l, l); break;
     }
     c.setBounce(i, Clamp01(cj->linear_limit.bounciness));
-    if (lin[i] == JointMotion::Limited) soft(i, cj->linear_limit_spring);
+    stop(i, lin[i], &cj->linear_limit_spring);
   }
   auto angular = [&](int i, JointMotion m, float lo, float hi, float bounce, const SoftJointLimitSpring& s) {
     switch (m) {
-      case JointMotion::Locked:
-        c.setLimit(3 + i, 0, 0);
-        c.setParam(BT_CONSTRAINT_STOP_ERP, kLockedErp, 3 + i);
-        break;
+      case JointMotion::Locked: c.setLimit(3 + i, 0, 0); break;
       case JointMotion::Free: c.setLimit(3 + i, 1, -1); break;
       case JointMotion::Limited:
         if (lo > hi) std::swap(lo, hi);
         // In Bullet's sense of the angle.
         c.setLimit(3 + i, -hi * kDeg2Rad, -lo * kDeg2Rad);
-        soft(3 + i, s);
         break;
     }
+    stop(3 + i, m, &s);
     c.setBounce(3 + i, Clamp01(bounce));
   };
   angular(0, cj->angular_x_motion, cj->low_angular_x_limit.limit, cj->high_angular_x_limit.limit,
@@ -810,62 +811,50 @@ void WorldImpl::ApplyJointLimits(JointState& js, float dt) {
   angular(1, cj->angular_y_motion, -ylim, ylim, cj->angular_y_limit.bounciness, cj->angular_yz_limit_spring);
   angular(2, cj->angular_z_motion, -zlim, zlim, cj->angular_z_limit.bounciness, cj->angular_yz_limit_spring);
 
-  // Drives: a motor whose target velocity is the velocity the drive law reaches at the end of this
-  // step (integrated implicitly, so stiff springs stay stable), capped by the greatest force.
-  js.lin_drive = cj->x_motion != JointMotion::Locked &&
-                 (cj->x_drive.position_spring > 0 || cj->x_drive.position_damper > 0);
+  // Drives: the motor row of each driven degree made soft (see soft_rows.h); its softness and force
+  // cap change only with the settings, its target velocity follows the pose at every step.
+  auto drive = [&](int axis, bool on, const JointDrive& d) {
+    c.enableMotor(axis, on);
+    if (!on) return;
+    c.setParam(BT_CONSTRAINT_CFM, -SoftStepOf(d.position_spring, d.position_damper, dt).softness, axis);
+    c.setMaxMotorForce(axis, std::max(d.maximum_force, 0.0f));
+  };
+  js.lin_drive = cj->x_motion != JointMotion::Locked && !SoftStepOf(cj->x_drive.position_spring,
+                                                                     cj->x_drive.position_damper, dt).off;
   js.ang_drive = cj->angular_x_motion != JointMotion::Locked &&
-                 (cj->angular_x_drive.position_spring > 0 || cj->angular_x_drive.position_damper > 0);
-  c.enableMotor(0, js.lin_drive);
-  c.enableMotor(3, js.ang_drive);
+                 !SoftStepOf(cj->angular_x_drive.position_spring, cj->angular_x_drive.position_damper, dt).off;
+  drive(0, js.lin_drive, cj->x_drive);
+  drive(3, js.ang_drive, cj->angular_x_drive);
 }
 
+// The drive law as a velocity the soft row asks for: target velocity plus the spring's share of the
+// position error per second.
 void WorldImpl::DriveJoint(JointState& js, float dt) {
   bool lin_drive = js.lin_drive, ang_drive = js.ang_drive;
   if (!lin_drive && !ang_drive) return;
   btGeneric6DofSpring2Constraint& c = *js.constraint;
   ConfigurableJoint* cj = js.configurable;
   JointPoseX pose = MeasureJointX(c, ang_drive);
-  btRigidBody& ra = c.getRigidBodyA();
-  btRigidBody& rb = c.getRigidBodyB();
   if (lin_drive) {
     const JointDrive& d = cj->x_drive;
-    btVector3 axis = pose.a.getBasis().getColumn(0);
-    btVector3 pa = pose.a.getOrigin(), pb = pose.b.getOrigin();
-    btVector3 va = ra.getVelocityInLocalPoint(pa - ra.getCenterOfMassPosition());
-    btVector3 vb = rb.getVelocityInLocalPoint(pb - rb.getCenterOfMassPosition());
-    float v = (vb - va).dot(axis);
-    float pos = pose.position;
-    float inv = ra.getInvMass() + rb.getInvMass();
-    float meff = inv > 0 ? 1.0f / inv : 0.0f;
-    float k = std::max(d.position_spring, 0.0f), damp = std::max(d.position_damper, 0.0f);
-    float target = (meff * v / dt + k * (cj->target_position.x - pos) + damp * cj->target_velocity.x) /
-                   (meff / dt + k * dt + damp);
-    c.setTargetVelocity(0, kLinearMotorSign * target);
-    c.setMaxMotorForce(0, std::max(d.maximum_force, 0.0f));
+    float rate = SoftStepOf(d.position_spring, d.position_damper, dt).bias_rate;
+    float want = cj->target_velocity.x + rate * (cj->target_position.x - pose.position);
+    c.setTargetVelocity(0, kLinearMotorSign * want);
   }
   if (ang_drive) {
     const JointDrive& d = cj->angular_x_drive;
-    btVector3 axis = pose.axis;
-    float w = (rb.getAngularVelocity() - ra.getAngularVelocity()).dot(axis);
-    float angle = -pose.angle;
-    float inv = axis.dot(ra.getInvInertiaTensorWorld() * axis) + axis.dot(rb.getInvInertiaTensorWorld() * axis);
-    float ieff = inv > 0 ? 1.0f / inv : 0.0f;
     if (!js.has_goal || !(cj->target_rotation == js.goal_rotation)) {
       Quat q = cj->target_rotation.Normalized();
       js.goal = WrapAngle(2 * std::atan2(q.x, q.w));
       js.goal_rotation = cj->target_rotation;
       js.has_goal = true;
     }
-    float goal = js.goal;
-    float k = std::max(d.position_spring, 0.0f), damp = std::max(d.position_damper, 0.0f);
-    float target = (ieff * w / dt + k * WrapAngle(goal - angle) + damp * cj->target_angular_velocity.x) /
-                   (ieff / dt + k * dt + damp);
-    c.setTargetVelocity(3, kAngularMotorSign * target);
-    c.setMaxMotorForce(3, std::max(d.maximum_force, 0.0f));
+    float rate = SoftStepOf(d.position_spring, d.position_damper, dt).bias_rate;
+    float want = cj->target_angular_velocity.x + rate * WrapAngle(js.goal - (-pose.angle));
+    c.setTargetVelocity(3, kAngularMotorSign * want);
   }
-  rb.activate();
-  ra.activate();
+  c.getRigidBodyA().activate();
+  c.getRigidBodyB().activate();
 }
 
 // ---- stepping ----
