@@ -254,6 +254,40 @@ TEST_F(DriveLawTest, LoadBeyondTheGreatestForceAcceleratesByTheDifference) {
   EXPECT_LT(j->position_x(), -2);
 }
 
+// A car on four damper-driven wheels gains speed as the drive law gives: each wheel pushes with
+// d × (target − its turning speed), capped, and rolls the car's mass and its own inertia along.
+TEST_F(DriveLawTest, CarSpeedAfterTwoSecondsFollowsTheDriveLaw) {
+  constexpr float kChassis = 20, kWheel = 2, kRadius = 0.4f, kDamper = 1, kTarget = 6, kCap = 3;
+  Floor();
+  RigidBody* chassis = Box("chassis", {0, 0.8f, 0}, {1, 0.3f, 3}, kChassis);
+  chassis->drag = chassis->angular_drag = 0;
+  for (float z : {-1.2f, 1.2f})
+    for (float x : {-0.8f, 0.8f}) {
+      RigidBody* w = Ball("wheel", {x, kRadius, z}, kRadius, kWheel);
+      w->drag = w->angular_drag = 0;
+      w->max_angular_velocity = 100;
+      auto* j = w->object()->AddComponent<ConfigurableJoint>();
+      j->connected_body = chassis;
+      j->axis = {1, 0, 0};
+      j->x_motion = j->y_motion = j->z_motion = JointMotion::Locked;
+      j->angular_x_motion = JointMotion::Free;
+      j->angular_y_motion = j->angular_z_motion = JointMotion::Locked;
+      j->angular_x_drive = {0, kDamper, kCap};
+    }
+  Seconds(0.5f);  // settles on its wheels, the drives holding them still
+  for (auto* j : scene.FindObjectsOfType<ConfigurableJoint>()) j->target_angular_velocity = {kTarget, 0, 0};
+  float v0 = chassis->velocity().z;
+  Seconds(2);
+  // By hand: (M + 4 I / r²) dv/dt = 4 τ / r, τ = min(cap, d (target − v / r)), I = 2/5 m r².
+  float mass = kChassis + 4 * kWheel + 4 * (0.4f * kWheel * kRadius * kRadius) / (kRadius * kRadius);
+  float v = v0;
+  for (int i = 0; i < 20000; ++i) {
+    float torque = std::min(kCap, kDamper * (kTarget - v / kRadius));
+    v += 4 * torque / kRadius / mass * (2.0f / 20000);
+  }
+  EXPECT_NEAR(chassis->velocity().z, v, 0.1f * v);
+}
+
 // Stiff drives stay stable in a chain: ten hinges at k = 1e6 hold a horizontal arm of ten links, and
 // the arm's tip sags as far as the ten springs give under the weight beyond each.
 TEST_F(DriveLawTest, ChainOfStiffHingesHoldsItsPose) {
