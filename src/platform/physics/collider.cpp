@@ -1,5 +1,7 @@
 #include "platform/physics/collider.h"
 
+#include <LinearMath/btConvexHullComputer.h>
+
 #include <BulletCollision/CollisionShapes/btConvexHullShape.h>
 
 #include <cmath>
@@ -180,10 +182,10 @@ RigidBody* Collider::attached_rigidbody() const {
 
 namespace {
 // A fresh shape for the collider at its object's current pose.
-bool CurrentShape(const Collider& c, physics::BuiltShape& built, btTransform& pose) {
+bool CurrentShape(const Collider& c, physics::BuiltShape& built, btTransform& pose, bool in_body = false) {
   const Object* o = c.object();
   if (!o) return false;
-  physics::ShapeKey key = physics::KeyOf(c, o->lossy_scale(), false);
+  physics::ShapeKey key = physics::KeyOf(c, o->lossy_scale(), in_body);
   if (!physics::MakeShape(c, key, built)) return false;
   pose = physics::PoseOf(*o) * btTransform(btQuaternion::getIdentity(), built.offset);
   return true;
@@ -223,6 +225,65 @@ bool Collider::Raycast(Vec3 origin, Vec3 direction, RaycastHit* hit, float max_d
     hit->collider = const_cast<Collider*>(this);
   }
   return true;
+}
+
+namespace {
+
+bool HullContains(const btConvexHullShape& hull, const btVector3& p, btScalar tolerance) {
+  btConvexHullComputer computer;
+  computer.compute(&hull.getUnscaledPoints()->x(), sizeof(btVector3), hull.getNumPoints(), 0, 0);
+  if (computer.vertices.size() == 0) return false;
+  btVector3 middle(0, 0, 0);
+  for (int i = 0; i < computer.vertices.size(); ++i) middle += computer.vertices[i];
+  middle /= static_cast<btScalar>(computer.vertices.size());
+  for (int f = 0; f < computer.faces.size(); ++f) {
+    const btConvexHullComputer::Edge* e = &computer.edges[computer.faces[f]];
+    const btConvexHullComputer::Edge* next = e->getNextEdgeOfFace();
+    btVector3 a = computer.vertices[e->getSourceVertex()];
+    btVector3 b = computer.vertices[next->getSourceVertex()];
+    btVector3 c = computer.vertices[next->getNextEdgeOfFace()->getSourceVertex()];
+    btVector3 n = (b - a).cross(c - a);
+    if (n.length2() < 1e-20f) continue;
+    n.normalize();
+    if (n.dot(middle - a) > 0) n = -n;  // outwards
+    if (n.dot(p - a) > tolerance) return false;
+  }
+  return true;
+}
+
+// `p` in the shape's own frame.
+bool ShapeContains(const btCollisionShape& shape, const btVector3& p) {
+  constexpr btScalar kTolerance = 1e-5f;
+  switch (shape.getShapeType()) {
+    case BOX_SHAPE_PROXYTYPE: {
+      btVector3 half = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
+      return std::fabs(p.x()) <= half.x() + kTolerance && std::fabs(p.y()) <= half.y() + kTolerance &&
+             std::fabs(p.z()) <= half.z() + kTolerance;
+    }
+    case SPHERE_SHAPE_PROXYTYPE:
+      return p.length() <= static_cast<const btSphereShape&>(shape).getRadius() + kTolerance;
+    case CAPSULE_SHAPE_PROXYTYPE: {
+      auto& capsule = static_cast<const btCapsuleShape&>(shape);
+      int up = capsule.getUpAxis();
+      btVector3 nearest(0, 0, 0);
+      nearest[up] = btMin(btMax(p[up], -capsule.getHalfHeight()), capsule.getHalfHeight());
+      return (p - nearest).length() <= capsule.getRadius() + kTolerance;
+    }
+    case CONVEX_HULL_SHAPE_PROXYTYPE:
+      return HullContains(static_cast<const btConvexHullShape&>(shape), p, kTolerance);
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool Collider::ContainsPoint(Vec3 point) const {
+  physics::BuiltShape built;
+  btTransform pose;
+  // A mesh that is part of a body acts as its hull there, and so it does here.
+  if (!CurrentShape(*this, built, pose, attached_rigidbody() != nullptr)) return false;
+  return ShapeContains(*built.shape, pose.invXform(physics::ToBt(point)));
 }
 
 void MeshCollider::SetMesh(std::vector<Vec3> v, std::vector<int> i) {

@@ -38,6 +38,11 @@ class Collider : public Component {
   Bounds bounds() const;
   /// This collider alone against a ray, at its object's current pose.
   bool Raycast(Vec3 origin, Vec3 direction, RaycastHit* hit, float max_distance) const;
+  /// Whether a world point lies inside or on this collider at its object's current pose: exact for
+  /// boxes, spheres, capsules and convex meshes (the hull of the vertices, without a margin; a mesh
+  /// that is part of a body counts as its hull); always false for a static triangle mesh, whose inside
+  /// is not defined.
+  bool ContainsPoint(Vec3 point) const;
 
   void OnEnable() override;
   void OnDisable() override;
