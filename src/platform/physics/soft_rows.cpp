@@ -37,7 +37,8 @@ void SoftenRows(btConstraintArray& rows, const btAlignedObjectArray<btSolverBody
     if (r.m_jacDiagABInv == 0) continue;  // a row that moves nothing
     btScalar k = EffectiveInverseMass(r, bodies[r.m_solverBodyIdA], bodies[r.m_solverBodyIdB]);
     if (!(k + gamma > 0)) continue;
-    // Bullet's right-hand side is (target − J v) × its own diagonal; keep the velocity error, change the diagonal.
+    // Bullet's right-hand side is (target − J v) × its own diagonal; keep the velocity error, change the
+    // diagonal.
     btScalar velocity_error = r.m_rhs / r.m_jacDiagABInv;
     btScalar diagonal = 1 / (k + gamma);
     r.m_rhs = velocity_error * diagonal;
@@ -63,16 +64,18 @@ void SoftDirectSolver::createMLCP(const btContactSolverInfo& info) {
   AddSoftness();
 }
 
-btScalar IslandSolver::solveGroup(btCollisionObject** bodies, int num_bodies, btPersistentManifold** manifolds,
-                                  int num_manifolds, btTypedConstraint** constraints, int num_constraints,
-                                  const btContactSolverInfo& info, btIDebugDraw* debug, btDispatcher* dispatcher) {
+btScalar IslandSolver::solveGroup(btCollisionObject** bodies, int num_bodies,
+                                  btPersistentManifold** manifolds, int num_manifolds,
+                                  btTypedConstraint** constraints, int num_constraints,
+                                  const btContactSolverInfo& info, btIDebugDraw* debug,
+                                  btDispatcher* dispatcher) {
   // A dense solve grows with the cube of the rows: large islands stay with the iterations.
   int rows = num_constraints * 6 + num_manifolds * 4 * 3;
   if (num_constraints > 0 && rows <= kDirectRows)
-    return direct_.solveGroup(bodies, num_bodies, manifolds, num_manifolds, constraints, num_constraints, info, debug,
-                              dispatcher);
-  return iterative_.solveGroup(bodies, num_bodies, manifolds, num_manifolds, constraints, num_constraints, info, debug,
-                               dispatcher);
+    return direct_.solveGroup(bodies, num_bodies, manifolds, num_manifolds, constraints, num_constraints,
+                              info, debug, dispatcher);
+  return iterative_.solveGroup(bodies, num_bodies, manifolds, num_manifolds, constraints, num_constraints,
+                               info, debug, dispatcher);
 }
 
 }  // namespace bm::physics

@@ -19,12 +19,22 @@ namespace bm::physics {
 
 struct BodyState;
 
-inline btVector3 ToBt(Vec3 v) { return {v.x, v.y, v.z}; }
-inline btQuaternion ToBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
-inline Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-inline Quat FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+inline btVector3 ToBt(Vec3 v) {
+  return {v.x, v.y, v.z};
+}
+inline btQuaternion ToBt(Quat q) {
+  return {q.x, q.y, q.z, q.w};
+}
+inline Vec3 FromBt(const btVector3& v) {
+  return {v.x(), v.y(), v.z()};
+}
+inline Quat FromBt(const btQuaternion& q) {
+  return {q.x(), q.y(), q.z(), q.w()};
+}
 /// The rigid pose (no scale) of an object.
-inline btTransform PoseOf(const Object& o) { return btTransform(ToBt(o.rotation()), ToBt(o.position())); }
+inline btTransform PoseOf(const Object& o) {
+  return btTransform(ToBt(o.rotation()), ToBt(o.position()));
+}
 
 /// What a collider's shape was made from; a new shape is made when it changes.
 struct ShapeKey {
@@ -202,7 +212,8 @@ class WorldImpl {
                                       QueryTriggers t, bool all);
   std::vector<Collider*> Overlap(Vec3 center, float radius, unsigned mask, QueryTriggers t, bool first_only);
 
-  ColliderState* Resolve(const btCollisionObject* o, const btCollisionShape* child_shape, int child_index) const;
+  ColliderState* Resolve(const btCollisionObject* o, const btCollisionShape* child_shape,
+                         int child_index) const;
   bool Accepts(const ColliderState& cs, unsigned mask, QueryTriggers t) const;
 
   const std::vector<DebugLine>& DebugLines();
@@ -265,6 +276,14 @@ class WorldImpl {
   std::unique_ptr<btIDebugDraw> drawer_;
   std::vector<DebugLine> debug_lines_;
 };
+
+/// The body a Bullet object belongs to (a body's own object, or a collider that is part of it), or nullptr.
+inline BodyState* BodyOf(const btCollisionObject* o) {
+  if (o->getUserIndex() == static_cast<int>(Kind::Body)) return static_cast<BodyState*>(o->getUserPointer());
+  if (o->getUserIndex() == static_cast<int>(Kind::Collider))
+    return static_cast<ColliderState*>(o->getUserPointer())->body;
+  return nullptr;
+}
 
 inline uint64_t PairKey(uint64_t a, uint64_t b) {
   return a < b ? (a << 32) | b : (b << 32) | a;
