@@ -15,7 +15,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
       if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-        times_[r.benchmark_name()] = r.GetAdjustedRealTime() * ToSeconds(r.time_unit);
+        // Named without the run's settings ("/iterations:3/manual_time"), as BM_RATIO names them.
+        times_[r.benchmark_name().substr(0, r.benchmark_name().find('/'))] =
+            r.GetAdjustedRealTime() * ToSeconds(r.time_unit);
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {

@@ -29,10 +29,25 @@ void WorldImpl::AddCollider(Collider& c) {
   c.world_ = this;
   c.state_ = s.get();
   if (new_from_ == kNoneNew) new_from_ = colliders_.size();
-  active_.push_back(s.get());
+  Activate(*s);
   if (!scene_ && c.object()) scene_ = c.object()->scene();
+  s->slot = colliders_.size();
   colliders_.push_back(std::move(s));
   pending_ = true;
+}
+
+void WorldImpl::Activate(ColliderState& cs) {
+  cs.active_slot = active_.size();
+  active_.push_back(&cs);
+}
+
+void WorldImpl::Deactivate(size_t i) {
+  active_[i]->active_slot = kNotActive;
+  if (i + 1 != active_.size()) {
+    active_[i] = active_.back();
+    active_[i]->active_slot = i;
+  }
+  active_.pop_back();
 }
 
 void WorldImpl::RemoveCollider(Collider& c) {
@@ -48,11 +63,12 @@ void WorldImpl::RemoveCollider(Collider& c) {
     cs->body->dirty = true;
   }
   if (cs->body && cs->body->single == cs) cs->body->single = nullptr;
-  for (auto it = triggers_.begin(); it != triggers_.end();)
-    it = (it->second.a.Get() == &c || it->second.b.Get() == &c) ? triggers_.erase(it) : std::next(it);
-  if (!cs->settled) {
-    active_.erase(std::remove(active_.begin(), active_.end(), cs), active_.end());
-  } else {
+  if (cs->trigger_step == step_count)
+    for (auto it = triggers_.begin(); it != triggers_.end();)
+      it = (it->second.a.Get() == &c || it->second.b.Get() == &c) ? triggers_.erase(it) : std::next(it);
+  if (cs->active_slot != kNotActive) {
+    Deactivate(cs->active_slot);
+  } else if (cs->settled) {
     auto [from, to] = settled_.equal_range(c.object());
     for (auto it = from; it != to; ++it)
       if (it->second == cs) {
@@ -60,8 +76,13 @@ void WorldImpl::RemoveCollider(Collider& c) {
         break;
       }
   }
-  auto it = std::find_if(colliders_.begin(), colliders_.end(), [cs](auto& p) { return p.get() == cs; });
-  if (it != colliders_.end()) colliders_.erase(it);
+  // The last collider takes its place.
+  size_t slot = cs->slot;
+  if (slot + 1 != colliders_.size()) {
+    std::swap(colliders_[slot], colliders_.back());
+    colliders_[slot]->slot = slot;
+  }
+  colliders_.pop_back();
   pending_ = true;
   pending_other_ = true;
 }
@@ -239,13 +260,14 @@ void WorldImpl::Sync() {
   new_from_ = kNoneNew;
   body_triggers_.clear();
   if (scene_) scene_->TakeMoved([](Object&) {});  // everything is looked at now
+  for (ColliderState* cs : active_) cs->active_slot = kNotActive;
   active_.clear();
   settled_.clear();
   for (auto& up : colliders_) {
     up->settled = false;
     SyncCollider(*up);
     Settle(*up);
-    if (!up->settled) active_.push_back(up.get());
+    if (!up->settled) Activate(*up);
   }
   structure_dirty_ = false;
   SyncBodiesAndJoints();
@@ -264,7 +286,7 @@ void WorldImpl::SyncStep() {
       auto [from, to] = settled_.equal_range(&o);
       for (auto it = from; it != to; ++it) {
         it->second->settled = false;
-        active_.push_back(it->second);
+        Activate(*it->second);
       }
       settled_.erase(from, to);
     });
@@ -276,8 +298,7 @@ void WorldImpl::SyncStep() {
     SyncCollider(cs);
     Settle(cs);
     if (cs.settled) {
-      active_[i] = active_.back();
-      active_.pop_back();
+      Deactivate(i);
     } else {
       ++i;
     }

@@ -66,6 +66,7 @@ void WorldImpl::DeliverEvents() {
       ColliderState* cb = Resolve(b, nullptr, pt.m_index1);
       if (!ca || !cb || !MayTouch(*ca, *cb)) continue;
       if (ca->trigger || cb->trigger) {
+        ca->trigger_step = cb->trigger_step = step_count;
         now_triggers.try_emplace(PairKey(ca->order, cb->order), PairInfo{ca->collider, cb->collider});
       } else {
         uint64_t key = PairKey(id_of(a), id_of(b));

@@ -19,6 +19,8 @@ namespace bm::physics {
 
 struct BodyState;
 
+constexpr size_t kNotActive = static_cast<size_t>(-1);
+
 inline btVector3 ToBt(Vec3 v) {
   return {v.x, v.y, v.z};
 }
@@ -86,6 +88,12 @@ struct ColliderState {
   /// object moves or changes layer (or SyncTransforms looks at everything).
   bool settled = false;
   ShapeKey key;
+  /// Where it sits in the world's list of colliders, and in the list a step looks at (kNotActive when
+  /// settled), so that it leaves both at once.
+  size_t slot = 0;
+  size_t active_slot = static_cast<size_t>(-1);
+  /// The step whose trigger overlaps it was last part of.
+  uint64_t trigger_step = 0;
 
   WorldImpl* world = nullptr;
   uint64_t order = 0;
@@ -240,6 +248,9 @@ class WorldImpl {
   };
   void Place(ColliderState& cs);
   void Unplace(ColliderState& cs);
+  void Activate(ColliderState& cs);
+  /// Takes the collider at `i` out of active_ (the last one takes its place).
+  void Deactivate(size_t i);
   void RebuildBody(BodyState& b);
   void RefreshBodySettings(BodyState& b);
   void BuildJoint(JointState& j);
