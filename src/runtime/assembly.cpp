@@ -6,6 +6,7 @@
 
 #include "model/object_nebrhods.h"
 #include "platform/io/log.h"
+#include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/scene.h"
@@ -44,6 +45,11 @@ void creation::InitCreation() {
   Object& self = *object();
   Scene& s = *scene();
   PhysicsWorld& world = s.Service<PhysicsWorld>();
+  // Anchors go at the end of the frame and no query looks for them: their colliders leave the physics
+  // now, before the blocks move under their bodies.
+  std::vector<anhor*> anchors = self.GetComponentsInChildren<anhor>();
+  for (anhor* a : anchors)
+    for (Collider* c : a->object()->GetComponents<Collider>()) c->set_enabled(false);
   world.SyncTransforms();
 
   // 1. A static creation's root group is held by a static root joint.
@@ -64,16 +70,20 @@ void creation::InitCreation() {
     j->type = JointType::Root;
     j->CollectChilds();
   }
-  // 4. The next queries look at the re-parented tree.
-  world.SyncTransforms();
+  // 4. Every joint finds what it is joined to before the first body is made: the queries see the
+  // colliders where they are (re-parenting kept their places), and a body made before a query would
+  // make it bring the whole world up to date first.
+  std::vector<Handle<joint>> joints = JointsBelow(self);
+  for (const Handle<joint>& j : joints)
+    if (j) j->FindConnected();
   // 5. Bodies.
-  for (const Handle<joint>& j : JointsBelow(self))
+  for (const Handle<joint>& j : joints)
     if (j) j->CreateBodies();
-  // 6. Physics joints between the bodies.
+  // 6. Physics joints between the bodies (root joints made by the bodies included).
   for (const Handle<joint>& j : JointsBelow(self))
     if (j) j->CreateJoint();
-  // 7. Anchors go at the end of the frame; nothing looks for them any more.
-  for (anhor* a : self.GetComponentsInChildren<anhor>()) s.Destroy(a->object());
+  // 7. Anchors go at the end of the frame.
+  for (anhor* a : anchors) s.Destroy(a->object());
 
   // Steps of later subsystems that need the bodies still kinematic (forces, floats, sensors).
   RunAssemblySteps(*this, INT32_MIN, kAssemblyBodiesWake);
