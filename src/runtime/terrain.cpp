@@ -88,10 +88,12 @@ void terrain::Awake() {
   if (!r) r = object()->AddComponent<MeshRenderer>();
   r->mesh = mesh;
   if (!r->shared_material) r->shared_material = FindMaterial("ground");
-  auto* col = GetComponent<MeshCollider>();
-  if (!col) col = object()->AddComponent<MeshCollider>();
-  col->convex = false;
-  col->SetMesh(positions, std::vector<int>(indices.begin(), indices.end()));
+  // The ground collides as a height field of the same samples and diagonals as the mesh.
+  std::vector<float> heights(positions.size());
+  for (size_t k = 0; k < positions.size(); ++k) heights[k] = positions[k].y;
+  auto* col = GetComponent<HeightFieldCollider>();
+  if (!col) col = object()->AddComponent<HeightFieldCollider>();
+  col->SetHeights(n + 1, n + 1, step, std::move(heights));
 }
 
 BM_REGISTER(runtime_terrain) {

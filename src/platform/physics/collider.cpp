@@ -3,6 +3,7 @@
 #include <LinearMath/btConvexHullComputer.h>
 
 #include <BulletCollision/CollisionShapes/btConvexHullShape.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
 #include <cmath>
 
@@ -25,11 +26,45 @@ float Largest(Vec3 v) {
 constexpr float kSmallest = 1e-3f;
 }  // namespace
 
+namespace {
+
+bool MakeHeightField(const HeightFieldCollider& h, const ShapeKey& k, BuiltShape& out) {
+  std::string where = h.object() ? h.object()->Path() : std::string("?");
+  if (k.hull) {
+    Log("physics: height field on " + where + " is under a body; it is left out");
+    return false;
+  }
+  if (h.columns < 2 || h.rows < 2 || !(h.cell > 0) ||
+      h.heights.size() != static_cast<size_t>(h.columns) * static_cast<size_t>(h.rows)) {
+    Log("physics: height field on " + where + " has " + std::to_string(h.heights.size()) + " heights for " +
+        std::to_string(h.columns) + " x " + std::to_string(h.rows) + " samples; it is left out");
+    return false;
+  }
+  Vec3 s = k.scale;
+  out.vertices.resize(h.heights.size());
+  float lo = BT_LARGE_FLOAT, hi = -BT_LARGE_FLOAT;
+  for (size_t i = 0; i < h.heights.size(); ++i) {
+    out.vertices[i] = h.heights[i] * s.y;
+    lo = std::min(lo, out.vertices[i]);
+    hi = std::max(hi, out.vertices[i]);
+  }
+  auto shape = std::make_unique<btHeightfieldTerrainShape>(h.columns, h.rows, out.vertices.data(), 1.0f, lo, hi, 1,
+                                                           PHY_FLOAT, false);
+  shape->setLocalScaling(btVector3(h.cell * s.x, 1, h.cell * s.z));
+  // Bullet centres the field between its lowest and highest points.
+  out.offset = btVector3(0, (lo + hi) * 0.5f, 0);
+  out.shape = std::move(shape);
+  return true;
+}
+
+}  // namespace
+
 int ShapeKindOf(const Collider& c) {
   if (dynamic_cast<const BoxCollider*>(&c)) return 0;
   if (dynamic_cast<const SphereCollider*>(&c)) return 1;
   if (dynamic_cast<const CapsuleCollider*>(&c)) return 2;
   if (dynamic_cast<const MeshCollider*>(&c)) return 3;
+  if (dynamic_cast<const HeightFieldCollider*>(&c)) return 4;
   return -1;
 }
 
@@ -68,6 +103,16 @@ ShapeKey KeyOf(const Collider& c, int kind, Vec3 scale, bool in_body) {
       k.mesh_size = m.vertices.size() * 1000003u + m.indices.size();
       k.mesh_data = m.vertices.data();
       k.hull = m.convex || in_body;
+      break;
+    }
+    case 4: {
+      auto& h = static_cast<const HeightFieldCollider&>(c);
+      k.kind = 4;
+      k.p[0] = static_cast<float>(h.columns), k.p[1] = static_cast<float>(h.rows), k.p[2] = h.cell;
+      k.mesh_revision = h.revision();
+      k.mesh_size = h.heights.size();
+      k.mesh_data = h.heights.data();
+      k.hull = in_body;
       break;
     }
     default:
@@ -161,6 +206,8 @@ bool MakeShape(const Collider& c, const ShapeKey& k, BuiltShape& out) {
       out.shape = std::make_unique<btBvhTriangleMeshShape>(out.mesh.get(), true);
       return true;
     }
+    case 4:
+      return MakeHeightField(static_cast<const HeightFieldCollider&>(c), k, out);
     default:
       return false;
   }
@@ -297,6 +344,14 @@ bool Collider::ContainsPoint(Vec3 point) const {
   // A mesh that is part of a body acts as its hull there, and so it does here.
   if (!CurrentShape(*this, built, pose, attached_rigidbody() != nullptr)) return false;
   return ShapeContains(*built.shape, pose.invXform(physics::ToBt(point)));
+}
+
+void HeightFieldCollider::SetHeights(int c, int r, float step, std::vector<float> h) {
+  columns = c;
+  rows = r;
+  cell = step;
+  heights = std::move(h);
+  HeightsChanged();
 }
 
 void MeshCollider::SetMesh(std::vector<Vec3> v, std::vector<int> i) {

@@ -97,4 +97,24 @@ class MeshCollider : public Collider {
   uint32_t mesh_revision_ = 0;
 };
 
+/// Ground given as a grid of heights: `columns` samples along X by `rows` along Z, `cell` metres apart,
+/// centred on its object's origin (heights in the object's frame, row by row: heights[row * columns +
+/// column]). Far cheaper to make than the same triangles as a MeshCollider; the two triangles of each
+/// cell meet on the diagonal from (column, row + 1) to (column + 1, row). Static only: under a body it
+/// is left out. After changing the heights in place, call HeightsChanged().
+class HeightFieldCollider : public Collider {
+ public:
+  int columns = 0;
+  int rows = 0;
+  float cell = 1;
+  std::vector<float> heights;
+
+  void SetHeights(int columns, int rows, float cell, std::vector<float> heights);
+  void HeightsChanged() { ++revision_; }
+  uint32_t revision() const { return revision_; }
+
+ private:
+  uint32_t revision_ = 0;
+};
+
 }  // namespace bm

@@ -365,6 +365,12 @@ BM_REGISTER(platform_physics) {
       .Field("radius", &CapsuleCollider::radius)
       .Field("height", &CapsuleCollider::height)
       .Field("direction", &CapsuleCollider::direction);
+  RegisterComponent<HeightFieldCollider>("HeightFieldCollider")
+      .Field<bool>("is_trigger", &HeightFieldCollider::is_trigger)
+      .Field("columns", &HeightFieldCollider::columns)
+      .Field("rows", &HeightFieldCollider::rows)
+      .Field("cell", &HeightFieldCollider::cell)
+      .Field("heights", &HeightFieldCollider::heights);
   RegisterComponent<MeshCollider>("MeshCollider")
       .Field<bool>("is_trigger", &MeshCollider::is_trigger)
       .Field("convex", &MeshCollider::convex)

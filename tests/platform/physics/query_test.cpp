@@ -174,6 +174,49 @@ TEST_F(QueryTest, ContainsPointIsExactForEveryConvexShape) {
       EXPECT_EQ(collider->ContainsPoint(c.point), c.inside) << collider->object()->name() << ": " << c.what;
 }
 
+// A height field is the same ground as the triangle mesh of its grid (the same diagonals), hit at the
+// same places from above, between samples too, wherever its object stands.
+TEST_F(QueryTest, HeightFieldIsTheGroundOfTheSameTriangles) {
+  constexpr int kSamples = 9;
+  constexpr float kCell = 2;
+  auto height = [](int i, int j) { return 0.3f * i + 0.2f * float((i * 7 + j * 3) % 5) - 0.1f * j; };
+  std::vector<float> heights;
+  std::vector<Vec3> vertices;
+  std::vector<int> indices;
+  float half = (kSamples - 1) * kCell / 2;
+  for (int j = 0; j < kSamples; ++j)
+    for (int i = 0; i < kSamples; ++i) {
+      heights.push_back(height(i, j));
+      vertices.push_back({-half + i * kCell, height(i, j), -half + j * kCell});
+    }
+  for (int j = 0; j + 1 < kSamples; ++j)
+    for (int i = 0; i + 1 < kSamples; ++i) {
+      int a = j * kSamples + i, b = a + 1, c = a + kSamples, d = c + 1;
+      indices.insert(indices.end(), {a, c, b, b, c, d});
+    }
+  Vec3 place{30, -2, 5};
+  Object* field = scene.CreateObject("field");
+  field->SetPosition(place);
+  field->set_layer(1);
+  field->AddComponent<HeightFieldCollider>()->SetHeights(kSamples, kSamples, kCell, heights);
+  Object* mesh = scene.CreateObject("mesh");
+  mesh->SetPosition(place);
+  mesh->set_layer(2);
+  mesh->AddComponent<MeshCollider>()->SetMesh(vertices, indices);
+  const Vec2 points[] = {{0, 0}, {2, 2}, {-7.9f, 7.9f}, {1.3f, -0.4f}, {0.6f, 1.2f}, {-3.1f, -5.7f}, {7.5f, 0.2f}};
+  for (Vec2 p : points) {
+    Vec3 from = place + Vec3{p.x, 50, p.y};
+    RaycastHit on_field, on_mesh;
+    ASSERT_TRUE(world.Raycast(from, {0, -1, 0}, &on_field, 100, LayerMaskOf(1))) << p.x << ", " << p.y;
+    ASSERT_TRUE(world.Raycast(from, {0, -1, 0}, &on_mesh, 100, LayerMaskOf(2))) << p.x << ", " << p.y;
+    EXPECT_EQ(on_field.collider->object(), field);
+    EXPECT_NEAR(on_field.point.y, on_mesh.point.y, 1e-3f) << p.x << ", " << p.y;
+  }
+  // Outside the grid there is no ground.
+  RaycastHit hit;
+  EXPECT_FALSE(world.Raycast(place + Vec3{half + 1, 50, 0}, {0, -1, 0}, &hit, 100, LayerMaskOf(1)));
+}
+
 TEST_F(QueryTest, TriangleMeshTerrainIsHitFromAbove) {
   Object* ground = scene.CreateObject("terrain");
   auto* m = ground->AddComponent<MeshCollider>();

@@ -60,7 +60,7 @@ struct BuiltShape {
   float volume = 0;
 };
 
-/// The kind of shape a collider makes (0 box, 1 sphere, 2 capsule, 3 mesh, −1 none).
+/// The kind of shape a collider makes (0 box, 1 sphere, 2 capsule, 3 mesh, 4 height field, −1 none).
 int ShapeKindOf(const Collider& c);
 ShapeKey KeyOf(const Collider& c, Vec3 scale, bool in_body);
 /// KeyOf for a collider whose kind is already known.
