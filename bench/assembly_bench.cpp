@@ -15,6 +15,7 @@
 #include "model/obj_info.h"
 #include "platform/app/app.h"
 #include "platform/io/files.h"
+#include "platform/physics/configurable_joint.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/template.h"
@@ -43,8 +44,8 @@ struct Build {
     for (int y = 0; y < kLayers; ++y)
       for (int z = 0; z < kLength; ++z)
         for (int x = 0; x < kSide; ++x) {
-          if (x == 0 && y == 0 && z == 0) continue;  // the root cube
-          bm::Object* b = Place("cube", origin + bm::Vec3{float(x), float(y), float(z)}, bm::Quat());
+          bool first = x == 0 && y == 0 && z == 0;  // the root cube is there already
+          bm::Object* b = first ? root : Place("cube", origin + bm::Vec3{float(x), float(y), float(z)}, bm::Quat());
           if (wheels && y == 0 && (x == 0 || x == kSide - 1)) {
             bm::Object* a = b->Find(x == 0 ? "anhor_nx" : "anhor_px");
             bm::Quat turn = x == 0 ? bm::Quat::AngleAxis(180, {0, 1, 0}) : bm::Quat();
@@ -66,7 +67,7 @@ struct Build {
 
 void Assemble(benchmark::State& state, bool wheels) {
   double next_frame = 0;
-  size_t bodies = 0;
+  size_t bodies = 0, joints = 0;
   for (auto _ : state) {
     Build b(wheels);
     if (!b.cr) {
@@ -81,9 +82,11 @@ void Assemble(benchmark::State& state, bool wheels) {
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     next_frame += std::chrono::duration<double>(t2 - t1).count();
     bodies = b.cr->object()->GetComponentsInChildren<bm::RigidBody>().size();
+    joints = b.cr->object()->GetComponentsInChildren<bm::ConfigurableJoint>().size();
   }
   state.counters["next_frame_ms"] = state.iterations() ? 1e3 * next_frame / state.iterations() : 0;
   state.counters["bodies"] = double(bodies);
+  state.counters["joints"] = double(joints);
 }
 
 void BM_AssembleCubes2000(benchmark::State& state) { Assemble(state, false); }
