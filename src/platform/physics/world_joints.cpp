@@ -259,23 +259,30 @@ void WorldImpl::DriveJoint(JointState& js, float dt) {
   if (!lin_drive && !ang_drive) return;
   btGeneric6DofSpring2Constraint& c = *js.constraint;
   ConfigurableJoint* cj = js.configurable;
-  JointPoseX pose = MeasureJointX(c, ang_drive);
+  float lin_rate =
+      lin_drive ? SoftStepOf(cj->x_drive.position_spring, cj->x_drive.position_damper, dt).bias_rate : 0;
+  float ang_rate =
+      ang_drive
+          ? SoftStepOf(cj->angular_x_drive.position_spring, cj->angular_x_drive.position_damper, dt).bias_rate
+          : 0;
+  // A pure damper asks for its target velocity alone: the pose is needed only by springs.
+  JointPoseX pose;
+  if (lin_rate != 0 || ang_rate != 0) pose = MeasureJointX(c, ang_rate != 0);
   if (lin_drive) {
-    const JointDrive& d = cj->x_drive;
-    float rate = SoftStepOf(d.position_spring, d.position_damper, dt).bias_rate;
-    float want = cj->target_velocity.x + rate * (cj->target_position.x - pose.position);
+    float want = cj->target_velocity.x + lin_rate * (cj->target_position.x - pose.position);
     c.setTargetVelocity(0, kLinearMotorSign * want);
   }
   if (ang_drive) {
-    const JointDrive& d = cj->angular_x_drive;
-    if (!js.has_goal || !(cj->target_rotation == js.goal_rotation)) {
-      Quat q = cj->target_rotation.Normalized();
-      js.goal = WrapAngle(2 * std::atan2(q.x, q.w));
-      js.goal_rotation = cj->target_rotation;
-      js.has_goal = true;
+    float want = cj->target_angular_velocity.x;
+    if (ang_rate != 0) {
+      if (!js.has_goal || !(cj->target_rotation == js.goal_rotation)) {
+        Quat q = cj->target_rotation.Normalized();
+        js.goal = WrapAngle(2 * std::atan2(q.x, q.w));
+        js.goal_rotation = cj->target_rotation;
+        js.has_goal = true;
+      }
+      want += ang_rate * WrapAngle(js.goal - (-pose.angle));
     }
-    float rate = SoftStepOf(d.position_spring, d.position_damper, dt).bias_rate;
-    float want = cj->target_angular_velocity.x + rate * WrapAngle(js.goal - (-pose.angle));
     c.setTargetVelocity(3, kAngularMotorSign * want);
   }
   c.getRigidBodyA().activate();
