@@ -98,8 +98,9 @@ void BM_PlaceBlockAtSize(benchmark::State& state) {
   }
   state.counters["idle_frame_ms"] = state.iterations() ? 1e3 * frames / state.iterations() : 0;
 }
-BENCHMARK(BM_PlaceBlockAtSize)->Arg(100)->Arg(1000)->Iterations(100)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlaceBlockAtSize)->Arg(100)->Arg(1000)->Arg(2000)->Iterations(100)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BM_RATIO(BM_PlaceBlockAtSize/1000/iterations:100/manual_time, BM_PlaceBlockAtSize/100/iterations:100/manual_time);
+BM_RATIO(BM_PlaceBlockAtSize/2000/iterations:100/manual_time, BM_PlaceBlockAtSize/100/iterations:100/manual_time);
 
 // What a player's tap costs: placing with its whole frame, blocks before placed untimed.
 void BM_PlaceBlockWithAFrameAtSize(benchmark::State& state) {

@@ -1,5 +1,5 @@
 // Start-up of the game scene: the scene file alone, then the whole start (controller, catalogue with
-// its icons, settings) with the icon cache cold and with it filled.
+// its icons, settings) with the icon cache cold and with it filled (warmed by an untimed start).
 
 #include <benchmark/benchmark.h>
 
@@ -39,8 +39,21 @@ void BM_GameSceneFileOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_GameSceneFileOnly)->Unit(benchmark::kMillisecond);
 
+bool StartOnce(std::string& error) {
+  bm::App app;
+  if (!app.LoadSceneNow("game", error)) return false;
+  app.RunFrames(1, 1.0f / 60);  // Start runs in the first frame: catalogue, icons, settings
+  return true;
+}
+
 void StartGame(benchmark::State& state, bool cold_icons) {
   fs::path data = FreshDataFolder();
+  // One data folder for the whole run, its icon cache filled by a start before the timed ones.
+  std::string warm_error;
+  if (!cold_icons && !StartOnce(warm_error)) {
+    state.SkipWithError(warm_error.c_str());
+    return;
+  }
   for (auto _ : state) {
     if (cold_icons) {
       state.PauseTiming();
@@ -48,13 +61,11 @@ void StartGame(benchmark::State& state, bool cold_icons) {
       fs::remove_all(data / "icons", ec);
       state.ResumeTiming();
     }
-    bm::App app;
     std::string error;
-    if (!app.LoadSceneNow("game", error)) {
+    if (!StartOnce(error)) {
       state.SkipWithError(error.c_str());
       break;
     }
-    app.RunFrames(1, 1.0f / 60);  // Start runs in the first frame: catalogue, icons, settings
   }
   std::error_code ec;
   fs::remove_all(data, ec);

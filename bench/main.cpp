@@ -4,18 +4,31 @@
 
 #include <cstdio>
 #include <map>
+#include <string>
 
 #include "platform/io/log.h"
 #include "ratio.h"
 
 namespace {
 
+// A run's name without the settings the runner adds ("/iterations:3/manual_time"), so that a ratio can
+// name a benchmark as it is declared; arguments ("/1000") stay.
+std::string WithoutSettings(std::string name) {
+  for (size_t cut; (cut = name.rfind('/')) != std::string::npos;) {
+    std::string last = name.substr(cut + 1);
+    if (last.find(':') == std::string::npos && last != "manual_time" && last != "real_time") break;
+    name.resize(cut);
+  }
+  return name;
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
       if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-        times_[r.benchmark_name()] = r.GetAdjustedRealTime() * ToSeconds(r.time_unit);
+        for (const std::string& name : {r.benchmark_name(), WithoutSettings(r.benchmark_name())})
+          times_[name] = r.GetAdjustedRealTime() * ToSeconds(r.time_unit);
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {

@@ -3,7 +3,8 @@
 //    velocity drive (falling, so nothing sleeps);
 //  - 1,000 rays into a field of 2,000 static boxes.
 // The direct Bullet world is set up as the layer sets up its own (no split impulses, bodies without
-// gyroscopic forces), so that both do the same work. Select them with --benchmark_filter=Physics.
+// gyroscopic forces, the layer's solver and the same soft drive row: a damper of 10 toward 3 rad/s, at
+// most 100 N·m), so that both do the same work. Select them with --benchmark_filter=Physics.
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
@@ -14,6 +15,7 @@
 #include "platform/app/app.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/configurable_joint.h"
+#include "platform/physics/internal/soft_rows.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 #include "ratio.h"
@@ -56,7 +58,7 @@ struct RawWorld {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
+  physics::IslandSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   btBoxShape box{btVector3(0.5f, 0.5f, 0.5f)};
   std::vector<std::unique_ptr<btDefaultMotionState>> motions;
@@ -95,6 +97,7 @@ void BM_PhysicsBulletStepJointedBoxes(benchmark::State& state) {
     j->enableMotor(3, true);
     j->setTargetVelocity(3, -3);
     j->setMaxMotorForce(3, 100);
+    j->setParam(BT_CONSTRAINT_CFM, -physics::SoftStepOf(0, 10, kStep).softness, 3);
     raw.world.addConstraint(j.get(), true);
     raw.joints.push_back(std::move(j));
   }

@@ -23,8 +23,8 @@ RANK = {"platform": 0, "storage": 1, "model": 2, "runtime": 3,
 # Headers that belong to the platform alone.
 PLATFORM_ONLY = re.compile(r'#\s*include\s*<(SDL[^>]*|GL/[^>]*|GLES[^>]*|EGL/[^>]*|epoxy/[^>]*|'
                            r'btBulletDynamicsCommon\.h|btBulletCollisionCommon\.h|Bullet[A-Za-z]*/[^>]*|LinearMath/[^>]*)>')
-# Known until the platform's window-focus event arrives; each entry names the file and header.
-PLATFORM_ONLY_ALLOWED = {("src/frontend/lobby.cpp", "SDL.h")}
+# Exceptions, each naming the file and header (none: the window's focus is a platform event now).
+PLATFORM_ONLY_ALLOWED = set()
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 
 def folder_of(rel):

@@ -47,7 +47,7 @@ void constructor::LoadAllObjs() {
 
   Object* entry_template = obj_select_button_template.Get();
   localizator* l = loc.Get();
-  IconCache icons;
+  IconCache icons(catalogue_);
   for (size_t i = 0; i < all_objs.size(); ++i) {
     Object* t = all_objs[i];
     auto* info = t->GetComponent<obj_info>();

@@ -1,7 +1,5 @@
 #include "editor/icon_cache.h"
 
-#include <nlohmann/json.hpp>
-
 #include "model/object_nebrhods.h"
 #include "platform/io/files.h"
 #include "platform/io/image.h"
@@ -51,19 +49,13 @@ void FrameBlock(Object& block, Vec3& centre, float& radius) {
 
 }  // namespace
 
-IconCache::IconCache() {
-  std::error_code ec;
-  for (fs::directory_iterator it(io::AssetsFolder() / "objs", ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->path().extension() != ".json") continue;
-    auto text = io::ReadFile(it->path());
-    if (!text) continue;
-    try {
-      auto j = nlohmann::json::parse(*text);
-      if (j.contains("name") && j["name"].is_string())
-        hashes_[j["name"].get<std::string>()] = Fnv1a(*text, Fnv1a(std::to_string(kIconLookVersion)));
-    } catch (const std::exception&) {
-      // A broken template stops the catalogue with its own message; no icon for it here.
-    }
+IconCache::IconCache(const TemplateStore& store) {
+  // The bytes were hashed when the catalogue read them; the look's version is mixed in.
+  uint64_t look = Fnv1a(std::to_string(kIconLookVersion));
+  for (const auto& t : store.all()) {
+    uint64_t file = store.source_hash(*t);
+    if (file == 0) continue;
+    hashes_[t->name()] = Fnv1a(std::string_view(reinterpret_cast<const char*>(&file), sizeof file), look);
   }
 }
 

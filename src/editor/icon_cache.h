@@ -10,6 +10,7 @@
 
 #include "platform/render/texture.h"
 #include "platform/scene/object.h"
+#include "platform/scene/template.h"
 
 namespace bm {
 
@@ -17,8 +18,8 @@ class IconCache {
  public:
   static constexpr int kIconSize = 128;
 
-  /// Reads the template files of assets/objs to know what each icon depends on.
-  IconCache();
+  /// Knows what each icon depends on from the hashes of the template files that `store` read.
+  explicit IconCache(const TemplateStore& store);
   /// The icon of a catalogue template: from the cache when its template is unchanged, otherwise
   /// rendered now and cached. nullptr where no renderer is available.
   std::shared_ptr<Texture> IconFor(const Object& block_template);

@@ -1,12 +1,11 @@
 #include "frontend/lobby.h"
 
-#include <SDL.h>
-
 #include <fstream>
 
 #include "platform/app/links.h"
 #include "platform/app/app.h"
 #include "platform/app/system.h"
+#include "platform/app/window.h"
 #include "platform/io/log.h"
 #include "platform/io/settings.h"
 #include "platform/scene/registry.h"
@@ -167,9 +166,7 @@ void Ads::ShowWhenLoaded() {
 // Coming back to the app: on the desktop, the game's window getting the keyboard focus again.
 void WatchForeground(Scene&) {
   static bool had_focus = true;
-  SDL_Window* w = SDL_GL_GetCurrentWindow();
-  if (!w) return;
-  bool focus = (SDL_GetWindowFlags(w) & SDL_WINDOW_INPUT_FOCUS) != 0;
+  bool focus = Window::focused();
   if (focus && !had_focus && Ads::instance) Ads::instance->OnAppForeground();
   had_focus = focus;
 }

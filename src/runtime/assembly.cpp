@@ -6,6 +6,7 @@
 
 #include "model/object_nebrhods.h"
 #include "platform/io/log.h"
+#include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/scene.h"
@@ -17,12 +18,31 @@ namespace bm {
 
 namespace {
 
-/// Every active joint below the creation, depth-first.
-std::vector<Handle<joint>> JointsBelow(Object& root) {
-  std::vector<Handle<joint>> out;
-  for (joint* j : root.GetComponentsInChildren<joint>())
-    if (j->IsActiveAndEnabled()) out.emplace_back(j);
-  return out;
+/// What assembly needs of the creation's tree, found in one walk: its active joints (depth-first)
+/// and its anchors' colliders.
+struct TreeParts {
+  std::vector<Handle<joint>> joints;
+  std::vector<Object*> anchors;
+  std::vector<Collider*> anchor_colliders;
+};
+
+void Walk(Object& o, TreeParts& out) {
+  if (!o.active_in_hierarchy()) return;
+  bool is_anchor = false;
+  for (auto& c : o.components()) {
+    Component* comp = c.get();
+    if (auto* j = dynamic_cast<joint*>(comp)) {
+      if (j->IsActiveAndEnabled()) out.joints.emplace_back(j);
+    } else if (dynamic_cast<anhor*>(comp)) {
+      is_anchor = true;
+    }
+  }
+  if (is_anchor) {
+    out.anchors.push_back(&o);
+    for (auto& c : o.components())
+      if (auto* col = dynamic_cast<Collider*>(c.get())) out.anchor_colliders.push_back(col);
+  }
+  for (size_t i = 0; i < o.children().size(); ++i) Walk(*o.children()[i], out);
 }
 
 /// A body moves unless one of the joints on its object keeps it fixed in space.
@@ -44,7 +64,6 @@ void creation::InitCreation() {
   Object& self = *object();
   Scene& s = *scene();
   PhysicsWorld& world = s.Service<PhysicsWorld>();
-  world.SyncTransforms();
 
   // A static creation's root group is held by a static root joint.
   if (record().is_static && root_cube_inst) {
@@ -52,9 +71,17 @@ void creation::InitCreation() {
     j->type = JointType::Root;
     j->is_static = true;
   }
+  TreeParts parts;
+  Walk(self, parts);
+  // Anchors go at the end of the frame and no query looks for them: their colliders leave the physics
+  // now, before the blocks move under their bodies.
+  for (Collider* c : parts.anchor_colliders) c->set_enabled(false);
+  world.SyncTransforms();
+
   // Every joint collects the blocks that move with it.
-  for (const Handle<joint>& j : JointsBelow(self))
-    if (j) j->CollectChilds();
+  std::vector<Handle<joint>>& joints = parts.joints;
+  for (size_t i = 0, n = joints.size(); i < n; ++i)
+    if (joint* j = joints[i].Get()) j->CollectChilds();
   // Each cluster of touching blocks that no joint reached becomes one body, rooted at its first block.
   for (size_t i = 0; i < creation_objects.size(); ++i) {
     Object* b = creation_objects[i].Get();
@@ -63,22 +90,27 @@ void creation::InitCreation() {
     auto* j = b->AddComponent<joint>();
     j->type = JointType::Root;
     j->CollectChilds();
+    joints.emplace_back(j);
   }
-  // The next queries look at the re-parented tree.
-  world.SyncTransforms();
-  // One rigid body per group.
-  for (const Handle<joint>& j : JointsBelow(self))
+  // Every joint finds what it is joined to before the first body is made: the queries see the
+  // colliders where they are (re-parenting kept their places), and a body made before a query would
+  // make it bring the whole world up to date first.
+  for (const Handle<joint>& j : joints)
+    if (j) j->FindConnected();
+  // Bodies.
+  for (const Handle<joint>& j : joints)
     if (j) j->CreateBodies();
-  // Physics joints between the bodies.
-  for (const Handle<joint>& j : JointsBelow(self))
+  // Physics joints between the bodies (the root joints that bodies make for loose bases join nothing).
+  for (const Handle<joint>& j : joints)
     if (j) j->CreateJoint();
-  // Anchors go at the end of the frame; nothing looks for them any more.
-  for (anhor* a : self.GetComponentsInChildren<anhor>()) s.Destroy(a->object());
+  // Anchors go at the end of the frame.
+  for (Object* a : parts.anchors) s.Destroy(a);
 
   // Registered steps that need the bodies still kinematic.
   RunAssemblySteps(*this, INT32_MIN, kAssemblyBodiesWake);
 
   // Bodies become dynamic once every physics joint exists; a static root group stays put.
+  // Every body of the creation, those that steps above made included.
   for (RigidBody* b : self.GetComponentsInChildren<RigidBody>())
     if (WakesUp(*b->object())) b->is_kinematic = false;
 

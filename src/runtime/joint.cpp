@@ -1,6 +1,7 @@
 #include "runtime/joint.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "model/object_nebrhods.h"
 #include "platform/io/log.h"
@@ -16,10 +17,6 @@
 namespace bm {
 
 namespace {
-
-bool Contains(const std::vector<Handle<Object>>& list, const Object* o) {
-  return std::any_of(list.begin(), list.end(), [o](const Handle<Object>& h) { return h.Get() == o; });
-}
 
 /// Moves `entry` under `holder`, keeping world poses. When the holder hangs below the entry (a joint
 /// block collected by its own moving part), the holder first steps out to the entry's parent so that
@@ -48,6 +45,9 @@ void joint::CollectChilds() {
   Object* self = object();
   creation* myc = creation::Of(self);
   PhysicsWorld& world = scene()->Service<PhysicsWorld>();
+  // Each block is listed once: the visited set stands in for a search of the list.
+  std::unordered_set<const Object*> listed;
+  for (const Handle<Object>& h : checked_objects) listed.insert(h.Get());
   for (anhor* a : self->GetComponentsInChildren<anhor>()) {
     // Anchors of a moving part nested below this object belong to that part's joint.
     if (a->object()->GetComponentInParent<joint>() != this) continue;
@@ -55,7 +55,7 @@ void joint::CollectChilds() {
       Object* o = c->object();
       if (o == self || o->GetComponent<anhor>() || creation::Of(o) != myc) continue;
       if (debug) Log("joint " + self->Path() + ": found " + o->Path());
-      if (Contains(checked_objects, o)) continue;
+      if (!listed.insert(o).second) continue;
       checked_objects.emplace_back(o);
     }
   }
@@ -68,7 +68,7 @@ void joint::CollectChilds() {
     Reparent(e, self);
     body_mass += n->mass;
     for (const Handle<Object>& h : n->nebrhoods)
-      if (Object* nb = h.Get(); nb && !Contains(checked_objects, nb)) checked_objects.emplace_back(nb);
+      if (Object* nb = h.Get(); nb && listed.insert(nb).second) checked_objects.emplace_back(nb);
   }
   for (const Handle<Object>& h : checked_objects)
     if (Object* e = h.Get())
@@ -82,6 +82,22 @@ void joint::Capture(joint& g) {
 
 // ---- bodies ----
 
+void joint::FindConnected() {
+  connected_joint = nullptr;
+  connected_found_ = true;
+  if (type == JointType::Root) return;
+  Object* base = root_mesh.Get();
+  if (!base) return;
+  creation* myc = creation::Of(object());
+  PhysicsWorld& world = scene()->Service<PhysicsWorld>();
+  for (Collider* c : world.OverlapSphere(base->position(), kJointReach)) {
+    Object* o = c->object();
+    if (creation::Of(o) != myc) continue;  // never joined to another creation
+    if (joint* other = o->GetComponent<joint>(); other && other != this && o != base) connected_joint = other;
+    if (auto* n = o->GetComponent<object_nebrhods>(); n && n->parent) connected_joint = n->parent;
+  }
+}
+
 void joint::CreateBodies() {
   if (type == JointType::Root) {
     AddBody(*this);
@@ -89,16 +105,8 @@ void joint::CreateBodies() {
   }
   Object* base = root_mesh.Get();
   creation* myc = creation::Of(object());
-  connected_joint = nullptr;
-  if (base) {
-    PhysicsWorld& world = scene()->Service<PhysicsWorld>();
-    for (Collider* c : world.OverlapSphere(base->position(), kJointReach)) {
-      Object* o = c->object();
-      if (creation::Of(o) != myc) continue;  // never joined to another creation
-      if (joint* other = o->GetComponent<joint>(); other && other != this && o != base) connected_joint = other;
-      if (auto* n = o->GetComponent<object_nebrhods>(); n && n->parent) connected_joint = n->parent;
-    }
-  }
+  if (!connected_found_) FindConnected();
+  connected_found_ = false;
   if (connected_joint.Get() == this) AddBody(*this);
   if (!connected_joint) SetRootJointAsConnected();
   joint* connected = connected_joint.Get();

@@ -69,7 +69,10 @@ class joint : public Component {
   /// and re-parents them under it; captures joints whose moving part it reaches.
   void CollectChilds();
   void Capture(joint& g);
-  /// Finds the connected joint and makes (or shares) this joint's body.
+  /// Finds the joint whose group its base block belongs to (a query around the base); assembly asks
+  /// every joint before the first body is made.
+  void FindConnected();
+  /// Makes (or shares) this joint's body, joined to the connected joint found by FindConnected.
   void CreateBodies();
   /// Gives `j`'s object a kinematic body of mass 1 + j's body_mass, unless it has one.
   void AddBody(joint& j);
@@ -78,6 +81,10 @@ class joint : public Component {
   /// Joins this joint's body to its connected joint's body.
   void CreateJoint();
   void AddPhysJoint(joint& b);
+
+ private:
+  /// FindConnected ran since the last CreateBodies.
+  bool connected_found_ = false;
 };
 
 /// Makes the physics joint of each kind on the object of the own body `r`, connected to `c`, with its

@@ -140,10 +140,12 @@ void terrain::Awake() {
   r->cast_shadows = false;  // low hills: their shadows are not worth a second drawing of the whole land
   // The land's far edge melts into the haze of the horizon.
   if (scene()) RenderSettings::Of(*scene()).fog_end = size * 0.5f;
-  auto* col = GetComponent<MeshCollider>();
-  if (!col) col = object()->AddComponent<MeshCollider>();
-  col->convex = false;
-  col->SetMesh(positions, std::vector<int>(indices.begin(), indices.end()));
+  // The ground collides as a height field of the same samples and diagonals as the mesh.
+  std::vector<float> heights(positions.size());
+  for (size_t k = 0; k < positions.size(); ++k) heights[k] = positions[k].y;
+  auto* col = GetComponent<HeightFieldCollider>();
+  if (!col) col = object()->AddComponent<HeightFieldCollider>();
+  col->SetHeights(n + 1, n + 1, step, std::move(heights));
 }
 
 BM_REGISTER(runtime_terrain) {

@@ -280,11 +280,17 @@ TEST_F(DrivingControlsTest, ForwardAndBackButtonsDriveACarOnItsWheelMotors) {
   Seconds(1);
   EXPECT_FLOAT_EQ(motor->angular_force.x, 0) << "released: the motor holds still";
 
-  Vec3 mid = Root()->position();
+  // Released, the wheels' dampers brake it gently: it may still roll on when the other button is
+  // pressed, so the way back is counted from where it turns.
   made[1]->Move();
-  Seconds(3);
+  float turn = Root()->position().z;
+  for (int since_turn = 0; since_turn < 3 * 60; ++since_turn) {
+    Frames(1);
+    float z = Root()->position().z;
+    if (forward > 0 ? z >= turn : z <= turn) turn = z, since_turn = 0;
+  }
   made[1]->Stop();
-  float backward = (Root()->position() - mid).z;
+  float backward = Root()->position().z - turn;
   EXPECT_GT(std::fabs(backward), 3);
   EXPECT_LT(forward * backward, 0) << "the other way";
   EXPECT_GT(Root()->up().y, 0.95f);

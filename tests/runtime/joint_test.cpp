@@ -145,19 +145,26 @@ TEST_F(JointBlockTest, AHingeTurnsAboutItsAxisOnly) {
   EXPECT_NEAR((part->position() - at).Length(), 0, 0.02f);
 }
 
-TEST_F(JointBlockTest, ASpringGivesUnderAPushAndReturns) {
+TEST_F(JointBlockTest, ASpringSagsUnderItsLoadGivesUnderAPushAndReturns) {
   joint* j = Mechanism("spring");
   ASSERT_TRUE(j->phys_joint);
-  Seconds(2);
+  float unloaded = load->position().y;
+  Seconds(4);
   float rest = load->position().y;
   RigidBody* body = j->my_body.Get();
   ASSERT_NE(body, nullptr);
-  body->AddForce({0, -60, 0}, ForceMode::Impulse);
-  Seconds(0.15f);
-  float pushed = load->position().y;
-  EXPECT_LT(pushed, rest - 0.05f);
-  EXPECT_GT(pushed, rest - 0.3f - 0.05f);  // within the spring's travel
-  Seconds(3);
+  // The spring carries its moving part and the cube on it: it settles lower by their weight / k.
+  float sag = body->mass * 9.81f / j->joint_params.force;
+  EXPECT_NEAR(unloaded - rest, sag, 0.05f * sag);
+  body->AddForce({0, -20, 0}, ForceMode::Impulse);
+  float lowest = rest;
+  for (int i = 0; i < 20; ++i) {
+    Seconds(0.02f);
+    lowest = std::min(lowest, load->position().y);
+  }
+  EXPECT_LT(lowest, rest - 0.05f);
+  EXPECT_GT(lowest, unloaded - j->joint_params.max_value - 0.05f);  // within the spring's travel
+  Seconds(4);
   EXPECT_NEAR(load->position().y, rest, 0.02f);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/app/app.h"
 #include "platform/app/clock.h"
 #include "platform/app/launcher.h"
+#include "platform/app/window.h"
 #include "platform/input/input_feed.h"
 #include "platform/input/internal/input_state.h"
 #include "platform/input/sdl_input.h"
@@ -303,4 +304,7 @@ BM_REGISTER(input) {
   // Every app starts with a clean input state: nothing held over from a previous game or test.
   bm::App::InstallHooks().push_back([](bm::App&) { bm::InputReset(); });
   bm::LaunchHooks().push_back([](const bm::LaunchOptions& options) { bm::InputApplyLaunchOptions(options); });
+  // The game window's pump hands its events to input.
+  bm::Window::FrameStarts().push_back(&bm::InputBeginFrame);
+  bm::Window::EventSinks().push_back(&bm::InputFeedSdlEvent);
 }

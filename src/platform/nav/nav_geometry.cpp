@@ -106,6 +106,26 @@ void AddCollider(NavGeometry& g, const Collider& c) {
     g.AddBox(m, capsule->center, size);
   } else if (auto* mesh = dynamic_cast<const MeshCollider*>(&c)) {
     g.AddTriangles(m, mesh->vertices, mesh->indices);
+  } else if (auto* field = dynamic_cast<const HeightFieldCollider*>(&c);
+             field && field->columns > 1 && field->rows > 1 &&
+             field->heights.size() >= size_t(field->columns) * size_t(field->rows)) {
+    // The same triangles the ground collides with: centred grid, each cell split on its
+    // (column, row + 1)–(column + 1, row) diagonal, faces up.
+    const int cols = field->columns, rows = field->rows;
+    std::vector<Vec3> v;
+    v.reserve(size_t(cols) * rows);
+    for (int r = 0; r < rows; ++r)
+      for (int k = 0; k < cols; ++k)
+        v.push_back({(k - (cols - 1) * 0.5f) * field->cell, field->heights[size_t(r) * cols + k],
+                     (r - (rows - 1) * 0.5f) * field->cell});
+    std::vector<int> idx;
+    idx.reserve(size_t(cols - 1) * (rows - 1) * 6);
+    for (int r = 0; r + 1 < rows; ++r)
+      for (int k = 0; k + 1 < cols; ++k) {
+        const int a = r * cols + k, b = a + 1, c2 = a + cols, d = c2 + 1;
+        idx.insert(idx.end(), {a, c2, b, b, c2, d});
+      }
+    g.AddTriangles(m, v, idx);
   } else {
     // Shapes without a triangle form of their own (a height field, say) still bound the walkers.
     const Bounds b = c.bounds();

@@ -38,6 +38,11 @@ class Collider : public Component {
   Bounds bounds() const;
   /// This collider alone against a ray, at its object's current pose.
   bool Raycast(Vec3 origin, Vec3 direction, RaycastHit* hit, float max_distance) const;
+  /// Whether a world point lies inside or on this collider at its object's current pose: exact for
+  /// boxes, spheres, capsules and convex meshes (the hull of the vertices, without a margin; a mesh
+  /// that is part of a body counts as its hull); always false for a static triangle mesh, whose inside
+  /// is not defined.
+  bool ContainsPoint(Vec3 point) const;
 
   void OnEnable() override;
   void OnDisable() override;
@@ -90,6 +95,26 @@ class MeshCollider : public Collider {
 
  private:
   uint32_t mesh_revision_ = 0;
+};
+
+/// Ground given as a grid of heights: `columns` samples along X by `rows` along Z, `cell` metres apart,
+/// centred on its object's origin (heights in the object's frame, row by row: heights[row * columns +
+/// column]). Far cheaper to make than the same triangles as a MeshCollider; the two triangles of each
+/// cell meet on the diagonal from (column, row + 1) to (column + 1, row). Static only: under a body it
+/// is left out. After changing the heights in place, call HeightsChanged().
+class HeightFieldCollider : public Collider {
+ public:
+  int columns = 0;
+  int rows = 0;
+  float cell = 1;
+  std::vector<float> heights;
+
+  void SetHeights(int columns, int rows, float cell, std::vector<float> heights);
+  void HeightsChanged() { ++revision_; }
+  uint32_t revision() const { return revision_; }
+
+ private:
+  uint32_t revision_ = 0;
 };
 
 }  // namespace bm

@@ -39,7 +39,9 @@ constexpr int kIgnoreRaycastLayer = 2;
 constexpr unsigned kDefaultRaycastLayers = ~(1u << kIgnoreRaycastLayer);
 /// Queries without a distance limit reach this far (metres).
 constexpr float kUnlimitedDistance = 100000.0f;
-constexpr unsigned LayerMaskOf(int layer) { return layer >= 0 && layer < 32 ? 1u << layer : 0u; }
+constexpr unsigned LayerMaskOf(int layer) {
+  return layer >= 0 && layer < 32 ? 1u << layer : 0u;
+}
 
 /// Whether a query reports trigger colliders.
 enum class QueryTriggers { UseGlobal, Collide, Ignore };
@@ -114,7 +116,8 @@ class PhysicsWorld : public SceneService {
 
   /// The nearest hit of a ray (direction need not be normalised).
   bool Raycast(Vec3 origin, Vec3 direction, RaycastHit* hit, float max_distance = kUnlimitedDistance,
-               unsigned layer_mask = kDefaultRaycastLayers, QueryTriggers triggers = QueryTriggers::UseGlobal);
+               unsigned layer_mask = kDefaultRaycastLayers,
+               QueryTriggers triggers = QueryTriggers::UseGlobal);
   /// Every collider the ray passes into, one hit each.
   std::vector<RaycastHit> RaycastAll(Vec3 origin, Vec3 direction, float max_distance = kUnlimitedDistance,
                                      unsigned layer_mask = kDefaultRaycastLayers,

@@ -9,7 +9,7 @@
 #include "platform/app/app.h"
 #include "platform/app/launcher.h"
 #include "platform/app/screen.h"
-#include "platform/input/sdl_input.h"
+#include "platform/app/window.h"
 #include "platform/io/files.h"
 #include "platform/io/image.h"
 #include "platform/io/log.h"
@@ -212,17 +212,7 @@ int RunWindow(App& app, const LaunchOptions& options) {
   WindowContext() = window.get();
   UpdateScreenSize(*window);
 
-  app.poll_input = [&app, w = window.get()] {
-    InputBeginFrame();
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-      if (e.type == SDL_QUIT) app.Quit();
-      if (e.type == SDL_WINDOWEVENT &&
-          (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED))
-        UpdateScreenSize(*w);
-      InputFeedSdlEvent(&e);
-    }
-  };
+  app.poll_input = [&app] { Window::Pump(app); };
 
   Uint64 last = SDL_GetPerformanceCounter();
   const double frequency = double(SDL_GetPerformanceFrequency());

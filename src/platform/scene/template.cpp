@@ -224,14 +224,32 @@ bool TemplateStore::LoadFolder(const std::filesystem::path& folder, std::string&
   }
   std::sort(files.begin(), files.end(),
             [](auto& a, auto& b) { return a.filename().string() < b.filename().string(); });
-  std::vector<std::unique_ptr<Object>> loaded;
+  std::vector<std::pair<std::unique_ptr<Object>, uint64_t>> loaded;
   for (auto& f : files) {
-    std::unique_ptr<Object> t = LoadTemplateFile(f, error);
+    std::ifstream in(f, std::ios::binary);
+    if (!in) {
+      error = f.string() + ": cannot be opened";
+      return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string text = ss.str();
+    std::unique_ptr<Object> t = ParseTemplate(text, f.string(), error);
     if (!t) return false;
-    loaded.push_back(std::move(t));
+    uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+    loaded.emplace_back(std::move(t), h);
   }
-  for (auto& t : loaded) templates_.push_back(std::move(t));
+  for (auto& [t, h] : loaded) {
+    source_hashes_[t.get()] = h;
+    templates_.push_back(std::move(t));
+  }
   return true;
+}
+
+uint64_t TemplateStore::source_hash(const Object& t) const {
+  auto it = source_hashes_.find(&t);
+  return it == source_hashes_.end() ? 0 : it->second;
 }
 
 Object* Prefab(std::string_view name) {

@@ -2,10 +2,12 @@
 // Templates (block and prefab files) and scene files: JSON object trees with components and their
 // fields. See docs/templates.md for the format.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/scene/object.h"
@@ -35,9 +37,13 @@ class TemplateStore {
   Object* Find(std::string_view name) const;
   size_t size() const { return templates_.size(); }
   void Add(std::unique_ptr<Object> t) { templates_.push_back(std::move(t)); }
+  /// A hash (FNV-1a) of the bytes of the file a template was loaded from, 0 for one added by hand: what
+  /// is made from a template (its catalogue icon) knows when the file changed without reading it again.
+  uint64_t source_hash(const Object& t) const;
 
  private:
   std::vector<std::unique_ptr<Object>> templates_;
+  std::unordered_map<const Object*, uint64_t> source_hashes_;
 };
 
 /// A prefab by name: assets/prefabs/<name>.json, loaded on first use and kept for the run. Returns

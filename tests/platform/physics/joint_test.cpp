@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "platform/physics/internal/world_impl.h"
 #include "platform/physics/physics_fixture.h"
@@ -160,6 +163,204 @@ TEST_F(JointTest, JointBreaksCleanlyWhenItsConnectedBodyIsDestroyed) {
   EXPECT_TRUE(j->broken());
   EXPECT_FALSE(j->is_built());
   EXPECT_LT(b->object()->position().y, 3);  // falls free
+}
+
+// ---- the drive law under load ----
+
+/// A box of `mass` at (0, 5, 0) without drag, held to the world by a joint about or along `axis`
+/// (the joint's X) with every degree locked; each test frees the ones it measures.
+struct Rig {
+  RigidBody* body;
+  ConfigurableJoint* joint;
+};
+Rig Held(Scene& s, float mass, Vec3 axis) {
+  Object* o = s.CreateObject("held");
+  o->SetPosition({0, 5, 0});
+  o->AddComponent<BoxCollider>();
+  auto* b = o->AddComponent<RigidBody>();
+  b->mass = mass;
+  b->drag = b->angular_drag = 0;
+  b->max_angular_velocity = 1000;
+  auto* j = o->AddComponent<ConfigurableJoint>();
+  j->axis = axis;
+  j->secondary_axis = axis;
+  j->x_motion = j->y_motion = j->z_motion = JointMotion::Locked;
+  j->angular_x_motion = j->angular_y_motion = j->angular_z_motion = JointMotion::Locked;
+  return {b, j};
+}
+
+class DriveLawTest : public JointTest {};
+
+// A steady load settles a sprung drive at load / k, for soft and stiff springs alike.
+TEST_F(DriveLawTest, SpringSagsByTheLoadOverItsStiffness) {
+  struct Case {
+    bool angular;
+    float k;
+    float load;  // N down along the slide (its weight), or N·m about the hinge
+  };
+  const Case cases[] = {{false, 100, 5 * 9.81f},  {false, 400, 5 * 9.81f}, {false, 1e3f, 20 * 9.81f},
+                        {false, 1e4f, 50 * 9.81f}, {false, 1e5f, 200 * 9.81f}, {true, 100, 3},
+                        {true, 1e3f, 30},          {true, 1e4f, 100},          {true, 1e5f, 500}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.angular ? "angular k " : "linear k ") + std::to_string(c.k));
+    App fresh;
+    PhysicsWorld& w = fresh.scene().Service<PhysicsWorld>();
+    auto [b, j] = Held(fresh.scene(), c.angular ? 1.0f : c.load / 9.81f, c.angular ? Vec3{1, 0, 0} : Vec3{0, 1, 0});
+    b->use_gravity = !c.angular;
+    // Near critical damping, so that it settles within the run.
+    float inertia = c.angular ? b->mass / 6 : b->mass;
+    JointDrive d{c.k, 2 * std::sqrt(c.k * inertia), 1e9f};
+    (c.angular ? j->angular_x_motion : j->x_motion) = JointMotion::Free;
+    (c.angular ? j->angular_x_drive : j->x_drive) = d;
+    for (int i = 0; i < 400; ++i) {
+      if (c.angular) b->AddTorque({c.load, 0, 0});
+      w.Step(kStep);
+    }
+    float expected = c.load / c.k;  // m, or rad
+    float sag = c.angular ? j->angle_x() * kDeg2Rad : -j->position_x();
+    EXPECT_NEAR(sag, expected, 0.05f * expected);
+  }
+}
+
+// A pure damper under a steady torque turns at torque / d, whatever the body's inertia.
+TEST_F(DriveLawTest, DamperUnderASteadyTorqueTurnsAtTorqueOverDamper) {
+  struct Case {
+    float damper, torque, mass;
+  };
+  for (const Case& c : {Case{1, 3, 2}, Case{10, 3, 2}, Case{50, 100, 20}, Case{1, 0.5f, 0.2f}}) {
+    SCOPED_TRACE("d " + std::to_string(c.damper) + " torque " + std::to_string(c.torque));
+    App fresh;
+    auto [b, j] = Held(fresh.scene(), c.mass, {1, 0, 0});
+    b->use_gravity = false;
+    j->angular_x_motion = JointMotion::Free;
+    j->angular_x_drive = {0, c.damper, 1e9f};
+    for (int i = 0; i < 300; ++i) {
+      b->AddTorque({c.torque, 0, 0});
+      fresh.scene().Service<PhysicsWorld>().Step(kStep);
+    }
+    float expected = c.torque / c.damper;
+    EXPECT_NEAR(b->angular_velocity().x, expected, 0.05f * expected);
+  }
+}
+
+// The greatest force caps the drive: past it the load wins at the rate the difference gives.
+TEST_F(DriveLawTest, LoadBeyondTheGreatestForceAcceleratesByTheDifference) {
+  auto [b, j] = Held(scene, 10, {0, 1, 0});
+  j->x_motion = JointMotion::Free;
+  j->x_drive = {1e5f, 1000, 40};  // holds at most 40 N of its 98 N weight
+  Steps(50);
+  // a = (98.1 − 40) / 10 ≈ 5.8 m/s² downwards.
+  EXPECT_NEAR(b->velocity().y, -(98.1f - 40) / 10 * 50 * kStep, 0.1f);
+  EXPECT_LT(j->position_x(), -2);
+}
+
+// A car on four damper-driven wheels gains speed as the drive law gives: each wheel pushes with
+// d × (target − its turning speed), capped, and rolls the car's mass and its own inertia along.
+TEST_F(DriveLawTest, CarSpeedAfterTwoSecondsFollowsTheDriveLaw) {
+  constexpr float kChassis = 20, kWheel = 2, kRadius = 0.4f, kDamper = 1, kTarget = 6, kCap = 3;
+  Floor();
+  RigidBody* chassis = Box("chassis", {0, 0.8f, 0}, {1, 0.3f, 3}, kChassis);
+  chassis->drag = chassis->angular_drag = 0;
+  for (float z : {-1.2f, 1.2f})
+    for (float x : {-0.8f, 0.8f}) {
+      RigidBody* w = Ball("wheel", {x, kRadius, z}, kRadius, kWheel);
+      w->drag = w->angular_drag = 0;
+      w->max_angular_velocity = 100;
+      auto* j = w->object()->AddComponent<ConfigurableJoint>();
+      j->connected_body = chassis;
+      j->axis = {1, 0, 0};
+      j->x_motion = j->y_motion = j->z_motion = JointMotion::Locked;
+      j->angular_x_motion = JointMotion::Free;
+      j->angular_y_motion = j->angular_z_motion = JointMotion::Locked;
+      j->angular_x_drive = {0, kDamper, kCap};
+    }
+  Seconds(0.5f);  // settles on its wheels, the drives holding them still
+  for (auto* j : scene.FindObjectsOfType<ConfigurableJoint>()) j->target_angular_velocity = {kTarget, 0, 0};
+  float v0 = chassis->velocity().z;
+  Seconds(2);
+  // By hand: (M + 4 I / r²) dv/dt = 4 τ / r, τ = min(cap, d (target − v / r)), I = 2/5 m r².
+  float mass = kChassis + 4 * kWheel + 4 * (0.4f * kWheel * kRadius * kRadius) / (kRadius * kRadius);
+  float v = v0;
+  for (int i = 0; i < 20000; ++i) {
+    float torque = std::min(kCap, kDamper * (kTarget - v / kRadius));
+    v += 4 * torque / kRadius / mass * (2.0f / 20000);
+  }
+  EXPECT_NEAR(chassis->velocity().z, v, 0.1f * v);
+}
+
+// Stiff drives stay stable in a chain: ten hinges at k = 1e6 hold a horizontal arm of ten links, and
+// the arm's tip sags as far as the ten springs give under the weight beyond each.
+TEST_F(DriveLawTest, ChainOfStiffHingesHoldsItsPose) {
+  constexpr int kLinks = 10;
+  constexpr float kMass = 2;
+  RigidBody* previous = nullptr;
+  std::vector<RigidBody*> links;
+  for (int i = 0; i < kLinks; ++i) {
+    RigidBody* b = Box("link", {0, 5, 0.5f + i * 1.0f}, {0.3f, 0.3f, 1}, kMass);
+    auto* j = b->object()->AddComponent<ConfigurableJoint>();
+    j->connected_body = previous;
+    j->anchor = {0, 0, -0.5f};
+    j->axis = {1, 0, 0};
+    j->secondary_axis = j->axis;
+    j->x_motion = j->y_motion = j->z_motion = JointMotion::Locked;
+    j->angular_y_motion = j->angular_z_motion = JointMotion::Locked;
+    j->angular_x_motion = JointMotion::Free;
+    j->angular_x_drive = kStiff;
+    previous = b;
+    links.push_back(b);
+  }
+  for (int i = 0; i < 150; ++i) {
+    Steps(1);
+    for (size_t k = 0; k < links.size(); ++k) {
+      Vec3 p = links[k]->object()->position();
+      ASSERT_TRUE(std::isfinite(p.y) && std::isfinite(p.z)) << "link " << k << " step " << i;
+      ASSERT_NEAR(p.y, 5, 0.1f) << "link " << k << " step " << i;
+      ASSERT_NEAR(p.z, 0.5f + k, 0.05f) << "link " << k << " step " << i;
+    }
+  }
+  // Joint j (at z = j) carries the weight of the links beyond it and turns by that torque / k.
+  float tip = 0;
+  for (int j = 0; j < kLinks; ++j) {
+    float torque = 0;
+    for (int i = j; i < kLinks; ++i) torque += kMass * 9.81f * (i + 0.5f - j);
+    tip += torque / kStiff.position_spring * (kLinks - 0.5f - j);
+  }
+  EXPECT_NEAR(5 - links.back()->object()->position().y, tip, 0.1f * tip);
+  EXPECT_LT(links.back()->velocity().Length(), 0.05f);
+}
+
+// A limit with a spring lets a degree past the limit by load / spring; the locked degrees beside it
+// hold under the same load.
+TEST_F(DriveLawTest, LimitSpringYieldsByTheLawAndLockedDegreesHold) {
+  struct Case {
+    float spring, torque;
+  };
+  for (const Case& c : {Case{500, 50}, Case{2000, 200}, Case{20000, 500}}) {
+    SCOPED_TRACE("spring " + std::to_string(c.spring));
+    App fresh;
+    PhysicsWorld& w = fresh.scene().Service<PhysicsWorld>();
+    auto [b, j] = Held(fresh.scene(), 5, {1, 0, 0});
+    b->use_gravity = false;
+    j->angular_x_motion = j->angular_y_motion = JointMotion::Limited;
+    j->low_angular_x_limit.limit = -10;
+    j->high_angular_x_limit.limit = 10;
+    j->angular_y_limit.limit = 10;
+    j->angular_x_limit_spring = j->angular_yz_limit_spring = {c.spring, 2 * std::sqrt(c.spring)};
+    for (int i = 0; i < 400; ++i) {
+      b->AddTorque({c.torque, 0, 0});
+      w.Step(kStep);
+    }
+    float past = j->angle_x() - 10;
+    float expected = c.torque / c.spring * kRad2Deg;
+    EXPECT_NEAR(past, expected, 0.05f * expected);
+    // The same torque about the locked Z degree (the body's forward axis stays put).
+    for (int i = 0; i < 100; ++i) {
+      b->AddTorque({c.torque, 0, 200});
+      w.Step(kStep);
+    }
+    Vec3 right = b->object()->right();
+    EXPECT_LT(std::fabs(std::asin(std::clamp(right.y, -1.0f, 1.0f))) * kRad2Deg, 0.5f);
+  }
 }
 
 // The drives read the joint's X position and angle without the constraint's full update; they must

@@ -108,6 +108,115 @@ TEST_F(QueryTest, ColliderRayAnswersWhetherAPointIsInside) {
   EXPECT_NEAR(b.max.y, 1, 1e-4f);
 }
 
+// Inside or out, exactly, for each kind of shape, moved, turned and scaled; points just either side of
+// a face, a cap or a hull's slanted side.
+TEST_F(QueryTest, ContainsPointIsExactForEveryConvexShape) {
+  struct Case {
+    const char* what;
+    Vec3 point;
+    bool inside;
+  };
+  Object* box = StaticBox("box", {10, 0, 0}, {2, 4, 6});
+  box->SetRotation(Quat::AngleAxis(90, {0, 0, 1}));  // its Y (4 m) now lies along world X
+  Object* ball = scene.CreateObject("ball");
+  ball->SetPosition({0, 10, 0});
+  ball->SetLocalScale({2, 1, 1});  // the radius scales with the largest axis
+  auto* sphere = ball->AddComponent<SphereCollider>();
+  sphere->radius = 0.5f;
+  sphere->center = {0, 0.5f, 0};
+  Object* pill = scene.CreateObject("pill");
+  pill->SetPosition({0, 0, 10});
+  auto* capsule = pill->AddComponent<CapsuleCollider>();
+  capsule->radius = 0.5f;
+  capsule->height = 3;  // caps' centres at x = ±1
+  capsule->direction = 0;
+  Object* hull = scene.CreateObject("hull");
+  hull->SetPosition({-10, 0, 0});
+  auto* mesh = hull->AddComponent<MeshCollider>();
+  mesh->convex = true;
+  // A tetrahedron with its corner at the origin and its slanted face x + y + z = 1, plus a point inside.
+  mesh->SetMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0.2f, 0.2f, 0.2f}}, {});
+  Object* ground = scene.CreateObject("terrain");
+  ground->AddComponent<MeshCollider>()->SetMesh({{-5, 0, -5}, {5, 0, -5}, {0, 0, 5}}, {0, 2, 1});
+  const std::pair<Collider*, std::vector<Case>> table[] = {
+      {box->GetComponent<Collider>(),
+       {{"centre", {10, 0, 0}, true},
+        {"long side, turned", {11.99f, 0, 0}, true},
+        {"past the long side", {12.01f, 0, 0}, false},
+        {"short side, turned", {10, 0.99f, 0}, true},
+        {"past the short side", {10, 1.01f, 0}, false},
+        {"corner", {11.99f, 0.99f, 2.99f}, true},
+        {"past the corner", {11.99f, 0.99f, 3.01f}, false}}},
+      {sphere,
+       {{"centre", {0, 10.5f, 0}, true},
+        {"within the scaled radius", {0, 11.49f, 0}, true},
+        {"past it", {0, 11.51f, 0}, false},
+        {"the object's origin", {0, 10, 0}, true},
+        {"below", {0, 9.49f, 0}, false}}},
+      {capsule,
+       {{"middle", {0, 0, 10}, true},
+        {"end of the cap", {1.49f, 0, 10}, true},
+        {"past the cap", {1.51f, 0, 10}, false},
+        {"round the cap's edge", {1.3f, 0.3f, 10}, true},
+        {"outside the cap's round", {1.4f, 0.4f, 10}, false},
+        {"side", {0, 0.49f, 10.0f}, true},
+        {"past the side", {0, 0.51f, 10}, false}}},
+      {mesh,
+       {{"near the corner", {-9.9f, 0.1f, 0.1f}, true},
+        {"under the slant", {-10 + 0.33f, 0.33f, 0.33f}, true},
+        {"over the slant", {-10 + 0.34f, 0.34f, 0.34f}, false},
+        {"behind a flat face", {-10.01f, 0.1f, 0.1f}, false},
+        {"inside its bounds only", {-9.2f, 0.7f, 0.7f}, false}}},
+      {ground->GetComponent<Collider>(), {{"on a triangle mesh", {0, 0, 0}, false}}},
+  };
+  for (const auto& [collider, cases] : table)
+    for (const Case& c : cases)
+      EXPECT_EQ(collider->ContainsPoint(c.point), c.inside) << collider->object()->name() << ": " << c.what;
+}
+
+// A height field is the same ground as the triangle mesh of its grid (the same diagonals), hit at the
+// same places from above, between samples too, wherever its object stands.
+TEST_F(QueryTest, HeightFieldIsTheGroundOfTheSameTriangles) {
+  constexpr int kSamples = 9;
+  constexpr float kCell = 2;
+  auto height = [](int i, int j) { return 0.3f * i + 0.2f * float((i * 7 + j * 3) % 5) - 0.1f * j; };
+  std::vector<float> heights;
+  std::vector<Vec3> vertices;
+  std::vector<int> indices;
+  float half = (kSamples - 1) * kCell / 2;
+  for (int j = 0; j < kSamples; ++j)
+    for (int i = 0; i < kSamples; ++i) {
+      heights.push_back(height(i, j));
+      vertices.push_back({-half + i * kCell, height(i, j), -half + j * kCell});
+    }
+  for (int j = 0; j + 1 < kSamples; ++j)
+    for (int i = 0; i + 1 < kSamples; ++i) {
+      int a = j * kSamples + i, b = a + 1, c = a + kSamples, d = c + 1;
+      indices.insert(indices.end(), {a, c, b, b, c, d});
+    }
+  Vec3 place{30, -2, 5};
+  Object* field = scene.CreateObject("field");
+  field->SetPosition(place);
+  field->set_layer(1);
+  field->AddComponent<HeightFieldCollider>()->SetHeights(kSamples, kSamples, kCell, heights);
+  Object* mesh = scene.CreateObject("mesh");
+  mesh->SetPosition(place);
+  mesh->set_layer(2);
+  mesh->AddComponent<MeshCollider>()->SetMesh(vertices, indices);
+  const Vec2 points[] = {{0, 0}, {2, 2}, {-7.9f, 7.9f}, {1.3f, -0.4f}, {0.6f, 1.2f}, {-3.1f, -5.7f}, {7.5f, 0.2f}};
+  for (Vec2 p : points) {
+    Vec3 from = place + Vec3{p.x, 50, p.y};
+    RaycastHit on_field, on_mesh;
+    ASSERT_TRUE(world.Raycast(from, {0, -1, 0}, &on_field, 100, LayerMaskOf(1))) << p.x << ", " << p.y;
+    ASSERT_TRUE(world.Raycast(from, {0, -1, 0}, &on_mesh, 100, LayerMaskOf(2))) << p.x << ", " << p.y;
+    EXPECT_EQ(on_field.collider->object(), field);
+    EXPECT_NEAR(on_field.point.y, on_mesh.point.y, 1e-3f) << p.x << ", " << p.y;
+  }
+  // Outside the grid there is no ground.
+  RaycastHit hit;
+  EXPECT_FALSE(world.Raycast(place + Vec3{half + 1, 50, 0}, {0, -1, 0}, &hit, 100, LayerMaskOf(1)));
+}
+
 TEST_F(QueryTest, TriangleMeshTerrainIsHitFromAbove) {
   Object* ground = scene.CreateObject("terrain");
   auto* m = ground->AddComponent<MeshCollider>();

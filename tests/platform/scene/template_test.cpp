@@ -125,6 +125,33 @@ TEST_F(TemplateFolderTest, LoadsInSortedOrderAndRefusesABrokenFolder) {
   EXPECT_EQ(broken.size(), 0u) << "nothing of a failed load is kept";
 }
 
+// Each template remembers a hash of the bytes it was read from: the same file gives the same hash,
+// a change of one byte another, and a template added by hand has none.
+TEST_F(TemplateFolderTest, TemplatesKnowAHashOfTheirFileBytes) {
+  auto hashes = [&] {
+    TemplateStore store;
+    std::string error;
+    EXPECT_TRUE(store.LoadFolder(dir, error)) << error;
+    std::vector<uint64_t> out;
+    for (auto& t : store.all()) out.push_back(store.source_hash(*t));
+    return out;
+  };
+  Write("a_cube.json", R"({"name": "cube"})");
+  Write("b_plate.json", R"({"name": "plate"})");
+  std::vector<uint64_t> first = hashes();
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_NE(first[0], 0u);
+  EXPECT_NE(first[0], first[1]);
+  EXPECT_EQ(hashes(), first);
+  Write("b_plate.json", R"({"name": "plate" })");
+  std::vector<uint64_t> changed = hashes();
+  EXPECT_EQ(changed[0], first[0]);
+  EXPECT_NE(changed[1], first[1]);
+  TemplateStore by_hand;
+  by_hand.Add(std::make_unique<Object>("loose"));
+  EXPECT_EQ(by_hand.source_hash(*by_hand.all()[0]), 0u);
+}
+
 TEST_F(TemplateFolderTest, SceneFilesResolveReferencesAcrossRoots) {
   Write("game.json", R"({"objects": [
     {"name": "constructor", "components": [{"type": "probe", "label": "ctl"}]},

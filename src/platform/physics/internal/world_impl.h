@@ -19,12 +19,24 @@ namespace bm::physics {
 
 struct BodyState;
 
-inline btVector3 ToBt(Vec3 v) { return {v.x, v.y, v.z}; }
-inline btQuaternion ToBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
-inline Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-inline Quat FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+constexpr size_t kNotActive = static_cast<size_t>(-1);
+
+inline btVector3 ToBt(Vec3 v) {
+  return {v.x, v.y, v.z};
+}
+inline btQuaternion ToBt(Quat q) {
+  return {q.x, q.y, q.z, q.w};
+}
+inline Vec3 FromBt(const btVector3& v) {
+  return {v.x(), v.y(), v.z()};
+}
+inline Quat FromBt(const btQuaternion& q) {
+  return {q.x(), q.y(), q.z(), q.w()};
+}
 /// The rigid pose (no scale) of an object.
-inline btTransform PoseOf(const Object& o) { return btTransform(ToBt(o.rotation()), ToBt(o.position())); }
+inline btTransform PoseOf(const Object& o) {
+  return btTransform(ToBt(o.rotation()), ToBt(o.position()));
+}
 
 /// What a collider's shape was made from; a new shape is made when it changes.
 struct ShapeKey {
@@ -48,7 +60,7 @@ struct BuiltShape {
   float volume = 0;
 };
 
-/// The kind of shape a collider makes (0 box, 1 sphere, 2 capsule, 3 mesh, −1 none).
+/// The kind of shape a collider makes (0 box, 1 sphere, 2 capsule, 3 mesh, 4 height field, −1 none).
 int ShapeKindOf(const Collider& c);
 ShapeKey KeyOf(const Collider& c, Vec3 scale, bool in_body);
 /// KeyOf for a collider whose kind is already known.
@@ -76,6 +88,12 @@ struct ColliderState {
   /// object moves or changes layer (or SyncTransforms looks at everything).
   bool settled = false;
   ShapeKey key;
+  /// Where it sits in the world's list of colliders, and in the list a step looks at (kNotActive when
+  /// settled), so that it leaves both at once.
+  size_t slot = 0;
+  size_t active_slot = static_cast<size_t>(-1);
+  /// The step whose trigger overlaps it was last part of.
+  uint64_t trigger_step = 0;
 
   WorldImpl* world = nullptr;
   uint64_t order = 0;
@@ -202,7 +220,8 @@ class WorldImpl {
                                       QueryTriggers t, bool all);
   std::vector<Collider*> Overlap(Vec3 center, float radius, unsigned mask, QueryTriggers t, bool first_only);
 
-  ColliderState* Resolve(const btCollisionObject* o, const btCollisionShape* child_shape, int child_index) const;
+  ColliderState* Resolve(const btCollisionObject* o, const btCollisionShape* child_shape,
+                         int child_index) const;
   bool Accepts(const ColliderState& cs, unsigned mask, QueryTriggers t) const;
 
   const std::vector<DebugLine>& DebugLines();
@@ -217,7 +236,7 @@ class WorldImpl {
   std::unique_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<btCollisionDispatcher> dispatcher;
   std::unique_ptr<btDbvtBroadphase> broadphase;
-  std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+  std::unique_ptr<btConstraintSolver> solver;
   std::unique_ptr<btDiscreteDynamicsWorld> world;
 
  private:
@@ -229,6 +248,9 @@ class WorldImpl {
   };
   void Place(ColliderState& cs);
   void Unplace(ColliderState& cs);
+  void Activate(ColliderState& cs);
+  /// Takes the collider at `i` out of active_ (the last one takes its place).
+  void Deactivate(size_t i);
   void RebuildBody(BodyState& b);
   void RefreshBodySettings(BodyState& b);
   void BuildJoint(JointState& j);
@@ -265,6 +287,14 @@ class WorldImpl {
   std::unique_ptr<btIDebugDraw> drawer_;
   std::vector<DebugLine> debug_lines_;
 };
+
+/// The body a Bullet object belongs to (a body's own object, or a collider that is part of it), or nullptr.
+inline BodyState* BodyOf(const btCollisionObject* o) {
+  if (o->getUserIndex() == static_cast<int>(Kind::Body)) return static_cast<BodyState*>(o->getUserPointer());
+  if (o->getUserIndex() == static_cast<int>(Kind::Collider))
+    return static_cast<ColliderState*>(o->getUserPointer())->body;
+  return nullptr;
+}
 
 inline uint64_t PairKey(uint64_t a, uint64_t b) {
   return a < b ? (a << 32) | b : (b << 32) | a;

@@ -1,0 +1,462 @@
+// The physics world: colliders and bodies joining and leaving, and keeping them in step with the scene
+// (shapes, compounds, poses, settings).
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/io/log.h"
+#include "platform/physics/internal/world_impl.h"
+#include "platform/scene/object.h"
+
+namespace bm::physics {
+
+namespace {
+
+bool Near(const btTransform& a, const btTransform& b) {
+  return (a.getOrigin() - b.getOrigin()).length2() < 1e-10f &&
+         std::fabs(std::fabs(a.getRotation().dot(b.getRotation())) - 1) < 1e-7f;
+}
+
+}  // namespace
+
+void WorldImpl::AddCollider(Collider& c) {
+  if (c.world_ == this) return;
+  auto s = std::make_unique<ColliderState>();
+  s->collider = &c;
+  s->world = this;
+  s->order = next_order_++;
+  s->kind = ShapeKindOf(c);
+  c.world_ = this;
+  c.state_ = s.get();
+  if (new_from_ == kNoneNew) new_from_ = colliders_.size();
+  Activate(*s);
+  if (!scene_ && c.object()) scene_ = c.object()->scene();
+  s->slot = colliders_.size();
+  colliders_.push_back(std::move(s));
+  pending_ = true;
+}
+
+void WorldImpl::Activate(ColliderState& cs) {
+  cs.active_slot = active_.size();
+  active_.push_back(&cs);
+}
+
+void WorldImpl::Deactivate(size_t i) {
+  active_[i]->active_slot = kNotActive;
+  if (i + 1 != active_.size()) {
+    active_[i] = active_.back();
+    active_[i]->active_slot = i;
+  }
+  active_.pop_back();
+}
+
+void WorldImpl::RemoveCollider(Collider& c) {
+  ColliderState* cs = c.state_;
+  c.world_ = nullptr;
+  c.state_ = nullptr;
+  if (!cs) return;
+  Unplace(*cs);
+  if (cs->body && !cs->trigger && cs->body->in_world) {
+    // Its shape is a part of the body's compound: take the body out until it is rebuilt.
+    world->removeRigidBody(cs->body->rb.get());
+    cs->body->in_world = false;
+    cs->body->dirty = true;
+  }
+  if (cs->body && cs->body->single == cs) cs->body->single = nullptr;
+  if (cs->trigger_step == step_count)
+    for (auto it = triggers_.begin(); it != triggers_.end();)
+      it = (it->second.a.Get() == &c || it->second.b.Get() == &c) ? triggers_.erase(it) : std::next(it);
+  if (cs->active_slot != kNotActive) {
+    Deactivate(cs->active_slot);
+  } else if (cs->settled) {
+    auto [from, to] = settled_.equal_range(c.object());
+    for (auto it = from; it != to; ++it)
+      if (it->second == cs) {
+        settled_.erase(it);
+        break;
+      }
+  }
+  // The last collider takes its place.
+  size_t slot = cs->slot;
+  if (slot + 1 != colliders_.size()) {
+    std::swap(colliders_[slot], colliders_.back());
+    colliders_[slot]->slot = slot;
+  }
+  colliders_.pop_back();
+  pending_ = true;
+  pending_other_ = true;
+}
+
+void WorldImpl::AddBody(RigidBody& b) {
+  if (b.world_ == this) return;
+  auto s = std::make_unique<BodyState>();
+  s->body = &b;
+  s->order = next_order_++;
+  b.world_ = this;
+  b.state_ = s.get();
+  bodies_.push_back(std::move(s));
+  pending_ = true;
+  pending_other_ = true;
+  structure_dirty_ = true;
+}
+
+void WorldImpl::RemoveBody(RigidBody& b) {
+  BodyState* bs = b.state_;
+  b.world_ = nullptr;
+  b.state_ = nullptr;
+  if (!bs) return;
+  bool destroyed = b.marked_for_destroy() || (b.object() && b.object()->destroy_pending());
+  for (auto& j : joints_) {
+    if (j->own != bs && j->connected != bs) continue;
+    bool lost_partner = j->connected == bs;
+    DropJoint(*j);
+    if (lost_partner && destroyed) j->joint->broken_ = true;
+  }
+  for (auto& c : colliders_)
+    if (c->body == bs) {
+      c->body = nullptr;
+      c->placed = false;
+    }
+  if (bs->in_world) world->removeRigidBody(bs->rb.get());
+  auto it = std::find_if(bodies_.begin(), bodies_.end(), [bs](auto& p) { return p.get() == bs; });
+  if (it != bodies_.end()) bodies_.erase(it);
+  pending_ = true;
+  pending_other_ = true;
+  structure_dirty_ = true;
+}
+
+BodyState* WorldImpl::FindOwner(const Collider& c) const {
+  for (const Object* o = c.object(); o; o = o->parent())
+    for (auto& comp : o->components())
+      if (auto* b = dynamic_cast<RigidBody*>(comp.get()); b && b->world_ == this && b->state_)
+        return b->state_;
+  return nullptr;
+}
+
+void WorldImpl::Unplace(ColliderState& cs) {
+  if (cs.object_in_world) {
+    world->removeCollisionObject(cs.object.get());
+    cs.object_in_world = false;
+  }
+  if (cs.body && !cs.trigger && cs.has_shape) cs.body->dirty = true;
+  cs.placed = false;
+}
+
+void WorldImpl::Place(ColliderState& cs) {
+  cs.placed = true;
+  if (!cs.has_shape) return;
+  if (cs.body && !cs.trigger) {
+    if (cs.object_in_world) {
+      world->removeCollisionObject(cs.object.get());
+      cs.object_in_world = false;
+    }
+    return;
+  }
+  if (!cs.object) {
+    cs.object = std::make_unique<btCollisionObject>();
+    cs.object->setUserIndex(static_cast<int>(Kind::Collider));
+    cs.object->setUserPointer(&cs);
+  }
+  btCollisionObject& o = *cs.object;
+  int flags = cs.body ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+  if (cs.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  bool refresh = o.getCollisionShape() != cs.built.shape.get() || o.getCollisionFlags() != flags;
+  if (refresh && cs.object_in_world) {
+    world->removeCollisionObject(&o);
+    cs.object_in_world = false;
+  }
+  o.setCollisionShape(cs.built.shape.get());
+  o.setCollisionFlags(flags);
+  btTransform pose =
+      cs.body ? PoseOf(*cs.body->body->object()) * cs.local
+              : PoseOf(*cs.collider->object()) * btTransform(btQuaternion::getIdentity(), cs.built.offset);
+  o.setWorldTransform(pose);
+  o.setInterpolationWorldTransform(pose);
+  if (!cs.object_in_world) {
+    world->addCollisionObject(&o, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    o.forceActivationState(cs.body ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+    cs.object_in_world = true;
+  } else {
+    world->updateSingleAabb(&o);
+  }
+}
+
+// Brings one collider up to date: owner body, shape, trigger flag, layer and pose.
+void WorldImpl::SyncCollider(ColliderState& cs) {
+  auto note_body_trigger = [this](ColliderState& x) {
+    if (x.body && x.trigger && x.object_in_world) body_triggers_.push_back(&x);
+  };
+  Collider& c = *cs.collider;
+  Object* o = c.object();
+  uint32_t pv = o->pose_version();
+  // A collider on its body's object moved with the body when the pose is the one written back last.
+  bool moved =
+      (pv != cs.seen_pose && !(cs.on_body_object && cs.body && pv == cs.body->seen_pose)) || !cs.placed;
+  BodyState* owner = (structure_dirty_ || moved) ? FindOwner(c) : cs.body;
+  Vec3 scale = moved ? o->lossy_scale() : cs.key.scale;
+  ShapeKey key = KeyOf(c, cs.kind, scale, owner != nullptr);
+  bool reshape = !(key == cs.key);
+  bool trig = c.is_trigger;
+  int layer = o->layer();
+  bool changed = owner != cs.body || reshape || trig != cs.trigger || !cs.placed;
+  if (!moved && !changed && layer == cs.layer) {
+    note_body_trigger(cs);
+    return;
+  }
+  if (changed || layer != cs.layer) Unplace(cs);
+  if (reshape) {
+    if (cs.body && cs.body->single == &cs) {
+      // The body's shape is this collider's own: take the body out before that shape goes.
+      if (cs.body->in_world) world->removeRigidBody(cs.body->rb.get());
+      cs.body->in_world = false;
+      cs.body->single = nullptr;
+      cs.body->dirty = true;
+    }
+    cs.key = key;
+    cs.has_shape = MakeShape(c, key, cs.built);
+    if (cs.has_shape) cs.built.shape->setUserPointer(&cs);
+    if (cs.object) cs.object->setCollisionShape(nullptr);
+  }
+  cs.body = owner;
+  cs.on_body_object = owner && o == owner->body->object();
+  cs.trigger = trig;
+  cs.layer = layer;
+  cs.seen_pose = pv;
+  if (owner) {
+    btTransform offset(btQuaternion::getIdentity(), cs.built.offset);
+    // On the body's own object the part sits at its shape offset exactly.
+    btTransform local = o == owner->body->object()
+                            ? offset
+                            : PoseOf(*owner->body->object()).inverse() * (PoseOf(*o) * offset);
+    if (!trig && cs.has_shape && (changed || !Near(local, cs.local))) owner->dirty = true;
+    cs.local = local;
+  }
+  Place(cs);
+  note_body_trigger(cs);
+}
+
+// Colliders added since the last sync and belonging to no body (blocks and anchors of a creation being
+// built) join the world alone, without a pass over every collider. False when a full sync is needed.
+bool WorldImpl::SyncNew() {
+  if (new_from_ == kNoneNew || new_from_ > colliders_.size()) return false;
+  for (size_t i = new_from_; i < colliders_.size(); ++i)
+    if (FindOwner(*colliders_[i]->collider)) return false;
+  for (size_t i = new_from_; i < colliders_.size(); ++i) SyncCollider(*colliders_[i]);
+  new_from_ = kNoneNew;
+  pending_ = false;
+  return true;
+}
+
+// A static collider that is placed and up to date leaves the list a step looks at.
+void WorldImpl::Settle(ColliderState& cs) {
+  if (cs.settled || cs.body || !cs.placed) return;
+  cs.settled = true;
+  settled_.emplace(cs.collider->object(), &cs);
+}
+
+void WorldImpl::Sync() {
+  pending_ = false;
+  pending_other_ = false;
+  new_from_ = kNoneNew;
+  body_triggers_.clear();
+  if (scene_) scene_->TakeMoved([](Object&) {});  // everything is looked at now
+  for (ColliderState* cs : active_) cs->active_slot = kNotActive;
+  active_.clear();
+  settled_.clear();
+  for (auto& up : colliders_) {
+    up->settled = false;
+    SyncCollider(*up);
+    Settle(*up);
+    if (!up->settled) Activate(*up);
+  }
+  structure_dirty_ = false;
+  SyncBodiesAndJoints();
+}
+
+void WorldImpl::SyncStep() {
+  if (pending_other_ || structure_dirty_ || !scene_) {
+    Sync();
+    return;
+  }
+  pending_ = false;
+  new_from_ = kNoneNew;
+  // Settled colliders whose objects moved or changed layer are looked at again.
+  if (!settled_.empty())
+    scene_->TakeMoved([this](Object& o) {
+      auto [from, to] = settled_.equal_range(&o);
+      for (auto it = from; it != to; ++it) {
+        it->second->settled = false;
+        Activate(*it->second);
+      }
+      settled_.erase(from, to);
+    });
+  else
+    scene_->TakeMoved([](Object&) {});
+  body_triggers_.clear();
+  for (size_t i = 0; i < active_.size();) {
+    ColliderState& cs = *active_[i];
+    SyncCollider(cs);
+    Settle(cs);
+    if (cs.settled) {
+      Deactivate(i);
+    } else {
+      ++i;
+    }
+  }
+  SyncBodiesAndJoints();
+}
+
+void WorldImpl::SyncBodiesAndJoints() {
+  bool any_dirty = false;
+  for (auto& b : bodies_) {
+    RigidBody& r = *b->body;
+    if (std::max(r.mass, 1e-4f) != b->mass || r.is_kinematic != b->kinematic || !b->rb) b->dirty = true;
+    if (b->rb && r.use_gravity != b->use_gravity) {
+      b->use_gravity = r.use_gravity;
+      b->rb->setFlags(r.use_gravity ? 0 : BT_DISABLE_WORLD_GRAVITY);
+      b->rb->setGravity(r.use_gravity ? gravity : btVector3(0, 0, 0));
+      b->rb->activate();
+    }
+    if (b->dirty) {
+      any_dirty = true;  // placed where its object is when it is rebuilt
+      continue;
+    }
+    Object& o = *r.object();
+    if (o.pose_version() == b->seen_pose) continue;
+    // Moved by the game: place the body there, keeping its velocity.
+    btTransform t = PoseOf(o) * b->principal;
+    b->seen_pose = o.pose_version();
+    if (b->kinematic) continue;  // kinematic bodies follow their object during the step
+    b->rb->setWorldTransform(t);
+    b->rb->setInterpolationWorldTransform(t);
+    b->motion->setWorldTransform(t);
+    if (b->in_world) world->updateSingleAabb(b->rb.get());
+    b->rb->activate();
+  }
+  if (any_dirty) {
+    for (auto& b : bodies_)
+      if (b->dirty) b->parts.clear();
+    for (auto& c : colliders_)
+      if (c->body && c->body->dirty && !c->trigger && c->has_shape) c->body->parts.push_back(c.get());
+    for (auto& b : bodies_)
+      if (b->dirty) RebuildBody(*b);
+  }
+  for (ColliderState* c : body_triggers_) {
+    c->object->setWorldTransform(PoseOf(*c->body->body->object()) * c->local);
+    world->updateSingleAabb(c->object.get());
+  }
+
+  for (auto& j : joints_) {
+    if (!j->constraint) {
+      if (!j->joint->broken_) BuildJoint(*j);
+      continue;
+    }
+    bool own_moved = j->own->principal_version != j->own_principal;
+    bool conn_moved = j->connected && j->connected->principal_version != j->connected_principal;
+    if (own_moved || conn_moved) {
+      btTransform fa =
+          j->connected ? j->connected->principal.inverse() * j->frame_connected : j->frame_connected;
+      btTransform fb = j->own->principal.inverse() * j->frame_own;
+      j->constraint->setFrames(fa, fb);
+      j->own_principal = j->own->principal_version;
+      if (j->connected) j->connected_principal = j->connected->principal_version;
+    }
+  }
+}
+
+void WorldImpl::RebuildBody(BodyState& b) {
+  RigidBody& r = *b.body;
+  Object& o = *r.object();
+  if (b.rb && b.in_world) {
+    world->removeRigidBody(b.rb.get());
+    b.in_world = false;
+  }
+  float m = std::max(r.mass, 1e-4f);
+  bool kin = r.is_kinematic;
+  btTransform principal = btTransform::getIdentity();
+  btVector3 inertia(0.1f * m, 0.1f * m, 0.1f * m);
+  std::unique_ptr<btCompoundShape> compound;
+  btCollisionShape* shape = nullptr;
+  ColliderState* single = nullptr;
+  if (b.parts.size() == 1) {
+    // One part: its own shape, with the centre of mass at its centre and its axes as the principal
+    // axes (what a compound of that one part works out, without a compound to go through).
+    single = b.parts[0];
+    shape = single->built.shape.get();
+    principal = single->local;
+    shape->calculateLocalInertia(m, inertia);
+    for (int i = 0; i < 3; ++i) inertia[i] = std::max(inertia[i], 1e-6f * m);
+  } else {
+    compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.parts.size()));
+    shape = compound.get();
+  }
+  float total = 0;
+  if (compound)
+    for (ColliderState* p : b.parts) {
+      compound->addChildShape(p->local, p->built.shape.get());
+      total += p->built.volume;
+    }
+  if (compound && !b.parts.empty()) {
+    std::vector<btScalar> masses;
+    for (ColliderState* p : b.parts)
+      masses.push_back(total > 0 ? m * p->built.volume / total : m / static_cast<float>(b.parts.size()));
+    compound->calculatePrincipalAxisTransform(masses.data(), principal, inertia);
+    btTransform inv = principal.inverse();
+    for (int i = 0; i < compound->getNumChildShapes(); ++i)
+      compound->updateChildTransform(i, inv * b.parts[i]->local, false);
+    compound->recalculateLocalAabb();
+    for (int i = 0; i < 3; ++i) inertia[i] = std::max(inertia[i], 1e-6f * m);
+  }
+  b.principal = principal;
+  b.principal_inverse = principal.inverse();
+  b.principal_identity =
+      principal.getOrigin() == btVector3(0, 0, 0) && principal.getBasis()[0] == btVector3(1, 0, 0) &&
+      principal.getBasis()[1] == btVector3(0, 1, 0) && principal.getBasis()[2] == btVector3(0, 0, 1);
+  ++b.principal_version;
+  btTransform t = PoseOf(o) * principal;
+  btScalar mass = kin ? 0 : m;
+  btVector3 in = kin ? btVector3(0, 0, 0) : inertia;
+  if (!b.rb) {
+    b.motion = std::make_unique<btDefaultMotionState>(t);
+    btRigidBody::btRigidBodyConstructionInfo ci(mass, b.motion.get(), shape, in);
+    b.rb = std::make_unique<btRigidBody>(ci);
+    b.rb->setUserIndex(static_cast<int>(Kind::Body));
+    b.rb->setUserPointer(&b);
+  } else {
+    b.rb->setCollisionShape(shape);
+    b.rb->setMassProps(mass, in);
+    b.rb->updateInertiaTensor();
+    b.rb->setWorldTransform(t);
+    b.rb->setInterpolationWorldTransform(t);
+    b.motion->setWorldTransform(t);
+  }
+  b.compound = std::move(compound);
+  b.single = single;
+  int flags = b.rb->getCollisionFlags() &
+              ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+  if (kin) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+  b.rb->setCollisionFlags(flags);
+  b.rb->setDamping(0, 0);
+  b.rb->setFlags(r.use_gravity ? 0 : BT_DISABLE_WORLD_GRAVITY);
+  world->addRigidBody(b.rb.get());
+  b.rb->setGravity(r.use_gravity ? gravity : btVector3(0, 0, 0));
+  if (kin)
+    b.rb->forceActivationState(DISABLE_DEACTIVATION);
+  else if (b.rb->getActivationState() == DISABLE_DEACTIVATION ||
+           b.rb->getActivationState() == ISLAND_SLEEPING)
+    b.rb->forceActivationState(ACTIVE_TAG);
+  b.rb->activate(true);
+  b.in_world = true;
+  b.mass = m;
+  b.kinematic = kin;
+  b.use_gravity = r.use_gravity;
+  b.dirty = false;
+  b.seen_pose = o.pose_version();
+}
+
+BodyState* WorldImpl::ReadyBody(const RigidBody& b) {
+  if (pending_ || !b.state_ || !b.state_->rb || b.state_->dirty) Sync();
+  return b.state_ && b.state_->rb ? b.state_ : nullptr;
+}
+
+}  // namespace bm::physics
