@@ -592,7 +592,7 @@ def constructor_object():
         "name": "constructor",
         "layer": "UI",
         "components": [ctl, {"type": "Canvas", "reference_resolution": [1920, 1080], "match_width_or_height": 0.5},
-                       {"type": "cloud_save"}],
+                       {"type": "cloud_save"}, {"type": "database"}],
         "children": [
             creations_screen(),
             new_creation_screen(),

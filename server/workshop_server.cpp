@@ -38,13 +38,7 @@ void Refuse(httplib::Response& res, int status, std::string_view why) {
 }
 
 std::string OrderedInfoText(const StoredInfo& s) {
-  nlohmann::ordered_json j;
-  j["name"] = s.name;
-  j["date_creation"] = s.date_creation;
-  j["creator_name"] = s.creator_name;
-  j["rating"] = s.rating;
-  j["creation_id"] = "";
-  return j.dump();
+  return CreationInfoJsonText(s.name, s.date_creation, s.creator_name, s.rating);
 }
 
 // A published record: exactly the five members with their types; the rating starts at 1.
