@@ -1,5 +1,7 @@
 // brickmoor-workshop: runs the workshop server until it is stopped (SIGINT / SIGTERM).
 
+#include <pthread.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,12 +26,6 @@ const char* kUsage =
     "  --help                this text\n"
     "The operator's key may also come from the environment variable BRICKMOOR_WORKSHOP_ADMIN_KEY.\n"
     "Without a key, nobody can delete. Each request is logged to stderr as one JSON line.\n";
-
-bm::server::WorkshopServer* running = nullptr;
-
-void OnSignal(int) {
-  if (running) running->Stop();
-}
 
 bool ReadKeyFile(const std::string& path, std::string& key) {
   std::ifstream in(path);
@@ -79,18 +75,25 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // SIGINT and SIGTERM are taken by this thread alone (the server's threads inherit the mask), which
+  // then stops the server in order.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   bm::server::WorkshopServer server(options);
   std::string error;
   if (!server.Start(error)) {
     std::fprintf(stderr, "brickmoor-workshop: %s\n", error.c_str());
     return 1;
   }
-  running = &server;
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
   std::fprintf(stderr, "{\"listening\":\"%s\",\"store\":\"%s\",\"delete\":%s}\n", server.url().c_str(),
                options.database.rfind("postgres", 0) == 0 ? "postgresql" : "sqlite",
                options.admin_key.empty() ? "false" : "true");
-  server.Wait();
+  int signal = 0;
+  sigwait(&stop_signals, &signal);
+  server.Stop();
+  std::fprintf(stderr, "{\"stopped\":\"signal %d\"}\n", signal);
   return 0;
 }

@@ -25,10 +25,11 @@ class PostgresConnection : public SqlConnection {
   ~PostgresConnection() override { PQfinish(conn_); }
 
   std::vector<SqlRow> Run(const std::string& sql, const std::vector<SqlValue>& params) override {
+    // A connection the database dropped (a restart, a network cut) is made again before the next use.
+    if (PQstatus(conn_) == CONNECTION_BAD) PQreset(conn_);
     std::vector<std::string> text(params.size());
     std::vector<const char*> values(params.size());
     std::vector<int> lengths(params.size()), formats(params.size());
-    bool has_blob = false;
     for (size_t i = 0; i < params.size(); ++i) {
       if (auto* n = std::get_if<std::int64_t>(&params[i])) {
         text[i] = std::to_string(*n);
@@ -37,12 +38,10 @@ class PostgresConnection : public SqlConnection {
       } else {
         text[i] = std::get<Blob>(params[i]).bytes;
         formats[i] = 1;
-        has_blob = true;
       }
       values[i] = text[i].data();
       lengths[i] = int(text[i].size());
     }
-    (void)has_blob;
     // Reads of file contents ask for binary results; their one column is bytea.
     const bool binary = sql.find("/*binary*/") != std::string::npos;
     PGresult* res = PQexecParams(conn_, sql.c_str(), int(params.size()), nullptr, values.data(), lengths.data(),

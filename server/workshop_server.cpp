@@ -323,6 +323,8 @@ void WorkshopServer::Impl::LinkRoutes() {
 
 void WorkshopServer::Impl::Routes() {
   http.set_payload_max_length(kMaxFileBytes);
+  // Headers and bodies go out in separate writes; without this each answer waits on a delayed ACK.
+  http.set_tcp_nodelay(true);
   http.new_task_queue = [n = options.threads] { return new httplib::ThreadPool(std::max(1, n)); };
   http.set_read_timeout(10, 0);
   http.set_write_timeout(10, 0);

@@ -3,6 +3,8 @@
 
 #include "workshop/database.h"
 
+#include <cstdlib>
+
 #include "platform/app/scheduler.h"
 #include "platform/input/input.h"
 #include "platform/io/log.h"
@@ -58,7 +60,10 @@ void database::Start() {
 
 void database::Connect(const std::string& base_url) {
   api_ = std::make_unique<WorkshopApi>(base_url, Scheduler::Current());
-  admin_key_ = EmbeddedWorkshopAdminKey();
+  // Developer builds remove with the operator's key of a shared workshop (from the environment, never
+  // stored) or with the key of the workshop served in this process.
+  const char* env = std::getenv("BRICKMOOR_WORKSHOP_ADMIN_KEY");
+  admin_key_ = env && *env ? env : EmbeddedWorkshopAdminKey();
 }
 
 std::string database::address() const {

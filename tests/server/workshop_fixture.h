@@ -95,6 +95,7 @@ class WorkshopServerFixture {
   httplib::Client Client() const {
     httplib::Client c("127.0.0.1", server_->port());
     c.set_read_timeout(30, 0);
+    c.set_tcp_nodelay(true);
     return c;
   }
 

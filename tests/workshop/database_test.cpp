@@ -383,6 +383,20 @@ TEST_F(DatabaseTest, AListQueryWithoutAnswerEndsInTheDatabaseAtWorkNoticeAfter12
   EXPECT_TRUE(rec_->pages.empty());
 }
 
+#ifndef BRICKMOOR_WORKSHOP_DEVELOPER
+TEST_F(DatabaseTest, PlayersBuildsRemoveNothing) {
+  std::string id = Seed("Keep", 1);
+  database& d = Make();
+  d.RemoveBaseUnit(id);
+  for (int i = 0; i < 50; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    app_->Frame(0.02f);
+  }
+  EXPECT_EQ(Record(id)["name"], "Keep");
+  EXPECT_NE(TakeLoggedLines().find("for developer builds"), std::string::npos);
+}
+#endif
+
 TEST_F(DatabaseTest, WithoutAnAddressTheGameServesItsOwnWorkshopFromTheDataFolder) {
   std::string why;
   ASSERT_TRUE(Settings::Get().GetString("WorkshopServer").empty());
