@@ -287,8 +287,9 @@ void WorkshopServer::Impl::FileRoutes() {
     const std::string id = req.matches[1];
     if (!IsAdmin(req)) return Refuse(res, 403, "deleting needs the operator's key");
     if (!IsWorkshopId(id)) return Refuse(res, 400, "not a workshop id");
-    if (!store->RemoveFiles(id)) return Refuse(res, 404, "no files under this id");
-    Reply(res, 200, json{{"removed", id}});
+    // Removing the record removes the files too, so a folder already empty is not an error.
+    const bool had_files = store->RemoveFiles(id);
+    Reply(res, 200, json{{"removed", id}, {"had_files", had_files}});
   });
 }
 
@@ -403,6 +404,8 @@ bool WorkshopServer::Start(std::string& error) {
   }
   if (listen_socket >= 0) ::listen(listen_socket, SOMAXCONN);
   impl_->thread = std::thread([this] { impl_->http.listen_after_bind(); });
+  // A stop that came before the loop runs would be missed by the library: wait for it to run.
+  for (int i = 0; i < 5000 && !impl_->http.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return true;
 }
 

@@ -358,6 +358,10 @@ TEST_P(AdminApiTest, OperatorDeletesConstructionAndFilesWithTheKeyThatIsNeverLog
   EXPECT_EQ(Status(c.Delete(RecordPath(id), admin)), 404);
   EXPECT_EQ(Status(c.Delete("/v1/files/datas/" + keep, admin)), 200);
   EXPECT_EQ(Status(c.Get(FilePath(keep, "jpg"))), 404);
+  EXPECT_EQ(Status(c.Get(FilePath(keep, "dat"))), 404);
+  auto again = c.Delete("/v1/files/datas/" + keep, admin);
+  ASSERT_EQ(Status(again), 200);
+  EXPECT_EQ(json::parse(again->body)["had_files"], false);
   EXPECT_EQ(Status(c.Get(RecordPath(keep))), 200);
   ASSERT_EQ(Listing().size(), 1u);
 
@@ -376,7 +380,7 @@ TEST_P(AdminApiTest, OperatorDeletesConstructionAndFilesWithTheKeyThatIsNeverLog
       EXPECT_TRUE(j.contains("addr") && j.contains("status") && j.contains("ms") && j.contains("t")) << line;
     }
   }
-  EXPECT_EQ(deletes, 4);
+  EXPECT_EQ(deletes, 5);
 }
 
 class RateLimitTest : public ApiTest {

@@ -383,7 +383,28 @@ TEST_F(DatabaseTest, AListQueryWithoutAnswerEndsInTheDatabaseAtWorkNoticeAfter12
   EXPECT_TRUE(rec_->pages.empty());
 }
 
-#ifndef BRICKMOOR_WORKSHOP_DEVELOPER
+#ifdef BRICKMOOR_WORKSHOP_DEVELOPER
+TEST_F(DatabaseTest, DeveloperBuildsRemoveRecordAndFilesWithTheOperatorsKey) {
+  server_.Stop();
+  server::ServerOptions o;
+  o.admin_key = "developer-key-for-this-test";
+  std::string why;
+  ASSERT_TRUE(server_.Start(test::StoreKind::sqlite, why, o)) << why;
+  setenv("BRICKMOOR_WORKSHOP_ADMIN_KEY", o.admin_key.c_str(), 1);
+  std::string id = Seed("Gone", 1), keep = Seed("Kept", 1);
+  database& d = Make();
+  unsetenv("BRICKMOOR_WORKSHOP_ADMIN_KEY");
+  d.RemoveBaseUnit(id);
+  std::string logged;
+  ASSERT_TRUE(Until([&] {
+    logged += TakeLoggedLines();
+    return logged.find("File deleted successfully.") != std::string::npos;
+  })) << logged;
+  EXPECT_TRUE(Until([&] { return Record(id).is_null(); }));
+  EXPECT_EQ(server_.Client().Get("/v1/files/datas/" + id + "/" + id + ".dat")->status, 404);
+  EXPECT_EQ(Record(keep)["name"], "Kept");
+}
+#else
 TEST_F(DatabaseTest, PlayersBuildsRemoveNothing) {
   std::string id = Seed("Keep", 1);
   database& d = Make();
