@@ -74,6 +74,9 @@ class database : public Component {
   void Connect(const std::string& base_url);
   /// The address the service talks to ("" while not connected).
   std::string address() const;
+  /// The workshop's services (the share-link manager asks them for short links); null while not
+  /// connected.
+  WorkshopApi* api() { return api_.get(); }
 
   /// Seconds the list query may take before the database-at-work notice.
   static constexpr float kListTimeout = 120;

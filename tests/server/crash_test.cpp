@@ -132,9 +132,14 @@ TEST_P(CrashTest, KilledDuringHundredPublishesRestartsWithOnlyWholeRecordsAndFil
       }
     });
   }
-  while (finished < 40) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (finished < 40 && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const bool got_going = finished >= 40;
   first.Kill();
   for (auto& t : publishers) t.join();
+  ASSERT_TRUE(got_going) << "publishing did not get going";
   ASSERT_LT(finished.load(), 100) << "the kill came after every publish";
 
   ServerProcess second;

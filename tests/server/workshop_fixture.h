@@ -3,6 +3,7 @@
 // BRICKMOOR_TEST_POSTGRES (tables emptied first), plus the bytes a publisher sends.
 
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <memory>
