@@ -121,6 +121,11 @@ void database::GetIcosForCreations() {
 }
 
 void database::FetchIco() {
+  if (page_index + ico_index >= int(list().size())) {
+    ico_index = 0;
+    PagePainted();
+    return;
+  }
   const CreationInfo& entry = list()[page_index + ico_index];
   const int generation = generation_;
   api_->Download(entry.creation_id, "jpg", [this, generation](bool ok, std::string bytes, std::string why) {
@@ -206,6 +211,7 @@ void database::SerchShowReslts() {
 }
 
 void database::CanselSerch() {
+  ++generation_;  // the browsed list may be this one: icons still coming for it are dropped
   serch_list->clear();
 }
 

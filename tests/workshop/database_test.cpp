@@ -241,8 +241,17 @@ TEST_F(DatabaseTest, SearchIsACaseSensitiveSubstringOfTitleOrCreator) {
   d.SerchShowReslts();
   ASSERT_TRUE(Until([&] { return rec_->pages.size() == 2; }));
   EXPECT_EQ(rec_->pages.back(), (std::vector<std::string>{"Plane"}));
-  // Dropping the shown results empties the browsed list; clearing fetches the whole list again.
+  // Dropping the shown results empties the browsed list, also while a page of it is loading; clearing
+  // fetches the whole list again.
+  d.SerchFromBase("a");
+  const size_t painted = rec_->pages.size();
+  d.SerchShowReslts();
   d.CanselSerch();
+  for (int i = 0; i < 50; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    app_->Frame(0.02f);
+  }
+  EXPECT_EQ(rec_->pages.size(), painted);  // no page of icons over an emptied list
   EXPECT_TRUE(d.creationInfos_list->empty());
   d.ClearSerch();
   Open(d);
