@@ -212,6 +212,42 @@ TEST_P(ApiTest, TwoHundredConcurrentPublishesAreAllListedAndNeverHalfVisible) {
   EXPECT_EQ(listed, ids);
 }
 
+// The server keeps nothing of its own: two of them on one database serve one workshop.
+TEST_P(ApiTest, TwoServersOnOneDatabaseServeTheSameWorkshop) {
+  server::ServerOptions o;
+  o.database = server_.database();
+  o.rate_per_second = 0;
+  o.log = [](std::string_view) {};
+  server::WorkshopServer second(o);
+  std::string why;
+  ASSERT_TRUE(second.Start(why)) << why;
+  httplib::Client other("127.0.0.1", second.port());
+  other.set_tcp_nodelay(true);
+
+  std::string id = Publish("Shared");
+  auto read = other.Get(RecordPath(id));
+  ASSERT_EQ(Status(read), 200);
+  EXPECT_EQ(json::parse(read->body)["name"], "Shared");
+  EXPECT_EQ(Status(other.Put(RecordPath(id), {{"X-Publish-Key", "another-publisher-key"}}, InfoBody("Theirs"),
+                             "application/json")),
+            403);
+  std::vector<std::thread> threads;
+  std::atomic<int> ok{0};
+  for (int t = 0; t < 20; ++t) {
+    threads.emplace_back([&, t] {
+      httplib::Client c("127.0.0.1", t % 2 ? second.port() : server_.port());
+      for (int i = 0; i < 20; ++i) {
+        auto r = c.Post(RecordPath(id) + "/vote", json{{"player", NewLongId()}, {"amount", 1}}.dump(), "application/json");
+        ok += r && r->status == 200;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(ok.load(), 400);
+  EXPECT_EQ(Rating(id), 401);
+  EXPECT_EQ(json::parse(other.Get(RecordPath(id))->body)["rating"], 401);
+}
+
 struct Hostile {
   const char* what;
   const char* method;
