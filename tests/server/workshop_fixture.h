@@ -75,6 +75,8 @@ class WorkshopServerFixture {
       EmptyPostgres(PostgresAddress());
       options.database = PostgresAddress();
     } else {
+      server_.reset();
+      if (!dir_.empty()) std::filesystem::remove_all(dir_);
       dir_ = std::filesystem::temp_directory_path() / ("bm_ws_" + RandomId(10));
       std::filesystem::create_directories(dir_);
       options.database = (dir_ / "workshop.sqlite").string();
