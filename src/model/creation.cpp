@@ -110,16 +110,18 @@ void creation::RemoveRecordObserver(int id) {
 
 // ---- blocks ----
 
-void creation::AddCreationBlock(Object& block) {
+void creation::AddCreationBlock(Object& block, std::size_t at) {
   creation_objects.push_back(&block);
   auto* info = block.GetComponent<obj_info>();
   if (!info) return;
   auto* ident = block.GetComponent<obj_id>();
   std::string id = ident ? ident->id : std::string();
   auto record = CaptureBlock(block, *info, id);
-  record_->blocks.Add(record);
+  at = std::min(at, record_->blocks.size());
+  if (at == record_->blocks.size()) record_->blocks.Add(record);
+  else record_->blocks.Insert(at, record);
   index_.emplace(id, IndexEntry{record, &block});
-  Changed(BlockChange(RecordEdit::AddBlock, id, record, record_->blocks.size() - 1));
+  Changed(BlockChange(RecordEdit::AddBlock, id, record, at));
 }
 
 void creation::DropTargetsOf(const std::string& id) {
@@ -215,10 +217,13 @@ void creation::RemoveJointNebrhood(Object& g) {
 
 // ---- controls ----
 
-void creation::AddControl(std::shared_ptr<CustomButtonData> control) {
+void creation::AddControl(std::shared_ptr<CustomButtonData> control, std::size_t at) {
   if (!control || HasControl(*control)) return;
-  record_->custom_buttons.Add(control);
-  Changed(ControlChange(RecordEdit::AddControl, control, record_->custom_buttons.size() - 1));
+  auto& list = record_->custom_buttons;
+  at = std::min(at, list.size());
+  if (at == list.size()) list.Add(control);
+  else list.Insert(at, control);
+  Changed(ControlChange(RecordEdit::AddControl, control, at));
 }
 
 void creation::RemoveControl(const CustomButtonData& control) {

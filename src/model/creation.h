@@ -31,11 +31,11 @@ class obj_info;
 
 /// What an operation did to a creation's record.
 enum class RecordEdit {
-  AddBlock,       ///< `block` appended at `index`
+  AddBlock,       ///< `block` put at `index` (the end, unless an index was asked for)
   RemoveBlock,    ///< `block` taken from `index`
   SetBlockColor,  ///< `block` recoloured; `block_before` holds its values before
   SetBlockPose,   ///< `block` moved; `block_before` holds its values before
-  AddControl,     ///< `control` appended at `index`
+  AddControl,     ///< `control` put at `index` (the end, unless an index was asked for)
   RemoveControl,  ///< `control` taken from `index`
   EditControl,    ///< `control` changed (place, key, kind, icon, targets); `control_before` as it was
   SwitchControl,  ///< a switch's on/off state changed while playing
@@ -61,6 +61,8 @@ using RecordObserver = std::function<void(creation&, const RecordChange&)>;
 
 class creation : public Component {
  public:
+  static constexpr std::size_t kAtEnd = static_cast<std::size_t>(-1);
+
   std::vector<Handle<Object>> creation_objects;  ///< the blocks, in the order they were placed
   std::string root_cube = "root_cube";  ///< prefab of the root block (given by the scene)
   Handle<Object> root_cube_inst;  ///< this creation's root block
@@ -82,7 +84,8 @@ class creation : public Component {
   // ---- blocks ----
   /// A block just made below this creation joins it: its entry in creation_objects, its record (name,
   /// owner, identity, colour, pose) and the index. The block carries obj_info and, normally, obj_id.
-  void AddCreationBlock(Object& block);
+  /// The record goes last, or at `at` (a block put back where it was, as an undo does).
+  void AddCreationBlock(Object& block, std::size_t at = kAtEnd);
   /// A block of this creation is going: its record, its control targets, its neighbour links and its
   /// entry go with it. The record is left alone once assembled, or for an object without an identity.
   void RemoveCreationBlock(Object& block);
@@ -96,8 +99,8 @@ class creation : public Component {
   void RemoveJointNebrhood(Object& g);
 
   // ---- controls ----
-  /// Adds a control to the record (nothing if it is there already).
-  void AddControl(std::shared_ptr<CustomButtonData> control);
+  /// Adds a control to the record, last or at `at` (nothing if it is there already).
+  void AddControl(std::shared_ptr<CustomButtonData> control, std::size_t at = kAtEnd);
   /// Removes the first occurrence of that very control from the record.
   void RemoveControl(const CustomButtonData& control);
   // These change a control, in the record or one still being made (then no observer hears it).

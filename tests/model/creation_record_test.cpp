@@ -23,6 +23,7 @@ class CreationRecordTest : public CreationTest {
   using CreationTest::Root;
   using CreationTest::scene;
   using CreationTest::start;
+  using CreationTest::store;
 
   void SetUp() override {
     CreationTest::SetUp();
@@ -74,6 +75,23 @@ const EditCase kEdits[] = {
        EXPECT_EQ(t.heard[0].change.index, 2u);
        EXPECT_EQ(t.heard[0].change.block, t.cr->record().blocks[2]);
        EXPECT_EQ(t.cr->FindBlock(t.heard[0].change.block_id), t.cr->creation_objects.back().Get());
+     }},
+    {"a block put back where it was takes its old place",
+     [](T& t) {
+       Object* c = t.PlaceAt("cube", t.start + Vec3{4, 0, 0}, Quat());
+       t.scene().Destroy(c);
+       t.Frames(1);
+       t.heard.clear();
+       Object* again = t.scene().Instantiate(*t.store.Find("cube"), t.start + Vec3{4, 0, 0}, Quat(), t.cr->object());
+       again->AddComponent<obj_id>()->SetID("");
+       t.cr->AddCreationBlock(*again, 0);
+     },
+     {E::AddBlock},
+     [](T& t) {
+       ASSERT_EQ(t.cr->record().blocks.size(), 3u);
+       EXPECT_EQ(t.heard[0].change.index, 0u);
+       EXPECT_EQ(t.cr->record().blocks[0], t.heard[0].change.block);
+       EXPECT_EQ(t.cr->record().blocks[1].get(), t.RecordOf(t.a));
      }},
     {"a painted block's record takes the colour, the copy before keeps the old one",
      [](T& t) { t.cr->SetBlockColor(*t.b, {0.2f, 0.4f, 0.6f, 0.5f}); }, {E::SetBlockColor},
@@ -166,6 +184,19 @@ const EditCase kEdits[] = {
        ASSERT_EQ(t.cr->record().custom_buttons.size(), 2u);
        EXPECT_EQ(t.heard[0].change.index, 1u);
        EXPECT_EQ(t.cr->record().custom_buttons[1]->targets.size(), 1u);
+     }},
+    {"a control put back at its place",
+     [](T& t) {
+       auto first = std::make_shared<CustomButtonData>();
+       t.cr->AddControl(first, 0);
+       t.cr->AddControl(std::make_shared<CustomButtonData>(), 99);
+     },
+     {E::AddControl, E::AddControl},
+     [](T& t) {
+       ASSERT_EQ(t.cr->record().custom_buttons.size(), 3u);
+       EXPECT_EQ(t.heard[0].change.index, 0u);
+       EXPECT_EQ(t.cr->record().custom_buttons[1], t.control);
+       EXPECT_EQ(t.heard[1].change.index, 2u);
      }},
     {"a removed control is that very record",
      [](T& t) {
