@@ -90,6 +90,9 @@ struct Sequence {
 };
 
 struct WaitSeconds {
+  // A constructor of its own, so that `WaitSeconds(0.1f)` reads the same on every compiler (clang 14
+  // has no parenthesised aggregate initialisation).
+  explicit WaitSeconds(float s) : seconds(s) {}
   float seconds;
   bool await_ready() const noexcept { return false; }
   template <class P>
@@ -119,6 +122,7 @@ struct EndOfFrame {
 
 /// `co_await Owner(this)`: the sequence ends quietly if this component is destroyed while it waits.
 struct Owner {
+  explicit Owner(Component* c) : component(c) {}
   Component* component;
   bool await_ready() const noexcept { return false; }
   template <class P>
