@@ -661,7 +661,8 @@ def constructor_object():
         "name": "constructor",
         "layer": "UI",
         "components": [ctl, {"type": "Canvas", "reference_resolution": [1920, 1080], "match_width_or_height": 0.5},
-                       {"type": "cloud_save"}, {"type": "group_correction"}, {"type": "edit_history"}],
+                       {"type": "cloud_save"}, {"type": "group_correction"}, {"type": "edit_history"},
+                       {"type": "database"}],
         "children": [
             creations_screen(),
             new_creation_screen(),

@@ -12,7 +12,8 @@ namespace bm {
 
 const char* LaunchUsage() {
   return "usage: brickmoor [--headless] [--frames N | --seconds S] [--frame-time S] [--data-dir DIR]\n"
-         "                 [--scene NAME] [--screenshot FILE.jpg] [--touch] [--size WxH]\n";
+         "                 [--scene NAME] [--screenshot FILE.jpg] [--touch] [--size WxH]\n"
+         "                 [--workshop http://HOST:PORT]\n";
 }
 
 bool ParseLaunchOptions(int argc, char** argv, LaunchOptions& o, std::string& error) {
@@ -56,6 +57,14 @@ bool ParseLaunchOptions(int argc, char** argv, LaunchOptions& o, std::string& er
       const char* v = value("--data-dir");
       if (!v) return false;
       o.data_dir = v;
+    } else if (a == "--workshop") {
+      const char* v = value("--workshop");
+      if (!v) return false;
+      o.workshop = v;
+      if (o.workshop.rfind("http://", 0) != 0 && o.workshop.rfind("https://", 0) != 0) {
+        error = "--workshop needs an http:// or https:// address";
+        return false;
+      }
     } else if (a == "--scene") {
       const char* v = value("--scene");
       if (!v) return false;

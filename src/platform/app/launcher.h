@@ -20,6 +20,7 @@ struct LaunchOptions {
   std::string screenshot;      ///< render once into this file and stop
   bool touch = false;          ///< touch build on a desktop: the mouse acts as a finger
   int width = 1280, height = 720;
+  std::string workshop;        ///< the workshop server's address (http:// or https://); empty: the setting
 };
 
 bool ParseLaunchOptions(int argc, char** argv, LaunchOptions& options, std::string& error);
