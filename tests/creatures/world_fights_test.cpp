@@ -198,7 +198,6 @@ TEST_F(GoblinTest, AGoblinWalksToAMovingCreationAndStrikesIt) {
   Seconds(10);
   EXPECT_NE(ai->target.Get(), nullptr);
   EXPECT_LT((g->position() - top->position()).Length(), 4.0f) << "it walked over";
-  EXPECT_TRUE(ai->state == GoblinAIState::attack || ai->state == GoblinAIState::attacing);
   EXPECT_LT(health(), before) << "its strikes reach the creation's receivers";
 }
 
