@@ -1,0 +1,444 @@
+// The workshop as a player meets it, in the real game scene against a real workshop server (SQLite)
+// in this process: publishing, the list and its pages, votes, downloads and share links.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "editor/constructor.h"
+#include "editor/ui_glue.h"
+#include "model/creation.h"
+#include "platform/app/system.h"
+#include "platform/io/files.h"
+#include "platform/io/log.h"
+#include "platform/io/settings.h"
+#include "platform/scene/scene.h"
+#include "platform/ui/graphic.h"
+#include "platform/app/screen.h"
+#include "platform/render/graphics_context.h"
+#include "platform/render/renderer.h"
+#include "scenarios/harness.h"
+#include "server/workshop_fixture.h"
+#include "storage/cloud_save.h"
+#include "workshop/database.h"
+#include "workshop/dlink_manager.h"
+#include "workshop/packed_date.h"
+#include "workshop/workshop_screens.h"
+
+namespace bm {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kList = "database/list/window_frame/scroll/list";
+
+class WorkshopScenario : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    ASSERT_TRUE(server_.Start(test::StoreKind::sqlite, why)) << why;
+    WorkshopAddressFromCommandLine() = server_.url();
+    TakeLaunchLinks();
+    StartGame();
+  }
+  void TearDown() override {
+    game_.reset();
+    WorkshopAddressFromCommandLine().clear();
+  }
+
+  // A (re)start of the game; a restart keeps the data folder.
+  void StartGame() {
+    GameHarness::Options o;
+    if (game_) {
+      o.data_folder = game_->data_folder();
+      game_->KeepDataFolder();
+      game_.reset();
+      kept_ = o.data_folder;
+    }
+    game_ = std::make_unique<GameHarness>(o);
+  }
+
+  GameHarness& g() { return *game_; }
+  workshop_screens& ws() { return *g().ctl().object()->GetComponent<workshop_screens>(); }
+  dlink_manager& links() { return *g().ctl().object()->GetComponent<dlink_manager>(); }
+
+  // Frames with real time between them, so that the server's answers come in.
+  template <class Pred>
+  bool Until(Pred done) {
+    for (int i = 0; i < 1500 && !done(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      g().Frames(1);
+    }
+    return done();
+  }
+  void Settle(int frames = 30) {
+    for (int i = 0; i < frames; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      g().Frames(1);
+    }
+  }
+
+  // Edits the first creation and gives it `n` blocks of the player's own.
+  creation* Build(int n) {
+    constructor& c = g().ctl();
+    creation* cr = g().FirstCreation();
+    c.SelectCreationForEdit(cr);
+    g().Frames(1);
+    c.SelectObj(0);
+    const std::string me = c.object()->GetComponent<cloud_save>()->user_id();
+    for (int i = 0; i < n; ++i) {
+      auto rec = std::make_shared<ConstructionBlock>();
+      rec->name = NString("cube");
+      rec->user_id = NString(me);
+      rec->trs = std::make_shared<TRS>(Vec3{0, 1.0f + i, 0}, Quat::Identity(), Vec3::One());
+      rec->color = std::make_shared<ObjectColor>(0.5f, 0.5f, 0.5f, 1);
+      c.CreateObject(cr, rec);
+    }
+    g().Frames(1);
+    EXPECT_EQ(int(cr->record().blocks.size()), n);
+    return cr;
+  }
+
+  // Publishes straight to the server (as another player did); returns the id.
+  std::string Seed(const std::string& name, const std::string& creator = "Bob", int blocks = 20) {
+    std::string id = NewLongId();
+    auto c = server_.Client();
+    httplib::Headers key = {{"X-Publish-Key", "seed-key-" + id}};
+    const auto date = PackDate(std::chrono::system_clock::now() - std::chrono::hours(1));
+    EXPECT_EQ(c.Put("/v1/db/constructions_users/" + id, key, test::InfoBody(name, creator, date), "application/json")->status,
+              201);
+    EXPECT_EQ(c.Put("/v1/files/datas/" + id + "/" + id + ".dat", key, test::ConstructionBytes(blocks, "X", name), "x")
+                  ->status,
+              201);
+    EXPECT_EQ(c.Put("/v1/files/datas/" + id + "/" + id + ".jpg", key, test::JpegBytes(500, 300, 220), "x")->status, 201);
+    return id;
+  }
+  int ServerRecords() {
+    auto r = server_.Client().Get("/v1/db/constructions_users?orderBy=rating");
+    return r && r->status == 200 ? int(json::parse(r->body).size()) : -1;
+  }
+  long long ServerRating(const std::string& id) {
+    auto r = server_.Client().Get("/v1/db/constructions_users/" + id);
+    return r && r->status == 200 ? json::parse(r->body).value("rating", -999LL) : -999;
+  }
+
+  std::vector<Object*> Rows() {
+    std::vector<Object*> rows;
+    Object* l = g().Find(kList);
+    for (size_t i = 0; l && i < l->child_count(); ++i)
+      if (!l->child(i)->destroy_pending()) rows.push_back(l->child(i));
+    return rows;
+  }
+  std::string RowPath(size_t i) { return std::string(kList) + "/" + Rows()[i]->name(); }
+
+  // Opens the workshop list from the building screen and waits for its page.
+  void OpenList() {
+    ASSERT_TRUE(g().Press("constructor/building/workshop"));
+    EXPECT_EQ(g().mode(), "wait");
+    ASSERT_TRUE(Until([&] { return !g().Shown("database/wait_shade") && g().Shown("database/list"); }));
+    Settle(2);
+  }
+
+  static Color ButtonColor(Object* o) {
+    auto* gr = o ? o->GetComponent<ui::Graphic>() : nullptr;
+    return gr ? gr->color : Color{-1, -1, -1, -1};
+  }
+
+  test::WorkshopServerFixture server_;
+  std::unique_ptr<GameHarness> game_;
+  std::filesystem::path kept_;
+};
+
+TEST_F(WorkshopScenario, NineteenBlocksGetTheCountAlertAndSendNothing) {
+  Build(19);
+  OpenList();
+  ASSERT_TRUE(g().Press("database/list/window_frame/publish"));
+  EXPECT_TRUE(g().Shown("database/count_allert"));
+  EXPECT_FALSE(g().Shown("database/send"));
+  EXPECT_FALSE(g().Shown("database/id_allert"));
+  EXPECT_EQ(g().mode(), "wait");
+  Settle();
+  EXPECT_EQ(ServerRecords(), 0);
+  ASSERT_TRUE(g().Press("database/count_allert/window_frame/ok"));
+  EXPECT_EQ(g().mode(), "building");
+  EXPECT_TRUE(g().Shown("constructor/building"));
+}
+
+TEST_F(WorkshopScenario, ABlockOfAnotherPlayerGetsTheIdAlert) {
+  creation* cr = Build(25);
+  // A block whose owner is someone else, as a downloaded construction's blocks are.
+  auto rec = std::make_shared<ConstructionBlock>();
+  rec->name = NString("cube");
+  rec->user_id = NString("SomeoneElseAAAAAAAAA");
+  rec->trs = std::make_shared<TRS>(Vec3{2, 1, 0}, Quat::Identity(), Vec3::One());
+  g().ctl().CreateObject(cr, rec);
+  g().Frames(1);
+  OpenList();
+  ASSERT_TRUE(g().Press("database/list/window_frame/publish"));
+  EXPECT_TRUE(g().Shown("database/id_allert"));
+  EXPECT_FALSE(g().Shown("database/send"));
+  EXPECT_FALSE(g().Shown("database/count_allert"));
+}
+
+TEST_F(WorkshopScenario, TwentyBlocksArePublishedAndListedAfterARestart) {
+  Build(20);
+  ws().StartSendCreation();
+  ASSERT_TRUE(g().Shown("database/send"));
+  EXPECT_EQ(GetUiInputText(g().Find("database/send/window_frame/user_name")), "");
+  // What the two fields report as the player types.
+  ws().SetUserName("Alice");
+  ws().SetCreationName("Tower");
+  ASSERT_TRUE(g().Press("database/send/window_frame/send"));
+  EXPECT_FALSE(g().Shown("database/send"));
+  ASSERT_TRUE(Until([&] { return g().Shown("database/sended"); }));
+  EXPECT_EQ(ws().temp_sended_id.size(), 20u);
+  EXPECT_EQ(ws().temp_ico.width, 500);
+  EXPECT_EQ(ws().temp_ico.height, 300);
+  EXPECT_EQ(ServerRecords(), 1);
+  ASSERT_TRUE(g().Press("database/sended/window_frame/close"));
+  EXPECT_EQ(g().mode(), "building");
+
+  StartGame();
+  Build(20);
+  OpenList();
+  auto rows = Rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(GetUiText(rows[0]->Find("name")), "Tower");
+  EXPECT_EQ(GetUiText(rows[0]->Find("creator")), "Alice");
+  EXPECT_EQ(GetUiText(rows[0]->Find("rating/back/r")), "1");
+  EXPECT_FALSE(GetUiText(rows[0]->Find("date")).empty());
+  // The send window remembers the name used last, also after the restart.
+  ASSERT_TRUE(g().Press("database/list/window_frame/publish"));
+  ASSERT_TRUE(g().Shown("database/send"));
+  EXPECT_EQ(GetUiInputText(g().Find("database/send/window_frame/user_name")), "Alice");
+  EXPECT_EQ(ws().workshop_user_name, "Alice");
+}
+
+TEST_F(WorkshopScenario, ElevenConstructionsGiveTwoPagesWithTheRightButtons) {
+  for (int i = 0; i < 11; ++i) Seed("C" + std::to_string(i));
+  Build(1);
+  OpenList();
+  EXPECT_EQ(Rows().size(), 10u);
+  EXPECT_TRUE(g().Shown("database/list/window_frame/next"));
+  EXPECT_FALSE(g().Shown("database/list/window_frame/prev"));
+  ASSERT_TRUE(g().Press("database/list/window_frame/next"));
+  ASSERT_TRUE(Until([&] { return !g().Shown("database/wait_shade"); }));
+  Settle(2);
+  EXPECT_EQ(Rows().size(), 1u);
+  EXPECT_FALSE(g().Shown("database/list/window_frame/next"));
+  EXPECT_TRUE(g().Shown("database/list/window_frame/prev"));
+  ASSERT_TRUE(g().Press("database/list/window_frame/prev"));
+  ASSERT_TRUE(Until([&] { return !g().Shown("database/wait_shade"); }));
+  Settle(2);
+  EXPECT_EQ(Rows().size(), 10u);
+  EXPECT_FALSE(g().Shown("database/list/window_frame/prev"));
+}
+
+TEST_F(WorkshopScenario, VotesShowTheirRatingAndColourAndMoveTheServersRating) {
+  const std::string id = Seed("Voted");
+  Build(1);
+  OpenList();
+  ASSERT_EQ(Rows().size(), 1u);
+  const std::string row = RowPath(0);
+  const Color white{1, 1, 1, 1}, green{0, 1, 0, 1}, red{1, 0, 0, 1};
+  EXPECT_EQ(ButtonColor(g().Find(row + "/rating/+")), white);
+  EXPECT_EQ(ButtonColor(g().Find(row + "/rating/-")), white);
+  struct Step {
+    const char* button;
+    const char* shown;
+    long long server;
+    Color plus, minus;
+  } steps[] = {{"+", "2", 2, green, white}, {"+", "2", 2, green, white}, {"-", "0", 0, white, red}};
+  for (const Step& s : steps) {
+    ASSERT_TRUE(g().Press(row + "/rating/" + s.button)) << s.button;
+    EXPECT_EQ(GetUiText(g().Find(row + "/rating/back/r")), s.shown) << s.button;
+    EXPECT_EQ(ButtonColor(g().Find(row + "/rating/+")), s.plus) << s.button;
+    EXPECT_EQ(ButtonColor(g().Find(row + "/rating/-")), s.minus) << s.button;
+    ASSERT_TRUE(Until([&] { return ServerRating(id) == s.server; })) << s.button << " " << ServerRating(id);
+  }
+}
+
+TEST_F(WorkshopScenario, ADownloadRebuildsTheCurrentCreation) {
+  Seed("Downloaded", "Bob", 23);
+  creation* cr = Build(2);
+  OpenList();
+  ASSERT_TRUE(g().Press(RowPath(0) + "/download"));
+  ASSERT_TRUE(Until([&] { return int(cr->record().blocks.size()) == 23; }));
+  Settle(5);
+  EXPECT_EQ(int(cr->record().blocks.size()), 23);
+  EXPECT_EQ(g().mode(), "building");
+  EXPECT_FALSE(g().Shown("database"));
+  EXPECT_TRUE(g().Shown("constructor/building"));
+}
+
+TEST_F(WorkshopScenario, AKnownLinkShowsItsWindowAndLoadReplacesTheCreation) {
+  const std::string id = Seed("Linked", "Carol", 21);
+  creation* cr = g().FirstCreation();
+  PostLaunchLink("brickmoor://construction/" + id);
+  ASSERT_TRUE(Until([&] { return g().Shown("dynamic_link_root/window"); }));
+  EXPECT_EQ(GetUiText(g().Find("dynamic_link_root/window/window_frame/name")), "Linked");
+  EXPECT_EQ(GetUiText(g().Find("dynamic_link_root/window/window_frame/creator")), "Carol");
+  EXPECT_FALSE(g().Shown("dynamic_link_root/shade"));
+  ASSERT_TRUE(g().Press("dynamic_link_root/window/window_frame/load"));
+  EXPECT_FALSE(g().Shown("dynamic_link_root"));
+  ASSERT_TRUE(Until([&] { return int(cr->record().blocks.size()) == 21; }));
+  EXPECT_EQ(g().ctl().cur_creation.Get(), cr);
+
+  // A second link in the same run is ignored.
+  const std::string other = Seed("Other", "Dan", 20);
+  links().OnDynamicLink("brickmoor://construction/" + other);
+  Settle();
+  EXPECT_FALSE(g().Shown("dynamic_link_root"));
+  EXPECT_EQ(GetUiText(g().Find("dynamic_link_root/window/window_frame/name")), "Linked");
+}
+
+TEST_F(WorkshopScenario, AnUnknownOrMalformedLinkClosesTheWindow) {
+  Seed("Known");
+  for (std::string link : {"brickmoor://construction/" + NewLongId(), std::string("brickmoor://construction/"),
+                           std::string("brickmoor://construction/abc/def"), std::string("brickmoor://construction/..%2Fx"),
+                           std::string("not a link")}) {
+    links().link_opened = false;
+    links().OnDynamicLink(link);
+    ASSERT_TRUE(Until([&] { return !g().Shown("dynamic_link_root"); })) << link;
+    EXPECT_FALSE(g().Shown("dynamic_link_root/window")) << link;
+  }
+}
+
+TEST_F(WorkshopScenario, SharingPutsTheShortLinkOnTheClipboardWithTheIcon) {
+  Seed("Shared");
+  Build(1);
+  OpenList();
+  ASSERT_TRUE(g().Press(RowPath(0) + "/share"));
+  EXPECT_TRUE(g().Shown("database/wait_shade"));
+  ASSERT_TRUE(Until([&] { return g().Shown("share_sheet"); }));
+  EXPECT_FALSE(g().Shown("database/wait_shade"));
+  const std::string link = ClipboardText();
+  EXPECT_NE(link.find("/l/"), std::string::npos) << link;
+  EXPECT_EQ(GetUiText(g().Find("share_sheet/window_frame/link")), link);
+  EXPECT_TRUE(g().Shown("share_sheet/window_frame/copied"));
+  const std::string picture = GetUiText(g().Find("share_sheet/window_frame/picture"));
+  EXPECT_EQ(picture, (io::DataFolder() / "temp.jpg").string());
+  auto bytes = io::ReadFile(picture);
+  ASSERT_TRUE(bytes);
+  Image icon;
+  std::string why;
+  ASSERT_TRUE(DecodeJpeg(*bytes, icon, why)) << why;
+  EXPECT_EQ(icon.width, 500);
+  EXPECT_NEAR(icon.At(250, 150)[0], 220, 6);  // the construction's own icon, not a placeholder
+  // The short link leads to the construction's long link.
+  auto page = server_.Client().Get(link.substr(link.find("/l/")), {{"Accept", "text/html"}});
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_NE(page->body.find("url=brickmoor://construction/"), std::string::npos);
+  EXPECT_NE(page->body.find("<h1>Shared</h1>"), std::string::npos);
+  EXPECT_NE(page->body.find("<p>Bob</p>"), std::string::npos);
+}
+
+// The workshop's screens as the player sees them, at a desktop and a phone size. With BRICKMOOR_SHOTS
+// set to a folder they are written there as pictures to look at.
+class WorkshopPictures : public WorkshopScenario, public ::testing::WithParamInterface<std::pair<int, int>> {
+ protected:
+  void SetUp() override {}
+  void Start() {
+    std::string why;
+    ASSERT_TRUE(server_.Start(test::StoreKind::sqlite, why)) << why;
+    WorkshopAddressFromCommandLine() = server_.url();
+    GameHarness::Options o;
+    o.width = GetParam().first;
+    o.height = GetParam().second;
+    game_ = std::make_unique<GameHarness>(o);
+  }
+  // Renders the frame; the pixel at the centre of `path` (when given) is returned through `centre`.
+  bool Picture(const std::string& name, Image& image) {
+    GraphicsContext* gc = GraphicsContext::SharedOffscreen();
+    if (!gc) return false;
+    gc->MakeCurrent();
+    if (!gc->renderer().RenderToImage(g().scene(), nullptr, Screen::width, Screen::height, true, image)) return false;
+    if (const char* dir = std::getenv("BRICKMOOR_SHOTS")) {
+      std::string jpeg, error;
+      EncodeJpeg(image, 90, jpeg, error);
+      std::filesystem::create_directories(dir);
+      io::WriteFileAtomic(std::filesystem::path(dir) /
+                              ("workshop_" + std::to_string(Screen::width) + "x" + std::to_string(Screen::height) +
+                               "_" + name + ".jpg"),
+                          jpeg);
+    }
+    return true;
+  }
+  const uint8_t* PixelAt(const Image& image, const std::string& path) {
+    Vec2 p;
+    if (!g().ScreenCentre(path, p)) return nullptr;
+    return image.At(int(p.x), image.height - 1 - int(p.y));
+  }
+};
+
+TEST_P(WorkshopPictures, TheListTheSendWindowTheSearchAndTheLinkWindow) {
+  Start();
+  for (int i = 0; i < 3; ++i) Seed("Castle " + std::to_string(i), "Mason");
+  const std::string id = Seed("Red Tank", "Bob");
+  Build(20);
+  g().Seconds(1);
+  OpenList();
+  Image image;
+  if (!Picture("list", image)) GTEST_SKIP() << "no graphics context";
+  ASSERT_EQ(Rows().size(), 4u);
+  // Each row shows its construction's icon: the published red picture, not the grey placeholder.
+  const uint8_t* icon = PixelAt(image, RowPath(0) + "/ico");
+  ASSERT_NE(icon, nullptr);
+  EXPECT_GT(icon[0], 150);
+  EXPECT_LT(icon[1], 60);
+
+  ASSERT_TRUE(g().Press("database/list/window_frame/search"));
+  ASSERT_TRUE(g().Shown("database/serch"));
+  SetUiInputText(g().Find("database/serch/window_frame/query"), "Castle");
+  ASSERT_TRUE(g().Press("database/serch/window_frame/find"));
+  EXPECT_EQ(GetUiText(g().Find("database/serch/window_frame/count")), "3");
+  EXPECT_TRUE(g().Shown("database/serch/window_frame/show"));
+  ASSERT_TRUE(Picture("search", image));
+  ASSERT_TRUE(g().Press("database/serch/window_frame/show"));
+  ASSERT_TRUE(Until([&] { return g().Shown("database/list") && !g().Shown("database/wait_shade"); }));
+  Settle(2);
+  EXPECT_EQ(Rows().size(), 3u);
+  EXPECT_TRUE(g().Shown("database/list/window_frame/clear_search"));
+  EXPECT_FALSE(g().Shown("database/list/window_frame/search"));
+
+  ASSERT_TRUE(g().Press("database/list/window_frame/publish"));
+  ASSERT_TRUE(g().Shown("database/send"));
+  ASSERT_TRUE(Picture("send", image));
+  ASSERT_TRUE(g().Press("database/send/window_frame/cancel"));
+
+  links().OnDynamicLink("brickmoor://construction/" + id);
+  ASSERT_TRUE(Until([&] { return g().Shown("dynamic_link_root/window"); }));
+  Settle(2);
+  ASSERT_TRUE(Picture("link", image));
+  // The link window's icon is the construction's picture.
+  const uint8_t* link_icon = PixelAt(image, "dynamic_link_root/window/window_frame/ico");
+  ASSERT_NE(link_icon, nullptr);
+  EXPECT_GT(link_icon[0], 150);
+  EXPECT_LT(link_icon[1], 60);
+}
+
+TEST_F(WorkshopScenario, AnEmptyQueryOpensItsWindowAndNoMatchShowsZeroWithoutShowButton) {
+  Seed("Tank");
+  Build(1);
+  OpenList();
+  ASSERT_TRUE(g().Press("database/list/window_frame/search"));
+  ASSERT_TRUE(g().Press("database/serch/window_frame/find"));
+  EXPECT_TRUE(g().Shown("database/serch/query_empty"));
+  EXPECT_FALSE(g().Shown("database/serch/window_frame"));
+  ASSERT_TRUE(g().Press("database/serch/query_empty/window_frame/ok"));
+  EXPECT_TRUE(g().Shown("database/serch/window_frame"));
+  SetUiInputText(g().Find("database/serch/window_frame/query"), "tank");
+  ASSERT_TRUE(g().Press("database/serch/window_frame/find"));
+  EXPECT_EQ(GetUiText(g().Find("database/serch/window_frame/count")), "0");
+  EXPECT_FALSE(g().Shown("database/serch/window_frame/show"));
+  ASSERT_TRUE(g().Press("database/serch/window_frame/cancel"));
+  EXPECT_TRUE(g().Shown("database/list"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WorkshopPictures, ::testing::Values(std::pair{1280, 720}, std::pair{2340, 1080}));
+
+}  // namespace
+}  // namespace bm
