@@ -792,7 +792,10 @@ def link_window():
                       color=OK_GREEN),
             ws_button("cancel", rect((0.5, 0), (190, 35), (330, 110), pivot=(0.5, 0)), "CanselLoadFromID", "cancel"),
         ]),
-        obj("shade", [stretch(), {"type": "Shade"}], [], active=False),
+        # While the construction is looked up; its icon may never come, so the player can leave.
+        obj("shade", [stretch(), {"type": "Shade"}], [
+            ws_button("cancel", rect((0.5, 0), (0, 60), (330, 110), pivot=(0.5, 0)), "CanselLoadFromID", "cancel"),
+        ], active=False),
     ], active=False)
 
 

@@ -169,8 +169,9 @@ void StopListeningForLinks() {
 }
 
 BM_REGISTER(workshop_link_inbox) {
-  LaunchHooks().push_back([](const LaunchOptions&) {
-    if (ListenForLinks(io::DataFolder().string())) std::atexit(StopListeningForLinks);
+  // Only a windowed game takes links from later starts; headless runs are tools and tests.
+  LaunchHooks().push_back([](const LaunchOptions& o) {
+    if (!o.headless && ListenForLinks(io::DataFolder().string())) std::atexit(StopListeningForLinks);
   });
 }
 

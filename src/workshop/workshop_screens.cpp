@@ -436,6 +436,7 @@ void workshop_screens::LoadCreationFromID() {
 }
 
 void workshop_screens::CanselLoadFromID() {
+  Show(load_from_id_shade, false);
   Show(load_from_id_window, false);
   Show(load_from_id_root, false);
   if (constructor* k = Cons()) Show(k->creations_gui, true);

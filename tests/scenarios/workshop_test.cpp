@@ -306,6 +306,21 @@ TEST_F(WorkshopScenario, AnUnknownOrMalformedLinkClosesTheWindow) {
   }
 }
 
+TEST_F(WorkshopScenario, ALinkWhoseIconNeverComesCanBeLeft) {
+  // A record without its icon: the look-up finds it but the window waits for a picture.
+  const std::string id = NewLongId();
+  auto c = server_.Client();
+  httplib::Headers key = {{"X-Publish-Key", "seed-key-" + id}};
+  ASSERT_EQ(c.Put("/v1/db/constructions_users/" + id, key, test::InfoBody("NoIcon", "Zed"), "application/json")->status,
+            201);
+  links().OnDynamicLink("brickmoor://construction/" + id);
+  Settle();
+  ASSERT_TRUE(g().Shown("dynamic_link_root/shade"));
+  ASSERT_TRUE(g().Press("dynamic_link_root/shade/cancel"));
+  EXPECT_FALSE(g().Shown("dynamic_link_root"));
+  EXPECT_TRUE(g().Shown("creations"));
+}
+
 TEST_F(WorkshopScenario, SharingPutsTheShortLinkOnTheClipboardWithTheIcon) {
   Seed("Shared");
   Build(1);
