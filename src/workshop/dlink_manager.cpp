@@ -36,8 +36,8 @@ std::string PathOf(const std::string& link) {
 }  // namespace
 
 std::string ConstructionIdFromLink(const std::string& link) {
-  const bool ours = link.rfind("brickmoor://", 0) == 0 || link.rfind("http://", 0) == 0 ||
-                    link.rfind("https://", 0) == 0;
+  const bool ours =
+      link.rfind("brickmoor://", 0) == 0 || link.rfind("http://", 0) == 0 || link.rfind("https://", 0) == 0;
   if (!ours) return "";
   std::string id = PathOf(link);
   if (id.empty() || id[0] != '/') return "";
@@ -52,7 +52,9 @@ std::string ConstructionIdFromLink(const std::string& link) {
 dlink_manager::dlink_manager() = default;
 dlink_manager::~dlink_manager() = default;
 
-void dlink_manager::Start() { Init(); }
+void dlink_manager::Start() {
+  Init();
+}
 
 void dlink_manager::OnDestroy() {
   started_ = false;
@@ -74,16 +76,21 @@ void dlink_manager::TakeInbox() {
   Scheduler::Current().NextFrame([this] { TakeInbox(); }, this);
 }
 
-std::string dlink_manager::LongLink(const std::string& id) const { return link_base + "/" + id; }
+std::string dlink_manager::LongLink(const std::string& id) const {
+  return link_base + "/" + id;
+}
 
-std::string dlink_manager::SharedPicturePath() { return (io::DataFolder() / "temp.jpg").string(); }
+std::string dlink_manager::SharedPicturePath() {
+  return (io::DataFolder() / "temp.jpg").string();
+}
 
 // The short-link service is the workshop's: its own client on the service's address.
 WorkshopApi* dlink_manager::Api() {
   database* d = db.Get();
   const std::string address = d ? d->address() : "";
   if (address.empty()) return nullptr;
-  if (!api_ || api_->base_url() != address) api_ = std::make_unique<WorkshopApi>(address, Scheduler::Current());
+  if (!api_ || api_->base_url() != address)
+    api_ = std::make_unique<WorkshopApi>(address, Scheduler::Current());
   return api_.get();
 }
 
@@ -105,8 +112,8 @@ void dlink_manager::CreateLink(const std::string& id, const Image& icon) {
   // sent to. The workshop's service keeps the long link and answers with its own short path.
   const std::string long_link = LongLink(id);
   Log("dlink_manager: short link for " + long_link + " (prefix " +
-      (link_domain_prefix.empty() ? api->base_url() : link_domain_prefix) + ", package " + package_identifier +
-      ", fallback " + ConfiguredLink(fallback_link_key) + ")");
+      (link_domain_prefix.empty() ? api->base_url() : link_domain_prefix) + ", package " +
+      package_identifier + ", fallback " + ConfiguredLink(fallback_link_key) + ")");
   api->ShortLink(long_link, [self, icon, done_later](bool ok, std::string link, std::string why) {
     if (!ok) {
       Log("dlink_manager: the short link failed: " + why);

@@ -80,11 +80,14 @@ void Serve(Listener& l, int fd) {
     std::string link;
     char buf[512];
     ssize_t n;
-    while (link.size() <= kMaxLinkBytes && (n = read(client, buf, sizeof buf)) > 0) link.append(buf, size_t(n));
+    while (link.size() <= kMaxLinkBytes && (n = read(client, buf, sizeof buf)) > 0)
+      link.append(buf, size_t(n));
     close(client);
     while (!link.empty() && (link.back() == '\n' || link.back() == '\r')) link.pop_back();
-    if (PlainLink(link)) PostLaunchLink(link);
-    else Log("link inbox: a handed-over link was not a plain address; ignored");
+    if (PlainLink(link))
+      PostLaunchLink(link);
+    else
+      Log("link inbox: a handed-over link was not a plain address; ignored");
   }
 }
 
@@ -123,7 +126,8 @@ bool ListenForLinks(const std::string& data_folder) {
   const std::string path = SocketPath(data_folder);
   sockaddr_un addr;
   if (!SocketAddress(path, addr)) {
-    Log("link inbox: the data folder's path is too long for its socket; links of later starts open new games");
+    Log("link inbox: the data folder's path is too long for its socket; links of later starts open new "
+        "games");
     return false;
   }
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -53,7 +53,8 @@ class workshop_screens : public Component, public WorkshopResults {
       workshop_creations_list_clear_serch_button, workshop_connection_error, workshop_error_work,
       workshop_creation_load_button, database_serch_root, database_serch_serch, database_serch_show_button,
       database_serch_query_input, database_serch_results_count_text, database_serch_query_empty_window,
-      workshop_share_window, workshop_share_link_text, workshop_share_copied_text, workshop_share_picture_text;
+      workshop_share_window, workshop_share_link_text, workshop_share_copied_text,
+      workshop_share_picture_text;
   // The window of a received link.
   Handle<Object> load_from_id_root, load_from_id_window, load_from_id_ico, load_from_id_name,
       load_from_id_creator, load_from_id_shade;
@@ -105,7 +106,8 @@ class workshop_screens : public Component, public WorkshopResults {
 
   // Results of the workshop service.
   void LoadConstrucionsReady() override;
-  void PaintDBConstructionsList(const std::vector<Image>& icons, const std::vector<CreationInfo>& list, int o) override;
+  void PaintDBConstructionsList(const std::vector<Image>& icons, const std::vector<CreationInfo>& list,
+                                int o) override;
   void CheckNavButtons(bool next, bool shown) override;
   void SerchResultsCount(int n) override;
   void ConnectionError() override;

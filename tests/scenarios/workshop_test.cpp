@@ -3,22 +3,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "editor/constructor.h"
 #include "editor/ui_glue.h"
 #include "model/creation.h"
+#include "platform/app/screen.h"
 #include "platform/app/system.h"
 #include "platform/io/files.h"
 #include "platform/io/log.h"
 #include "platform/io/settings.h"
-#include "platform/scene/scene.h"
-#include "platform/ui/graphic.h"
-#include "platform/app/screen.h"
 #include "platform/render/graphics_context.h"
 #include "platform/render/renderer.h"
+#include "platform/scene/scene.h"
+#include "platform/ui/graphic.h"
 #include "scenarios/harness.h"
 #include "server/workshop_fixture.h"
 #include "storage/cloud_save.h"
@@ -107,12 +109,17 @@ class WorkshopScenario : public ::testing::Test {
     auto c = server_.Client();
     httplib::Headers key = {{"X-Publish-Key", "seed-key-" + id}};
     const auto date = PackDate(std::chrono::system_clock::now() - std::chrono::hours(1));
-    EXPECT_EQ(c.Put("/v1/db/constructions_users/" + id, key, test::InfoBody(name, creator, date), "application/json")->status,
-              201);
-    EXPECT_EQ(c.Put("/v1/files/datas/" + id + "/" + id + ".dat", key, test::ConstructionBytes(blocks, "X", name), "x")
+    EXPECT_EQ(c.Put("/v1/db/constructions_users/" + id, key, test::InfoBody(name, creator, date),
+                    "application/json")
                   ->status,
               201);
-    EXPECT_EQ(c.Put("/v1/files/datas/" + id + "/" + id + ".jpg", key, test::JpegBytes(500, 300, 220), "x")->status, 201);
+    EXPECT_EQ(c.Put("/v1/files/datas/" + id + "/" + id + ".dat", key,
+                    test::ConstructionBytes(blocks, "X", name), "x")
+                  ->status,
+              201);
+    EXPECT_EQ(
+        c.Put("/v1/files/datas/" + id + "/" + id + ".jpg", key, test::JpegBytes(500, 300, 220), "x")->status,
+        201);
     return id;
   }
   int ServerRecords() {
@@ -197,8 +204,14 @@ TEST_F(WorkshopScenario, TwentyBlocksArePublishedAndListedAfterARestart) {
   EXPECT_EQ(ws().temp_ico.width, 500);
   EXPECT_EQ(ws().temp_ico.height, 300);
   EXPECT_EQ(ServerRecords(), 1);
-  ASSERT_TRUE(g().Press("database/sended/window_frame/close"));
+  // Sharing from the sent window closes the workshop; the share window follows with the short link.
+  ASSERT_TRUE(g().Press("database/sended/window_frame/share"));
   EXPECT_EQ(g().mode(), "building");
+  EXPECT_FALSE(g().Shown("database"));
+  ASSERT_TRUE(Until([&] { return g().Shown("share_sheet"); }));
+  EXPECT_NE(ClipboardText().find("/l/"), std::string::npos);
+  ASSERT_TRUE(g().Press("share_sheet/window_frame/close"));
+  EXPECT_FALSE(g().Shown("share_sheet"));
 
   StartGame();
   Build(20);
@@ -296,9 +309,10 @@ TEST_F(WorkshopScenario, AKnownLinkShowsItsWindowAndLoadReplacesTheCreation) {
 
 TEST_F(WorkshopScenario, AnUnknownOrMalformedLinkClosesTheWindow) {
   Seed("Known");
-  for (std::string link : {"brickmoor://construction/" + NewLongId(), std::string("brickmoor://construction/"),
-                           std::string("brickmoor://construction/abc/def"), std::string("brickmoor://construction/..%2Fx"),
-                           std::string("not a link")}) {
+  for (std::string link :
+       {"brickmoor://construction/" + NewLongId(), std::string("brickmoor://construction/"),
+        std::string("brickmoor://construction/abc/def"), std::string("brickmoor://construction/..%2Fx"),
+        std::string("not a link")}) {
     links().link_opened = false;
     links().OnDynamicLink(link);
     ASSERT_TRUE(Until([&] { return !g().Shown("dynamic_link_root"); })) << link;
@@ -306,13 +320,97 @@ TEST_F(WorkshopScenario, AnUnknownOrMalformedLinkClosesTheWindow) {
   }
 }
 
+TEST_F(WorkshopScenario, SortingRepaintsTheRowsByRatingAndClearingASearchFetchesTheListAgain) {
+  // Ratings A 1, B 2, C 1, D 2, each vote from another player.
+  std::map<std::string, std::string> ids;
+  for (const char* name : {"A", "B", "C", "D"}) ids[name] = Seed(name);
+  for (const char* name : {"B", "D"}) {
+    server_.Client().Post("/v1/db/constructions_users/" + ids[name] + "/vote",
+                          json{{"player", NewLongId()}, {"amount", 1}}.dump(), "application/json");
+  }
+  Build(1);
+  OpenList();
+  ASSERT_TRUE(g().Press("database/list/window_frame/sort_rating"));
+  ASSERT_TRUE(Until([&] { return !g().Shown("database/wait_shade"); }));
+  Settle(2);
+  // Highest first; the order among equal ratings is the exchange sort's on the server's answer.
+  std::vector<std::string> ratings, top;
+  for (Object* row : Rows()) ratings.push_back(GetUiText(row->Find("rating/back/r")));
+  EXPECT_EQ(ratings, (std::vector<std::string>{"2", "2", "1", "1"}));
+  for (size_t i = 0; i < 2 && i < Rows().size(); ++i) top.push_back(GetUiText(Rows()[i]->Find("name")));
+  std::sort(top.begin(), top.end());
+  EXPECT_EQ(top, (std::vector<std::string>{"B", "D"}));
+
+  ASSERT_TRUE(g().Press("database/list/window_frame/search"));
+  SetUiInputText(g().Find("database/serch/window_frame/query"), "D");  // not in the creator "Bob"
+  ASSERT_TRUE(g().Press("database/serch/window_frame/find"));
+  ASSERT_TRUE(g().Press("database/serch/window_frame/show"));
+  ASSERT_TRUE(Until([&] { return !g().Shown("database/wait_shade") && Rows().size() == 1; }));
+  // Published meanwhile: seen once clearing the search fetches the list again.
+  Seed("E");
+  ASSERT_TRUE(g().Press("database/list/window_frame/clear_search"));
+  ASSERT_TRUE(Until([&] { return !g().Shown("database/wait_shade") && Rows().size() == 5; }));
+  EXPECT_TRUE(g().Shown("database/list/window_frame/search"));
+  EXPECT_FALSE(g().Shown("database/list/window_frame/clear_search"));
+}
+
+TEST_F(WorkshopScenario, AFailedDownloadShowsTheConnectionError) {
+  // A record and icon without its construction file.
+  const std::string id = NewLongId();
+  auto c = server_.Client();
+  httplib::Headers key = {{"X-Publish-Key", "seed-key-" + id}};
+  const auto date = PackDate(std::chrono::system_clock::now() - std::chrono::hours(1));
+  ASSERT_EQ(c.Put("/v1/db/constructions_users/" + id, key, test::InfoBody("Hollow", "Bob", date),
+                  "application/json")
+                ->status,
+            201);
+  creation* cr = Build(3);
+  OpenList();
+  ASSERT_TRUE(g().Press(RowPath(0) + "/download"));
+  ASSERT_TRUE(Until([&] { return g().Shown("database/connection_error"); }));
+  EXPECT_FALSE(g().Shown("database/wait_shade"));
+  EXPECT_FALSE(g().Shown("database/list"));
+  EXPECT_EQ(cr->record().blocks.size(), 3u);
+  ASSERT_TRUE(g().Press("database/connection_error/window_frame/ok"));
+  EXPECT_EQ(g().mode(), "building");
+  EXPECT_FALSE(g().Shown("database"));
+}
+
+TEST_F(WorkshopScenario, AWorkshopThatNeverAnswersShowsTheDatabaseAtWorkNoticeAfterTwoMinutes) {
+  // A workshop that takes the connection and never answers.
+  httplib::Server silent;
+  silent.Get("/.*", [](const httplib::Request&, httplib::Response&) {
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+  });
+  const int port = silent.bind_to_any_port("127.0.0.1");
+  std::thread serving([&] { silent.listen_after_bind(); });
+  WorkshopAddressFromCommandLine() = "http://127.0.0.1:" + std::to_string(port);
+  game_.reset();
+  StartGame();
+  Build(1);
+  ASSERT_TRUE(g().Press("constructor/building/workshop"));
+  g().Seconds(100);
+  EXPECT_TRUE(g().Shown("database/wait_shade"));
+  EXPECT_FALSE(g().Shown("database/error_work"));
+  g().Seconds(21);
+  EXPECT_TRUE(g().Shown("database/error_work"));
+  EXPECT_FALSE(g().Shown("database/wait_shade"));
+  ASSERT_TRUE(g().Press("database/error_work/window_frame/ok"));
+  EXPECT_EQ(g().mode(), "building");
+  game_.reset();
+  silent.stop();
+  serving.join();
+}
+
 TEST_F(WorkshopScenario, ALinkWhoseIconNeverComesCanBeLeft) {
   // A record without its icon: the look-up finds it but the window waits for a picture.
   const std::string id = NewLongId();
   auto c = server_.Client();
   httplib::Headers key = {{"X-Publish-Key", "seed-key-" + id}};
-  ASSERT_EQ(c.Put("/v1/db/constructions_users/" + id, key, test::InfoBody("NoIcon", "Zed"), "application/json")->status,
-            201);
+  ASSERT_EQ(
+      c.Put("/v1/db/constructions_users/" + id, key, test::InfoBody("NoIcon", "Zed"), "application/json")
+          ->status,
+      201);
   links().OnDynamicLink("brickmoor://construction/" + id);
   Settle();
   ASSERT_TRUE(g().Shown("dynamic_link_root/shade"));
@@ -370,14 +468,14 @@ class WorkshopPictures : public WorkshopScenario, public ::testing::WithParamInt
     GraphicsContext* gc = GraphicsContext::SharedOffscreen();
     if (!gc) return false;
     gc->MakeCurrent();
-    if (!gc->renderer().RenderToImage(g().scene(), nullptr, Screen::width, Screen::height, true, image)) return false;
+    if (!gc->renderer().RenderToImage(g().scene(), nullptr, Screen::width, Screen::height, true, image))
+      return false;
     if (const char* dir = std::getenv("BRICKMOOR_SHOTS")) {
       std::string jpeg, error;
       EncodeJpeg(image, 90, jpeg, error);
       std::filesystem::create_directories(dir);
-      io::WriteFileAtomic(std::filesystem::path(dir) /
-                              ("workshop_" + std::to_string(Screen::width) + "x" + std::to_string(Screen::height) +
-                               "_" + name + ".jpg"),
+      io::WriteFileAtomic(std::filesystem::path(dir) / ("workshop_" + std::to_string(Screen::width) + "x" +
+                                                        std::to_string(Screen::height) + "_" + name + ".jpg"),
                           jpeg);
     }
     return true;
@@ -453,7 +551,8 @@ TEST_F(WorkshopScenario, AnEmptyQueryOpensItsWindowAndNoMatchShowsZeroWithoutSho
   EXPECT_TRUE(g().Shown("database/list"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, WorkshopPictures, ::testing::Values(std::pair{1280, 720}, std::pair{2340, 1080}));
+INSTANTIATE_TEST_SUITE_P(Sizes, WorkshopPictures,
+                         ::testing::Values(std::pair{1280, 720}, std::pair{2340, 1080}));
 
 }  // namespace
 }  // namespace bm

@@ -23,10 +23,10 @@ TEST(ShareLinks, TheIdIsThePathWithoutItsSlashAndOnlyLettersAndDigitsPass) {
       {"brickmoor://construction/AbCd?utm=1", "AbCd"},
       {"brickmoor://construction/", ""},
       {"brickmoor://construction", ""},
-      {"brickmoor://construction/abc/def", ""},   // a "/" after the id
+      {"brickmoor://construction/abc/def", ""},  // a "/" after the id
       {"brickmoor://construction/abc/", ""},
       {"brickmoor://construction/..", ""},
-      {"brickmoor://construction/a%2Fb", ""},     // nothing but letters and digits reaches an address
+      {"brickmoor://construction/a%2Fb", ""},  // nothing but letters and digits reaches an address
       {"brickmoor://construction/a b", ""},
       {"ftp://host/AbCd", ""},
       {"AbCd", ""},
