@@ -402,6 +402,43 @@ TEST_F(WorkshopScenario, AWorkshopThatNeverAnswersShowsTheDatabaseAtWorkNoticeAf
   serving.join();
 }
 
+TEST_F(WorkshopScenario, RemovingARowIsForDeveloperBuildsOnly) {
+#ifdef BRICKMOOR_WORKSHOP_DEVELOPER
+  // A workshop whose operator's key the developer build holds.
+  constexpr const char* kAdminKey = "developer-test-key-1234";
+  setenv("BRICKMOOR_WORKSHOP_ADMIN_KEY", kAdminKey, 1);
+  game_.reset();
+  server_.Stop();
+  server::ServerOptions options;
+  options.admin_key = kAdminKey;
+  std::string why;
+  ASSERT_TRUE(server_.Start(test::StoreKind::sqlite, why, options)) << why;
+  WorkshopAddressFromCommandLine() = server_.url();
+  StartGame();
+#endif
+  const std::string id = Seed("Kept");
+  Build(1);
+  OpenList();
+  ASSERT_EQ(Rows().size(), 1u);
+  auto* row = Rows()[0]->GetComponent<database_construction_button>();
+  ASSERT_NE(row, nullptr);
+#ifdef BRICKMOOR_WORKSHOP_DEVELOPER
+  EXPECT_TRUE(g().Shown(RowPath(0) + "/remove"));
+#endif
+  row->RemoveCration();
+  Settle();
+#ifdef BRICKMOOR_WORKSHOP_DEVELOPER
+  EXPECT_TRUE(Rows().empty());
+  EXPECT_TRUE(Until([&] { return ServerRecords() == 0; }));
+  unsetenv("BRICKMOOR_WORKSHOP_ADMIN_KEY");
+#else
+  EXPECT_FALSE(g().Shown(RowPath(0) + "/remove"));
+  EXPECT_EQ(Rows().size(), 1u);
+  EXPECT_EQ(ServerRecords(), 1);
+  EXPECT_EQ(ServerRating(id), 1);
+#endif
+}
+
 TEST_F(WorkshopScenario, ALinkWhoseIconNeverComesCanBeLeft) {
   // A record without its icon: the look-up finds it but the window waits for a picture.
   const std::string id = NewLongId();
