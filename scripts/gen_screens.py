@@ -760,7 +760,7 @@ def workshop_row_template():
              color=[0.75, 0.8, 0.9, 1]),
         text("date", None, "", 28, "MiddleLeft", r=rect((0, 0), (285, 8), (640, 44), pivot=(0, 0)),
              color=[0.6, 0.65, 0.72, 1]),
-        group("rating", rect((0, 0.5), (930, 0), (330, 120), pivot=(0, 0.5)), [
+        group("rating", rect((0, 0.5), (900, 0), (330, 120), pivot=(0, 0.5)), [
             button("-", rect((0, 0.5), (0, 0), (100, 100), pivot=(0, 0.5)), None, color=[1, 1, 1, 1],
                    events=[{"target": "../..", "component": "database_construction_button", "op": "VoteMinus"}],
                    children=[text("label", None, "−", 60, color=[0.1, 0.1, 0.12, 1])]),
@@ -769,9 +769,9 @@ def workshop_row_template():
                    events=[{"target": "../..", "component": "database_construction_button", "op": "VotePlus"}],
                    children=[text("label", None, "+", 60, color=[0.1, 0.1, 0.12, 1])]),
         ]),
-        button("download", rect((1, 0.5), (-200, 0), (230, 110), pivot=(1, 0.5)), None, "download", color=OK_GREEN,
-               size=30, events=row_op("DownloadCreation")),
-        button("share", rect((1, 0.5), (-14, 0), (170, 110), pivot=(1, 0.5)), None, "share", color=ACCENT, size=30,
+        button("download", rect((1, 0.5), (-226, 0), (220, 110), pivot=(1, 0.5)), None, "download", color=OK_GREEN,
+               size=28, events=row_op("DownloadCreation")),
+        button("share", rect((1, 0.5), (-14, 0), (200, 110), pivot=(1, 0.5)), None, "share", color=ACCENT, size=28,
                events=row_op("ShareCreation")),
         button("remove", rect((1, 1), (-8, -8), (60, 60), pivot=(1, 1)), None, None, "X", color=DANGER, size=28,
                events=row_op("RemoveCration"), active=False),

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "editor/constructor.h"
+#include "editor/localizator.h"
 #include "editor/ui_glue.h"
 #include "model/creation.h"
 #include "platform/app/screen.h"
@@ -486,9 +487,10 @@ TEST_F(WorkshopScenario, SharingPutsTheShortLinkOnTheClipboardWithTheIcon) {
   EXPECT_NE(page->body.find("<p>Bob</p>"), std::string::npos);
 }
 
-// The workshop's screens as the player sees them, at a desktop and a phone size. With BRICKMOOR_SHOTS
-// set to a folder they are written there as pictures to look at.
-class WorkshopPictures : public WorkshopScenario, public ::testing::WithParamInterface<std::pair<int, int>> {
+// The workshop's screens as the player sees them, at a desktop and a phone size, in two languages. With
+// BRICKMOOR_SHOTS set to a folder they are written there as pictures to look at.
+class WorkshopPictures : public WorkshopScenario,
+                         public ::testing::WithParamInterface<std::tuple<int, int, const char*>> {
  protected:
   void SetUp() override {}
   void Start() {
@@ -496,11 +498,13 @@ class WorkshopPictures : public WorkshopScenario, public ::testing::WithParamInt
     ASSERT_TRUE(server_.Start(test::StoreKind::sqlite, why)) << why;
     WorkshopAddressFromCommandLine() = server_.url();
     GameHarness::Options o;
-    o.width = GetParam().first;
-    o.height = GetParam().second;
+    o.width = std::get<0>(GetParam());
+    o.height = std::get<1>(GetParam());
     game_ = std::make_unique<GameHarness>(o);
+    localizator::instance->SetLanguage(std::get<2>(GetParam()));
+    g().Frames(1);
   }
-  // Renders the frame; the pixel at the centre of `path` (when given) is returned through `centre`.
+  // Renders the whole frame, scene and interface.
   bool Picture(const std::string& name, Image& image) {
     GraphicsContext* gc = GraphicsContext::SharedOffscreen();
     if (!gc) return false;
@@ -512,7 +516,8 @@ class WorkshopPictures : public WorkshopScenario, public ::testing::WithParamInt
       EncodeJpeg(image, 90, jpeg, error);
       std::filesystem::create_directories(dir);
       io::WriteFileAtomic(std::filesystem::path(dir) / ("workshop_" + std::to_string(Screen::width) + "x" +
-                                                        std::to_string(Screen::height) + "_" + name + ".jpg"),
+                                                        std::to_string(Screen::height) + "_" +
+                                                        std::get<2>(GetParam()) + "_" + name + ".jpg"),
                           jpeg);
     }
     return true;
@@ -588,8 +593,12 @@ TEST_F(WorkshopScenario, AnEmptyQueryOpensItsWindowAndNoMatchShowsZeroWithoutSho
   EXPECT_TRUE(g().Shown("database/list"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, WorkshopPictures,
-                         ::testing::Values(std::pair{1280, 720}, std::pair{2340, 1080}));
+INSTANTIATE_TEST_SUITE_P(SizesAndLanguages, WorkshopPictures,
+                         ::testing::Combine(::testing::Values(1280), ::testing::Values(720),
+                                            ::testing::Values("English", "Russian")));
+INSTANTIATE_TEST_SUITE_P(PhoneSizesAndLanguages, WorkshopPictures,
+                         ::testing::Combine(::testing::Values(2340), ::testing::Values(1080),
+                                            ::testing::Values("English", "Russian")));
 
 }  // namespace
 }  // namespace bm
