@@ -743,7 +743,10 @@ def workshop_gui():
         serch,
         ws_notice("connection_error", "connection_error", "CloseBaseCreations", color=DANGER),
         ws_notice("error_work", "database_work", "CloseBaseCreations", color=DANGER),
-        obj("wait_shade", [stretch(), {"type": "Shade"}], [], active=False),
+        obj("wait_shade", [stretch(), {"type": "Shade"}], [
+            ws_button("close", rect((1, 1), (-25, -25), (110, 90), pivot=(1, 1)), "LeaveWorkshop", None, "X",
+                      color=DANGER, size=36),
+        ], active=False),
     ], active=False)
 
 

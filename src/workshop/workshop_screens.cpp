@@ -171,12 +171,15 @@ void workshop_screens::SendCreation() {
   if (cr && Db()) Db()->SendCreationToBase(cr->record(), workshop_user_name, workshop_creation_name, shot);
   Log("send");
   Show(workshop_send_window, false);
+  // Waiting for the workshop; a refused publication reports nothing, so the shade offers a way out.
+  Show(workshop_wait_shade, true);
   Click();
 }
 
 void workshop_screens::CreationSended(const std::string& id, const Image& icon) {
   temp_sended_id = id;
   temp_ico = icon;
+  Show(workshop_wait_shade, false);
   Show(workshop_creation_sended_window, true);
 }
 
@@ -285,6 +288,14 @@ void workshop_screens::CloseBaseCreations() {
     k->state = "building";
   }
   Click();
+}
+
+void workshop_screens::LeaveWorkshop() {
+  Show(workshop_wait_shade, false);
+  for (auto* w : {&workshop_send_window, &workshop_id_allert, &workshop_count_allert,
+                  &workshop_creation_sended_window, &database_serch_root})
+    Show(*w, false);
+  CloseBaseCreations();
 }
 
 // ---- searching ----
@@ -530,6 +541,7 @@ BM_REGISTER(workshop_screens) {
       .Operation("CreatinsListPrevPage", &workshop_screens::CreatinsListPrevPage)
       .Operation("SortDatabase", &workshop_screens::SortDatabase)
       .Operation("CloseBaseCreations", &workshop_screens::CloseBaseCreations)
+      .Operation("LeaveWorkshop", &workshop_screens::LeaveWorkshop)
       .Operation("OpenSerch", &workshop_screens::OpenSerch)
       .Operation("SerchFind", &workshop_screens::SerchFind)
       .Operation("SerchQueryEmptyClose", &workshop_screens::SerchQueryEmptyClose)

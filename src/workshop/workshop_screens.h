@@ -79,6 +79,9 @@ class workshop_screens : public Component, public WorkshopResults {
   void CreatinsListPrevPage();
   void SortDatabase(const std::string& t);
   void CloseBaseCreations();
+  /// The wait shade's close: leaves the workshop from whatever waits (a publication the workshop
+  /// refused reports nothing; a list that does not come would hold the player for two minutes).
+  void LeaveWorkshop();
 
   // Searching.
   void OpenSerch();

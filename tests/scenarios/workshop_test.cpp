@@ -200,7 +200,9 @@ TEST_F(WorkshopScenario, TwentyBlocksArePublishedAndListedAfterARestart) {
   ws().SetCreationName("Tower");
   ASSERT_TRUE(g().Press("database/send/window_frame/send"));
   EXPECT_FALSE(g().Shown("database/send"));
+  EXPECT_TRUE(g().Shown("database/wait_shade"));
   ASSERT_TRUE(Until([&] { return g().Shown("database/sended"); }));
+  EXPECT_FALSE(g().Shown("database/wait_shade"));
   EXPECT_EQ(ws().temp_sended_id.size(), 20u);
   EXPECT_EQ(ws().temp_ico.width, 500);
   EXPECT_EQ(ws().temp_ico.height, 300);
@@ -228,6 +230,26 @@ TEST_F(WorkshopScenario, TwentyBlocksArePublishedAndListedAfterARestart) {
   ASSERT_TRUE(g().Shown("database/send"));
   EXPECT_EQ(GetUiInputText(g().Find("database/send/window_frame/user_name")), "Alice");
   EXPECT_EQ(ws().workshop_user_name, "Alice");
+}
+
+TEST_F(WorkshopScenario, ARefusedPublicationShowsNoSuccessAndTheWaitCanBeLeft) {
+  Build(20);
+  ws().StartSendCreation();
+  ASSERT_TRUE(g().Shown("database/send"));
+  ws().SetUserName("Alice");
+  ws().SetCreationName(std::string(5000, 'n'));  // longer than the workshop takes
+  ASSERT_TRUE(g().Press("database/send/window_frame/send"));
+  EXPECT_TRUE(g().Shown("database/wait_shade"));
+  Settle(60);
+  EXPECT_FALSE(g().Shown("database/sended"));
+  EXPECT_EQ(ServerRecords(), 0);
+  ASSERT_TRUE(g().Press("database/wait_shade/close"));
+  EXPECT_EQ(g().mode(), "building");
+  EXPECT_FALSE(g().Shown("database"));
+  // Opening the workshop again shows no stale shade over the send window.
+  ws().StartSendCreation();
+  EXPECT_TRUE(g().Shown("database/send"));
+  EXPECT_FALSE(g().Shown("database/wait_shade"));
 }
 
 TEST_F(WorkshopScenario, ElevenConstructionsGiveTwoPagesWithTheRightButtons) {
