@@ -507,6 +507,14 @@ TEST_F(WorkshopScenario, SharingPutsTheShortLinkOnTheClipboardWithTheIcon) {
   EXPECT_NE(page->body.find("url=brickmoor://construction/"), std::string::npos);
   EXPECT_NE(page->body.find("<h1>Shared</h1>"), std::string::npos);
   EXPECT_NE(page->body.find("<p>Bob</p>"), std::string::npos);
+  // Sharing again opens the window again with a fresh picture.
+  ASSERT_TRUE(g().Press("share_sheet/window_frame/close"));
+  std::filesystem::remove(picture);
+  CopyToClipboard("");
+  ASSERT_TRUE(g().Press(RowPath(0) + "/share"));
+  ASSERT_TRUE(Until([&] { return g().Shown("share_sheet"); }));
+  EXPECT_EQ(ClipboardText(), link);
+  EXPECT_TRUE(std::filesystem::exists(picture));
 }
 
 // The workshop's screens as the player sees them, at a desktop and a phone size, in two languages. With
