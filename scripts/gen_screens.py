@@ -272,6 +272,9 @@ def building_screen():
         toolbar_button("focus", 4, "OpenFocusGUI", "focus"),
         toolbar_button("delete", 5, "GoToDeleteMode", "delete"),
         toolbar_button("paint", 6, "OpenColorPaint", "paint"),
+        # Below the toolbar's right end (the more panel opens over it).
+        button("workshop", rect((1, 1), (-30, -170), (300, 120)), ws_call("GetBaseCreations"), "workshop",
+               color=ACCENT, size=34),
         button("controls", rect((1, 0), (-360, 40), (300, 140)), "GoToCustomControlsSetup", "controls", size=40),
         button("play", rect((1, 0), (-40, 40), (300, 140)), "InitCreation", "play", color=OK_GREEN, size=44),
         # The editing tools above them: picking a group of blocks, undo and redo (shown when there is a step).
@@ -647,6 +650,172 @@ def play_panel():
     ], active=False)
 
 
+# ---- the workshop ----
+
+def ws_call(op, arg=None):
+    return call(op, arg, component="workshop_screens")
+
+
+def ws_button(name, r, op, word=None, literal="", color=None, size=34, active=True, arg=None):
+    return button(name, r, None, word, literal, color=color, size=size, events=[ws_call(op, arg)], active=active)
+
+
+def ws_input(name, r, op, placeholder):
+    field = input_field(name, r, op)
+    field["components"][2]["on_value_changed"] = [ws_call(op)] if op else []
+    field["children"][1] = text("placeholder", placeholder, "", 40, "MiddleLeft", r=stretch(left=24, right=24),
+                                color=[0.45, 0.45, 0.5, 1])
+    return field
+
+
+def ws_notice(name, word, close_op, color=ACCENT):
+    """A window with one line and one button."""
+    return dialog(name, (1000, 420), [
+        text("text", word, "", 42, r=rect((0.5, 1), (0, -40), (920, 200), pivot=(0.5, 1))),
+        ws_button("ok", rect((0.5, 0), (0, 40), (320, 110), pivot=(0.5, 0)), close_op, "ok", color=color),
+    ])
+
+
+def workshop_gui():
+    """The workshop screen: the list, publishing, searching and the error windows, with the wait shade."""
+    c = (0.5, 0.5)
+    header = [
+        text("title", "workshop", "", 48, "MiddleLeft", r=rect((0, 1), (30, -20), (360, 100), pivot=(0, 1))),
+        ws_button("sort_date", rect((0, 1), (400, -25), (230, 90), pivot=(0, 1)), "SortDatabase", "sort_date", size=30,
+                  arg="data"),
+        ws_button("sort_rating", rect((0, 1), (645, -25), (230, 90), pivot=(0, 1)), "SortDatabase", "sort_rating",
+                  size=30, arg="rating"),
+        ws_button("search", rect((0, 1), (890, -25), (230, 90), pivot=(0, 1)), "OpenSerch", "search", size=30),
+        ws_button("clear_search", rect((0, 1), (890, -25), (230, 90), pivot=(0, 1)), "SerchClear", "clear_search",
+                  size=26, active=False),
+        ws_button("publish", rect((1, 1), (-150, -25), (300, 90), pivot=(1, 1)), "StartSendCreation", "publish",
+                  color=OK_GREEN, size=30),
+        ws_button("close", rect((1, 1), (-25, -25), (110, 90), pivot=(1, 1)), "CloseBaseCreations", None, "X",
+                  color=DANGER, size=36),
+    ]
+    rows = obj("scroll", [stretch(25, 140, 25, 135), {"type": "Image", "color": [0, 0, 0, 0.18], "corner_radius": 12},
+                          {"type": "ScrollRect", "content": "list", "vertical": True, "horizontal": False}], [
+        obj("list", [{"type": "RectTransform", "anchor_min": [0, 1], "anchor_max": [1, 1], "pivot": [0.5, 1],
+                      "anchored_position": [0, 0], "size_delta": [0, 0]},
+                     {"type": "VerticalLayoutGroup", "spacing": 10,
+                      "padding": {"left": 10, "right": 10, "top": 10, "bottom": 10}},
+                     {"type": "ContentSizeFitter", "vertical_fit": "PreferredSize"}])])
+    nav = [
+        ws_button("prev", rect((0.5, 0), (-200, 25), (360, 100), pivot=(0.5, 0)), "CreatinsListPrevPage", "prev_page",
+                  active=False),
+        ws_button("next", rect((0.5, 0), (200, 25), (360, 100), pivot=(0.5, 0)), "CreationsListNextPage", "next_page",
+                  active=False),
+    ]
+    send = dialog("send", (1100, 640), [
+        text("title", "publish_title", "", 46, r=rect((0.5, 1), (0, -30), (1000, 90), pivot=(0.5, 1))),
+        ws_input("user_name", rect((0.5, 1), (0, -150), (960, 110), pivot=(0.5, 1)), "SetUserName", "user_name"),
+        ws_input("creation_name", rect((0.5, 1), (0, -285), (960, 110), pivot=(0.5, 1)), "SetCreationName",
+                 "creation_name"),
+        ws_button("send", rect((0.5, 0), (-190, 40), (330, 110), pivot=(0.5, 0)), "SendCreation", "send", color=OK_GREEN),
+        ws_button("cancel", rect((0.5, 0), (190, 40), (330, 110), pivot=(0.5, 0)), "SendCreationCansel", "cancel"),
+    ])
+    sended = dialog("sended", (1000, 420), [
+        text("text", "sent", "", 46, r=rect((0.5, 1), (0, -50), (920, 150), pivot=(0.5, 1))),
+        ws_button("share", rect((0.5, 0), (-180, 40), (320, 110), pivot=(0.5, 0)), "ShareCreation", "share", color=ACCENT),
+        ws_button("close", rect((0.5, 0), (180, 40), (320, 110), pivot=(0.5, 0)), "SendCreationCansel", "close"),
+    ])
+    serch = obj("serch", [stretch(), {"type": "Image", "color": [0, 0, 0, 0.45]}], [
+        panel("window_frame", rect(c, (0, 0), (1100, 560)), [
+            text("title", "search", "", 46, r=rect((0.5, 1), (0, -30), (1000, 90), pivot=(0.5, 1))),
+            ws_input("query", rect((0.5, 1), (-130, -150), (700, 110), pivot=(0.5, 1)), None, "search_query"),
+            ws_button("find", rect((0.5, 1), (370, -150), (260, 110), pivot=(0.5, 1)), "SerchFind", "find", color=ACCENT),
+            text("count_label", "search_results", "", 40, "MiddleRight",
+                 r=rect((0.5, 1), (-120, -300), (400, 90), pivot=(1, 1))),
+            text("count", None, "", 44, "MiddleLeft", r=rect((0.5, 1), (-100, -300), (200, 90), pivot=(0, 1))),
+            ws_button("show", rect((0.5, 1), (300, -300), (300, 90), pivot=(0.5, 1)), "SerchShowResults",
+                      "show_results", color=OK_GREEN, active=False),
+            ws_button("cancel", rect((0.5, 0), (0, 35), (330, 100), pivot=(0.5, 0)), "SerchCancel", "cancel"),
+        ]),
+        ws_notice("query_empty", "query_empty", "SerchQueryEmptyClose"),
+    ], active=False)
+    return group("database", stretch(), [
+        obj("list", [stretch(), {"type": "Image", "color": [0, 0, 0, 0.45]}], [
+            panel("window_frame", rect(c, (0, 0), (1780, 940)), header + [rows] + nav)], active=False),
+        send,
+        ws_notice("id_allert", "id_alert", "SendCreationCansel", color=DANGER),
+        ws_notice("count_allert", "count_alert", "SendCreationCansel", color=DANGER),
+        sended,
+        serch,
+        ws_notice("connection_error", "connection_error", "CloseBaseCreations", color=DANGER),
+        ws_notice("error_work", "database_work", "CloseBaseCreations", color=DANGER),
+        obj("wait_shade", [stretch(), {"type": "Shade"}], [
+            ws_button("close", rect((1, 1), (-25, -25), (110, 90), pivot=(1, 1)), "LeaveWorkshop", None, "X",
+                      color=DANGER, size=36),
+        ], active=False),
+    ], active=False)
+
+
+def workshop_row_template():
+    """A row of the workshop list: icon, title, creator, date, rating with its vote buttons, and actions."""
+    row_op = lambda op: [{"target": "..", "component": "database_construction_button", "op": op}]
+    return obj("workshop_creation_load_button", [
+        rect((0, 1), (0, 0), (1700, 170)), {"type": "LayoutElement", "preferred_height": 170},
+        {"type": "Image", "corner_radius": 14, "color": [1, 1, 1, 0.08]}, {"type": "database_construction_button"}], [
+        obj("ico", [rect((0, 0.5), (12, 0), (250, 150), pivot=(0, 0.5)),
+                    {"type": "Image", "preserve_aspect": True, "raycast_target": False}]),
+        text("name", None, "", 42, "MiddleLeft", r=rect((0, 1), (285, -12), (620, 70), pivot=(0, 1))),
+        text("creator", None, "", 32, "MiddleLeft", r=rect((0, 0), (285, 52), (640, 50), pivot=(0, 0)),
+             color=[0.75, 0.8, 0.9, 1]),
+        text("date", None, "", 28, "MiddleLeft", r=rect((0, 0), (285, 8), (640, 44), pivot=(0, 0)),
+             color=[0.6, 0.65, 0.72, 1]),
+        group("rating", rect((0, 0.5), (900, 0), (330, 120), pivot=(0, 0.5)), [
+            button("-", rect((0, 0.5), (0, 0), (100, 100), pivot=(0, 0.5)), None, color=[1, 1, 1, 1],
+                   events=[{"target": "../..", "component": "database_construction_button", "op": "VoteMinus"}],
+                   children=[text("label", None, "−", 60, color=[0.1, 0.1, 0.12, 1])]),
+            panel("back", rect((0.5, 0.5), (0, 0), (110, 90)), [text("r", None, "0", 44)], color=[0, 0, 0, 0.35]),
+            button("+", rect((1, 0.5), (0, 0), (100, 100), pivot=(1, 0.5)), None, color=[1, 1, 1, 1],
+                   events=[{"target": "../..", "component": "database_construction_button", "op": "VotePlus"}],
+                   children=[text("label", None, "+", 60, color=[0.1, 0.1, 0.12, 1])]),
+        ]),
+        button("download", rect((1, 0.5), (-226, 0), (220, 110), pivot=(1, 0.5)), None, "download", color=OK_GREEN,
+               size=28, events=row_op("DownloadCreation")),
+        button("share", rect((1, 0.5), (-14, 0), (200, 110), pivot=(1, 0.5)), None, "share", color=ACCENT, size=28,
+               events=row_op("ShareCreation")),
+        button("remove", rect((1, 1), (-8, -8), (60, 60), pivot=(1, 1)), None, None, "X", color=DANGER, size=28,
+               events=row_op("RemoveCration"), active=False),
+    ], active=False)
+
+
+def link_window():
+    """The window a received share link opens: the construction's icon, title and creator, load or cancel."""
+    return group("dynamic_link_root", stretch(), [
+        dialog("window", (1100, 760), [
+            text("title", "shared_construction", "", 44, r=rect((0.5, 1), (0, -25), (1000, 80), pivot=(0.5, 1))),
+            obj("ico", [rect((0.5, 1), (0, -115), (500, 300), pivot=(0.5, 1)),
+                        {"type": "Image", "preserve_aspect": True, "raycast_target": False}]),
+            text("name", None, "", 46, r=rect((0.5, 1), (0, -425), (1000, 70), pivot=(0.5, 1))),
+            text("creator", None, "", 34, r=rect((0.5, 1), (0, -495), (1000, 56), pivot=(0.5, 1)),
+                 color=[0.75, 0.8, 0.9, 1]),
+            ws_button("load", rect((0.5, 0), (-190, 35), (330, 110), pivot=(0.5, 0)), "LoadCreationFromID", "load",
+                      color=OK_GREEN),
+            ws_button("cancel", rect((0.5, 0), (190, 35), (330, 110), pivot=(0.5, 0)), "CanselLoadFromID", "cancel"),
+        ]),
+        # While the construction is looked up; its icon may never come, so the player can leave.
+        obj("shade", [stretch(), {"type": "Shade"}], [
+            ws_button("cancel", rect((0.5, 0), (0, 60), (330, 110), pivot=(0.5, 0)), "CanselLoadFromID", "cancel"),
+        ], active=False),
+    ], active=False)
+
+
+def share_sheet():
+    """The desktop's share sheet: the short link (already on the clipboard) and the picture beside it."""
+    return dialog("share_sheet", (1300, 560), [
+        text("title", "share_link", "", 44, r=rect((0.5, 1), (0, -25), (1200, 80), pivot=(0.5, 1))),
+        panel("link_back", rect((0.5, 1), (0, -120), (1200, 100), pivot=(0.5, 1)), [], color=[1, 1, 1, 0.95], radius=12),
+        text("link", None, "", 40, r=rect((0.5, 1), (0, -120), (1180, 100), pivot=(0.5, 1)), color=[0.1, 0.1, 0.12, 1]),
+        text("copied", "link_copied", "", 34, r=rect((0.5, 1), (0, -235), (1200, 60), pivot=(0.5, 1)),
+             color=[0.4, 0.9, 0.5, 1]),
+        text("picture_label", "picture", "", 28, "MiddleLeft", r=rect((0, 1), (50, -305), (200, 56), pivot=(0, 1))),
+        text("picture", None, "", 26, "MiddleLeft", r=rect((0, 1), (250, -305), (1000, 56), pivot=(0, 1))),
+        ws_button("close", rect((0.5, 0), (0, 35), (330, 110), pivot=(0.5, 0)), "CloseShareWindow", "close"),
+    ])
+
+
 def constructor_object():
     ctl = {
         "type": "constructor",
@@ -662,7 +831,7 @@ def constructor_object():
         "layer": "UI",
         "components": [ctl, {"type": "Canvas", "reference_resolution": [1920, 1080], "match_width_or_height": 0.5},
                        {"type": "cloud_save"}, {"type": "group_correction"}, {"type": "edit_history"},
-                       {"type": "database"}],
+                       {"type": "database"}, {"type": "workshop_screens"}, {"type": "dlink_manager"}],
         "children": [
             creations_screen(),
             new_creation_screen(),
@@ -674,8 +843,9 @@ def constructor_object():
             play_panel(),
             obj("creation_init_shade", [stretch(), {"type": "Shade"}], [], active=False),
             save_load_gui(),
-            group("database", stretch(), [], active=False),
-            group("dynamic_link_root", stretch(), [], active=False),
+            workshop_gui(),
+            link_window(),
+            share_sheet(),
             rate_game(),
             text("share_note", "link_copied", "", 36, r=rect((0.5, 0), (0, 60), (700, 80), pivot=(0.5, 0))) | {"active": False},
             language_window(),
@@ -683,6 +853,7 @@ def constructor_object():
                 entry_template(), floating_button_template(), used_color_template(),
                 row_template("load_creation_button", "creation_load_button"),
                 row_template("load_world_button", "load_world_button"),
+                workshop_row_template(),
             ]),
         ],
     }

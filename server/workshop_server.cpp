@@ -2,6 +2,8 @@
 
 #include "workshop_server.h"
 
+#include "link_page.h"
+
 #include <httplib.h>
 
 #include <chrono>
@@ -315,11 +317,7 @@ void WorkshopServer::Impl::LinkRoutes() {
     if (!link) return Refuse(res, 404, "no such link");
     Reply(res, 200, json{{"long_link", *link}});
   });
-  http.Get("/l/([^/]+)", [this](const httplib::Request& req, httplib::Response& res) {
-    auto link = store->ResolveLink(req.matches[1]);
-    if (!link) return Refuse(res, 404, "no such link");
-    res.set_redirect(*link);
-  });
+  RegisterLinkPage(http, *store);
 }
 
 void WorkshopServer::Impl::Routes() {

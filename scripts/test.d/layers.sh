@@ -5,10 +5,10 @@
 #   - a module's CMake DEPS and its folder's includes disagree: a game module (storage and above) that
 #     includes another module's header must name it in DEPS, and may name no module it does not include
 #     nor one above it.
-# The order: platform < storage < model < runtime < editor, combat, workshop < tools, creatures <
+# The order: platform < storage < model < runtime < editor, combat < tools, creatures, workshop <
 # frontend; src/main.cpp, src/tools_cli/ and server/ sit on top. The tools (gizmo, group correction,
-# controls editor) extend the editor controller, so they sit above the editor; goblins are harmed and
-# harm through the damage model of combat, so creatures sit above combat. Lower layers reach higher ones through
+# controls editor) and the workshop's screens extend the editor controller, so they sit above the editor;
+# goblins are harmed and harm through the damage model of combat, so creatures sit above combat. Lower layers reach higher ones through
 # registration, callbacks or named messages, never an include.
 # BRICKMOOR_LAYERS_ROOT checks another tree (the check's own test uses it).
 set -euo pipefail
@@ -18,8 +18,8 @@ import os, re, sys
 
 root = sys.argv[1]
 RANK = {"platform": 0, "storage": 1, "model": 2, "runtime": 3,
-        "editor": 4, "combat": 4, "workshop": 4,
-        "tools": 5, "creatures": 5, "frontend": 6, "tools_cli": 7, "main.cpp": 7, "server": 7}
+        "editor": 4, "combat": 4,
+        "tools": 5, "creatures": 5, "workshop": 5, "frontend": 6, "tools_cli": 7, "main.cpp": 7, "server": 7}
 # Headers that belong to the platform alone.
 PLATFORM_ONLY = re.compile(r'#\s*include\s*<(SDL[^>]*|GL/[^>]*|GLES[^>]*|EGL/[^>]*|epoxy/[^>]*|'
                            r'btBulletDynamicsCommon\.h|btBulletCollisionCommon\.h|Bullet[A-Za-z]*/[^>]*|LinearMath/[^>]*)>')
