@@ -24,6 +24,7 @@
   const resumeAudio = () => contexts.forEach((c) => { if (c.state === 'suspended') c.resume(); });
   for (const type of ['pointerdown', 'touchstart', 'keydown'])
     window.addEventListener(type, resumeAudio, { capture: true });
+  state.audioContexts = contexts;
   state.audioState = () => contexts.map((c) => c.state);
 
   function fail(text) {

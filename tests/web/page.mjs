@@ -54,12 +54,6 @@ export class GamePage {
     }), n);
   }
 
-  async call(name, types, args) {
-    return this.page.evaluate((name, types, args) =>
-      Module.ccall(name, types.length && types[0] === 'number' && name === 'brickmoor_shown' ? 'number' : 'string',
-                   types, args), name, types, args);
-  }
-
   async shown(path) {
     return (await this.page.evaluate((p) => Module.ccall('brickmoor_shown', 'number', ['string'], [p]), path)) === 1;
   }
@@ -111,10 +105,5 @@ export class GamePage {
       await this.frames(5);
     }
     throw new Error(`waited in vain for ${what}`);
-  }
-
-  async pixels() {
-    const png = await this.page.screenshot({ type: 'png' });
-    return png;
   }
 }
