@@ -212,11 +212,41 @@ async function main() {
     const play = await shot(page, 'play');
     check('play mode is a picture, not a flat colour', notFlat(await pictureStats(page, play)));
 
+    // The canvas follows the window's size, and the game lays out for it.
+    await page.setViewport({ width: 800, height: 450 });
+    await g.frames(20);
+    const resized = await page.evaluate(() => [document.getElementById('canvas').width,
+                                               document.getElementById('canvas').height]);
+    const leave = await g.uiPoint('constructor/controls/leave');
+    check('the canvas follows the window to 800x450', resized[0] === 800 && resized[1] === 450, resized.join('x'));
+    check('the interface lays out for the new size', leave && leave.x > 640 && leave.x < 800, JSON.stringify(leave));
+    await page.setViewport({ width: kWidth, height: kHeight });
+    await g.frames(10);
+
     // The consent was saved in the data folder on IndexedDB: a reload goes straight to the menu.
     await page.waitForFunction(() => window.brickmoor.flushes > 0, { timeout: 20000 });
     await page.reload();
     await page.waitForFunction(() => window.brickmoor && window.brickmoor.firstFrameMs !== null, { timeout: 90000 });
     await g.frames(20);
+    const saves = await page.evaluate(() => {
+      const FS = Module.FS, found = [];
+      const walk = (d) => {
+        for (const n of FS.readdir(d)) {
+          if (n === '.' || n === '..') continue;
+          const p = d + '/' + n;
+          if (FS.isDir(FS.stat(p).mode)) walk(p);
+          else found.push({ path: p, head: Array.from(FS.readFile(p).subarray(0, 2)) });
+        }
+      };
+      if (FS.analyzePath('/data/saves').exists) walk('/data/saves');
+      return found;
+    });
+    // The play action saved the construction (autosave is on at first): its record and its picture are
+    // back after the reload, the record starting as the stream format does.
+    const record = saves.find((f) => f.path.endsWith('.qm2'));
+    check('the construction saved before the reload is still there',
+          record && record.head[0] === 0 && record.head[1] === 1 && saves.some((f) => f.path.endsWith('.jpg')),
+          JSON.stringify(saves.map((f) => f.path)));
     check('after a reload the consent is not asked again', !(await g.shown('lobby/Policy')) &&
           (await g.shown('lobby/main/play')));
 
