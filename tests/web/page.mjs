@@ -92,6 +92,14 @@ export class GamePage {
     await this.frames(4);
   }
 
+  // A finger's tap, as a phone's browser sends it.
+  async tap(point) {
+    await this.page.touchscreen.touchStart(point.x, point.y);
+    await this.frames(3);
+    await this.page.touchscreen.touchEnd();
+    await this.frames(4);
+  }
+
   // Clicks the element at `path`; throws when it is not shown.
   async press(path) {
     const p = await this.uiPoint(path);

@@ -132,7 +132,7 @@ async function main() {
   const browser = await launch(kWidth, kHeight);
   try {
     const page = await browser.newPage();
-    await page.setViewport({ width: kWidth, height: kHeight });
+    await page.setViewport({ width: kWidth, height: kHeight, hasTouch: true });
     const g = new GamePage(page);
 
     // Start screen.
@@ -213,14 +213,14 @@ async function main() {
     check('play mode is a picture, not a flat colour', notFlat(await pictureStats(page, play)));
 
     // The canvas follows the window's size, and the game lays out for it.
-    await page.setViewport({ width: 800, height: 450 });
+    await page.setViewport({ width: 800, height: 450, hasTouch: true });
     await g.frames(20);
     const resized = await page.evaluate(() => [document.getElementById('canvas').width,
                                                document.getElementById('canvas').height]);
     const leave = await g.uiPoint('constructor/controls/leave');
     check('the canvas follows the window to 800x450', resized[0] === 800 && resized[1] === 450, resized.join('x'));
     check('the interface lays out for the new size', leave && leave.x > 640 && leave.x < 800, JSON.stringify(leave));
-    await page.setViewport({ width: kWidth, height: kHeight });
+    await page.setViewport({ width: kWidth, height: kHeight, hasTouch: true });
     await g.frames(10);
 
     // The consent was saved in the data folder on IndexedDB: a reload goes straight to the menu.
@@ -249,6 +249,11 @@ async function main() {
           JSON.stringify(saves.map((f) => f.path)));
     check('after a reload the consent is not asked again', !(await g.shown('lobby/Policy')) &&
           (await g.shown('lobby/main/play')));
+
+    // A finger works the page too: a tap on the menu's play opens the game scene.
+    await g.tap(await g.uiPoint('lobby/main/play'));
+    check('a tap opens the game scene',
+          await g.until('the game scene after a tap', () => g.shown('constructor/creations')).then(() => true, () => false));
 
     check('no page error', g.errors.length === 0, g.errors.join(' | '));
   } finally {
