@@ -45,3 +45,13 @@ add_link_options(-fexceptions)
 # CMake has no whole-archive link feature for Emscripten.
 set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE "LINKER:--whole-archive" "<LINK_ITEM>" "LINKER:--no-whole-archive")
 set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED TRUE)
+
+# The suites that need no graphics also run as wasm under node (scripts/test.d/web.sh): GoogleTest from
+# the sources Debian's libgtest-dev ships, and the test executables on the machine's real files.
+if(BRICKMOOR_TESTS)
+  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  # (its CMake names them GTest::gtest_main and GTest::gmock)
+  target_link_options(gtest_main INTERFACE -sNODERAWFS=1 -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
+endif()
