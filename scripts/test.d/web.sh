@@ -7,13 +7,12 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 t0=$SECONDS
 bash "$root/scripts/build-web" --tests
 out=${BRICKMOOR_WEB_BUILD_DIR:-$root/build-web}
-tests_out=${BRICKMOOR_WEB_TESTS_DIR:-$root/build-web-tests}
 native=${BRICKMOOR_BUILD_DIR:-$root/build}/brickmoor
 BRICKMOOR_NATIVE=$native node "$root/tests/web/smoke.mjs" "$out"
 export NODE_PATH=/usr/share/nodejs NODE_OPTIONS=--no-experimental-fetch
 for suite in platform/io/test_io platform/scene/test_scene storage/test_storage platform/physics/test_physics; do
   echo "== wasm $(basename "$suite")"
   # Each suite runs in its own folder, as ctest runs the native ones.
-  (cd "$tests_out/tests/$(dirname "$suite")" && node "$(basename "$suite").js" --gtest_brief=1)
+  (cd "$out/tests/$(dirname "$suite")" && node "$(basename "$suite").js" --gtest_brief=1)
 done
 echo "web: built and tested in $((SECONDS - t0)) s"
