@@ -1,7 +1,8 @@
 // Smoke test of the browser build in headless Chromium, as a player would go: the page loads with WebGL2,
 // the consent is accepted, the game scene opens, a block is placed on the first creation, play starts;
 // no page error, pictures that are not flat, sound started by the first click, the consent kept across a
-// reload. With the native game at hand (BRICKMOOR_NATIVE), the start screen is compared with its picture.
+// reload. With the native game at hand (BRICKMOOR_NATIVE), the start screen and the game scene's first
+// screen are compared with its pictures.
 // Prints the figures: wasm size gzipped, time to the first frame, frames per second in the editor.
 //
 //   node tests/web/smoke.mjs [build-web folder]
@@ -81,6 +82,10 @@ async function pictureDifference(page, a, b) {
   }, load(a), load(b));
 }
 
+// Same pictures up to the two renderers' rounding (SwiftShader's WebGL2 and the native GL): measured
+// at a mean of 0.9–1.8 and 0.04 % of pixels off; a missing text or block is far more.
+function matches(d) { return d.mean !== undefined && d.mean < 3 && d.off < 0.005; }
+
 function notFlat(stats) { return stats.deviation > 8 && stats.colours > 20; }
 
 async function shot(page, name) {
@@ -103,13 +108,13 @@ async function framesPerSecond(page, ms) {
   }), ms);
 }
 
-function nativeStartPicture() {
+function nativePicture(scene) {
   const exe = process.env.BRICKMOOR_NATIVE;
   if (!exe || !fs.existsSync(exe)) return null;
   const data = fs.mkdtempSync(path.join(os.tmpdir(), 'brickmoor-native-'));
-  const file = path.join(shots, 'native-start.jpg');
+  const file = path.join(shots, `native-${scene}.jpg`);
   const t0 = process.hrtime.bigint();
-  execFileSync(exe, ['--headless', '--scene', 'start', '--size', `${kWidth}x${kHeight}`, '--data-dir', data,
+  execFileSync(exe, ['--headless', '--scene', scene, '--size', `${kWidth}x${kHeight}`, '--data-dir', data,
                      '--screenshot', file],
                { env: { ...process.env, SDL_VIDEODRIVER: 'offscreen', SDL_AUDIODRIVER: 'dummy', ALSOFT_DRIVERS: 'null' },
                  stdio: 'ignore' });
@@ -151,11 +156,11 @@ async function main() {
                                                   document.getElementById('canvas').height]);
     check('the canvas fills the window', canvasSize[0] === kWidth && canvasSize[1] === kHeight, canvasSize.join('x'));
 
-    const native = nativeStartPicture();
+    const native = nativePicture('start');
     if (native) {
       figures.native_start_screenshot_ms = native.ms;
       const d = await pictureDifference(page, start, native.file);
-      check('the start screen matches the native build\'s', d.mean !== undefined && d.mean < 6 && d.off < 0.03,
+      check('the start screen matches the native build\'s', matches(d),
             JSON.stringify(d));
     } else {
       console.log('skip the comparison with the native build (BRICKMOOR_NATIVE names no executable)');
@@ -178,6 +183,12 @@ async function main() {
     await g.press('lobby/main/play');
     await g.until('the game scene', () => g.shown('constructor/creations'));
     await g.frames(10);
+    const nativeGame = nativePicture('game');
+    if (nativeGame) {
+      const d = await pictureDifference(page, await shot(page, 'game'), nativeGame.file);
+      check('the game scene matches the native build\'s', matches(d),
+            JSON.stringify(d));
+    }
 
     // A block on top of the first creation's root block, placed as a player does.
     await g.press('constructor/creations/creation_button_template');
