@@ -266,6 +266,19 @@ async function main() {
     check('a tap opens the game scene',
           await g.until('the game scene after a tap', () => g.shown('constructor/creations')).then(() => true, () => false));
 
+    // A broken settings file in the next visit: the game still starts, asks the consent again, and keeps
+    // the broken file aside rather than losing it.
+    await page.evaluate(() => new Promise((done, fail) => {
+      Module.FS.writeFile('/data/settings.json', '{"Policy": {"i": 1}, broken');
+      Module.FS.syncfs(false, (err) => (err ? fail(err) : done()));
+    }));
+    await page.reload();
+    await page.waitForFunction(() => window.brickmoor && window.brickmoor.firstFrameMs !== null, { timeout: 90000 });
+    await g.frames(20);
+    const kept = await page.evaluate(() => Module.FS.readdir('/data').filter((n) => n.startsWith('settings.json.broken')));
+    check('a broken settings file: the game starts and asks the consent again', await g.shown('lobby/Policy'));
+    check('the broken settings file is kept aside', kept.length === 1, JSON.stringify(kept));
+
     check('no page error', g.errors.length === 0, g.errors.join(' | '));
   } finally {
     await browser.close();
