@@ -11,6 +11,7 @@ namespace bm::web {
 
 void FlushDataFolderSoon() {
   // One write-back at a time: a request while one runs makes one more after it.
+  // clang-format off
   EM_ASM({
     var f = Module.brickmoorFlush || (Module.brickmoorFlush = {queued : false, busy : false, again : false});
     if (f.queued) return;
@@ -34,6 +35,7 @@ void FlushDataFolderSoon() {
       });
     }, 0);
   });
+  // clang-format on
 }
 
 void KeepDataFolder() {
@@ -43,15 +45,19 @@ void KeepDataFolder() {
     if (step == "rename") FlushDataFolderSoon();
     return true;
   });
+  // clang-format off
   EM_ASM({
     document.addEventListener('visibilitychange', function() {
       if (document.visibilityState === 'hidden') Module.ccall('brickmoor_flush_data', null, [], []);
     });
     setInterval(function() { Module.ccall('brickmoor_flush_data', null, [], []); }, 5000);
   });
+  // clang-format on
 }
 
 }  // namespace bm::web
 
-extern "C" EMSCRIPTEN_KEEPALIVE void brickmoor_flush_data() { bm::web::FlushDataFolderSoon(); }
+extern "C" EMSCRIPTEN_KEEPALIVE void brickmoor_flush_data() {
+  bm::web::FlushDataFolderSoon();
+}
 #endif

@@ -58,12 +58,21 @@ void Frame(void* arg) {
   game.app->Frame(std::clamp(dt, 1e-4f, 0.25f));
   if (!game.first_frame_told) {
     game.first_frame_told = true;
-    EM_ASM({ if (Module.onFirstFrame) Module.onFirstFrame(); });
+    EM_ASM({
+      if (Module.onFirstFrame) Module.onFirstFrame();
+    });
   }
   if (game.app->quit_requested()) {
     Settings::Get().Save();
     emscripten_cancel_main_loop();
   }
+}
+
+// The page shows why instead of its loading bar.
+void TellPageStartFailed(const std::string& error) {
+  // clang-format off
+  EM_ASM({ if (Module.onStartFailed) Module.onStartFailed(UTF8ToString($0)); }, error.c_str());
+  // clang-format on
 }
 
 void Start(WebGame& game) {
@@ -76,7 +85,7 @@ void Start(WebGame& game) {
   game.window = GraphicsContext::OpenWindow(wo, error);
   if (!game.window) {
     Log("cannot open the game canvas: " + error);
-    EM_ASM({ if (Module.onStartFailed) Module.onStartFailed(UTF8ToString($0)); }, error.c_str());
+    TellPageStartFailed(error);
     return;
   }
   FollowCanvasSize(*game.window);
@@ -92,7 +101,7 @@ void Start(WebGame& game) {
   for (auto& hook : LaunchHooks()) hook(game.options);
   if (!game.app->LoadSceneNow(game.options.scene, error)) {
     Log("cannot start: " + error);
-    EM_ASM({ if (Module.onStartFailed) Module.onStartFailed(UTF8ToString($0)); }, error.c_str());
+    TellPageStartFailed(error);
     return;
   }
   emscripten_set_main_loop_arg(&Frame, &game, 0, 0);
