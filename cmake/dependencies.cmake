@@ -1,4 +1,8 @@
 # Every library comes from Debian's packages (scripts/setup installs them).
+if(EMSCRIPTEN)  # the browser build (scripts/build-web) has its own
+  include(${CMAKE_CURRENT_LIST_DIR}/web_dependencies.cmake)
+  return()
+endif()
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 find_package(nlohmann_json REQUIRED)

@@ -1,0 +1,72 @@
+// What the page can ask the running game about where things are on the canvas, so that scripted
+// players (the smoke test) can click a named button or a point of the world with real pointer events.
+// Answers are in canvas pixels with y upward, as the game's own screen points; "" when not found.
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/app/app.h"
+#include "platform/render/camera.h"
+#include "platform/scene/object.h"
+#include "platform/scene/scene.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/rect_transform.h"
+
+namespace bm::web {
+namespace {
+
+// A path from a root object ("lobby/policy/accept"), or below any root ("policy/accept").
+Object* FindAnywhere(const std::string& path) {
+  App* app = App::Current();
+  if (!app) return nullptr;
+  if (Object* o = app->scene().Find(path)) return o;
+  for (const auto& root : app->scene().roots())
+    if (Object* o = root->Find(path)) return o;
+  return nullptr;
+}
+
+const char* Answer(float x, float y, float z) {
+  static char text[96];
+  std::snprintf(text, sizeof text, "%.2f %.2f %.3f", x, y, z);
+  return text;
+}
+
+}  // namespace
+}  // namespace bm::web
+
+using namespace bm;
+
+/// The centre of an interface element shown now.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* brickmoor_ui_centre(const char* path) {
+  Object* o = web::FindAnywhere(path);
+  Rect r;
+  const ui::Canvas* canvas = nullptr;
+  if (!o || !o->active_in_hierarchy() || !ui::ComputeRectOf(o, r, &canvas)) return "";
+  float scale = canvas ? canvas->scale_factor() : 1.0f;
+  return web::Answer((r.x + r.width * 0.5f) * scale, (r.y + r.height * 0.5f) * scale, 0);
+}
+
+/// The world position of an object.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* brickmoor_position(const char* path) {
+  Object* o = web::FindAnywhere(path);
+  if (!o) return "";
+  Vec3 p = o->position();
+  return web::Answer(p.x, p.y, p.z);
+}
+
+/// A world point through the main camera (z: depth in front of it).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* brickmoor_world_to_screen(float x, float y, float z) {
+  Camera* cam = Camera::main();
+  if (!cam) return "";
+  Vec3 s = cam->WorldToScreenPoint({x, y, z});
+  return web::Answer(s.x, s.y, s.z);
+}
+
+/// Whether an object exists and is active in the scene now.
+extern "C" EMSCRIPTEN_KEEPALIVE int brickmoor_shown(const char* path) {
+  Object* o = web::FindAnywhere(path);
+  return o && o->active_in_hierarchy();
+}
+#endif
