@@ -28,6 +28,12 @@ class NString {
   NString(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}
   NString(const char* text) : NString(std::string(text)) {}
   NString(std::string_view text) : NString(std::string(text)) {}
+  /// The string that is this very object (null gives an absent string).
+  static NString Shared(std::shared_ptr<const std::string> object) {
+    NString s;
+    s.text_ = std::move(object);
+    return s;
+  }
 
   bool is_null() const { return text_ == nullptr; }
   /// The text; "" when absent.

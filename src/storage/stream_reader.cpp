@@ -19,15 +19,15 @@ using namespace nrbf;
 class Builder {
  public:
   Builder(const ParsedStream& stream, std::size_t stream_size)
-      : stream_(stream), element_budget_(static_cast<std::int64_t>(stream_size)) {
-    objects_.reserve(stream.objects.size());
-    strings_.reserve(stream.objects.size());
-  }
+      : stream_(stream),
+        element_budget_(static_cast<std::int64_t>(stream_size)),
+        built_(stream.objects.size()),
+        state_(stream.objects.size(), kUntouched),
+        layout_of_class_(stream.classes.size(), -1) {}
 
-  const std::string& RootClass() const {
-    const ParsedObject& root = stream_.objects.at(stream_.root_id);
-    static const std::string kNotAClass = "(not a class)";
-    return root.kind == ParsedObject::kClass ? root.info->name : kNotAClass;
+  std::string RootClass() const {
+    const ParsedObject& root = stream_.objects[stream_.root];
+    return root.kind == ParsedObject::kClass ? std::string(root.info->name) : "(not a class)";
   }
 
   template <class T>
@@ -35,14 +35,17 @@ class Builder {
     if (RootClass() != def.name) Fail("the root is " + RootClass() + ", not " + def.name);
     Value root;
     root.kind = Value::kRef;
-    root.ref = stream_.root_id;
+    root.ref = static_cast<std::int32_t>(stream_.root);
     return Object<T>(root, def);
   }
 
  private:
+  enum State : std::uint8_t { kUntouched, kBuilding, kBuilt };
+
   [[noreturn]] static void Fail(const std::string& what) { throw ReadFailure(what); }
 
-  const ParsedObject& Get(std::int32_t id) const { return stream_.objects.at(id); }
+  const ParsedObject& Get(std::int32_t index) const { return stream_.objects[static_cast<std::size_t>(index)]; }
+  const Value& MemberValue(const ParsedObject& o, std::size_t i) const { return stream_.values[o.first + i]; }
 
   // ---- scalars ----
   static std::uint64_t Primitive(const Value& v, PrimitiveType type, const std::string& member) {
@@ -65,9 +68,10 @@ class Builder {
     if (v.kind != Value::kRef) Fail("member " + member + " is not a string");
     const ParsedObject& o = Get(v.ref);
     if (o.kind != ParsedObject::kString) Fail("member " + member + " is not a string");
-    auto [it, inserted] = strings_.try_emplace(v.ref);
-    if (inserted) it->second = NString(o.text);
-    return it->second;
+    // One string object per string record, so that what the stream shares stays shared.
+    std::shared_ptr<const void>& slot = built_[static_cast<std::size_t>(v.ref)];
+    if (!slot) slot = std::make_shared<const std::string>(stream_.Text(o));
+    return NString::Shared(std::static_pointer_cast<const std::string>(slot));
   }
 
   KeyCode Key(const Value& v, const std::string& member) {
@@ -75,8 +79,8 @@ class Builder {
     const ParsedObject* o = v.kind == Value::kRef ? &Get(v.ref) : nullptr;
     if (!o || o->kind != ParsedObject::kClass || o->info->name != kKeyCodeClass)
       Fail("member " + member + " is not a key code");
-    for (std::size_t i = 0; i < o->values.size(); ++i) {
-      if (o->info->members[i] == kKeyCodeValue) return static_cast<KeyCode>(Int(o->values[i], member));
+    for (std::size_t i = 0; i < o->count; ++i) {
+      if (o->info->members[i] == kKeyCodeValue) return static_cast<KeyCode>(Int(MemberValue(*o, i), member));
     }
     Fail("key code without a value");
   }
@@ -84,17 +88,17 @@ class Builder {
   /// How the members of a class record map onto the fields of `def` (by index in def.members, -1 for
   /// members we do not know), worked out once per class record.
   struct Layout {
-    const ClassInfo* info;
     const ClassDef* def;
     bool matches;
     std::vector<int> fields;
   };
   const Layout& LayoutOf(const ClassInfo& info, const ClassDef& def) {
-    for (const Layout& l : layouts_) {
-      if (l.info == &info && l.def == &def) return l;
-    }
-    Layout l{&info, &def, info.name == def.name, {}};
-    for (const std::string& member : info.members) {
+    int& cached = layout_of_class_[info.index];
+    if (cached >= 0 && layouts_[static_cast<std::size_t>(cached)].def == &def)
+      return layouts_[static_cast<std::size_t>(cached)];
+    Layout l{&def, info.name == def.name, {}};
+    l.fields.reserve(info.members.size());
+    for (std::string_view member : info.members) {
       int field = -1;
       for (std::size_t k = 0; k < def.members.size(); ++k) {
         if (def.members[k].name == member) field = static_cast<int>(k);
@@ -102,6 +106,7 @@ class Builder {
       l.fields.push_back(field);
     }
     layouts_.push_back(std::move(l));
+    if (cached < 0) cached = static_cast<int>(layouts_.size() - 1);
     return layouts_.back();
   }
 
@@ -115,17 +120,17 @@ class Builder {
       Fail("expected a " + def.name + " at byte " + std::to_string(o.offset));
     const Layout& layout = LayoutOf(*o.info, def);
     if (!layout.matches) Fail("expected a " + def.name + " at byte " + std::to_string(o.offset));
-    // Only an object of this class can have been built under this id; a null entry is one being built.
-    auto [it, fresh] = objects_.try_emplace(v.ref);
-    if (!fresh) {
-      if (!it->second) Fail("reference cycle through object " + std::to_string(v.ref));
-      return std::static_pointer_cast<T>(it->second);
-    }
+    // Only an object of this class can have been built under this index.
+    auto index = static_cast<std::size_t>(v.ref);
+    if (state_[index] == kBuilding) Fail("reference cycle through object " + std::to_string(v.ref));
+    if (state_[index] == kBuilt) return std::const_pointer_cast<T>(std::static_pointer_cast<const T>(built_[index]));
+    state_[index] = kBuilding;
     auto record = std::make_shared<T>();
-    for (std::size_t i = 0; i < o.values.size(); ++i) {
-      if (layout.fields[i] >= 0) Member(*record, layout.fields[i], o.values[i]);
+    for (std::size_t i = 0; i < o.count; ++i) {
+      if (layout.fields[i] >= 0) Member(*record, layout.fields[i], MemberValue(o, i));
     }
-    objects_[v.ref] = record;
+    built_[index] = record;
+    state_[index] = kBuilt;
     return record;
   }
 
@@ -140,15 +145,17 @@ class Builder {
                  o.info->name.size() > prefix.size() &&
                  (o.info->name[prefix.size()] == ',' || o.info->name[prefix.size()] == ']');
     if (!named) Fail("expected a list of " + element.name + " at byte " + std::to_string(o.offset));
-    if (building_.count(v.ref)) Fail("reference cycle through list " + std::to_string(v.ref));
-    building_.insert(v.ref);
+    auto index = static_cast<std::size_t>(v.ref);
+    if (state_[index] == kBuilding) Fail("reference cycle through list " + std::to_string(v.ref));
+    state_[index] = kBuilding;
     const Value* items = nullptr;
     std::int32_t size = 0;
-    for (std::size_t i = 0; i < o.values.size(); ++i) {
-      const std::string& name = o.info->members[i];
-      if (name == "_items") items = &o.values[i];
-      if (name == "_size") size = Int(o.values[i], name);
-      if (name == "_version") list.version = Int(o.values[i], name);
+    for (std::size_t i = 0; i < o.count; ++i) {
+      std::string_view name = o.info->members[i];
+      const Value& value = MemberValue(o, i);
+      if (name == "_items") items = &value;
+      if (name == "_size") size = Int(value, "_size");
+      if (name == "_version") list.version = Int(value, "_version");
     }
     const ParsedObject* array = nullptr;
     if (items && items->kind == Value::kRef) array = &Get(items->ref);
@@ -161,11 +168,11 @@ class Builder {
     if (element_budget_ < 0) Fail("lists larger than the stream");
     list.capacity = static_cast<std::int32_t>(length);
     list.items.resize(static_cast<std::size_t>(size));
-    for (std::size_t k = 0; k < (array ? array->values.size() : 0); ++k) {
-      std::int64_t index = array->indices[k];
-      if (index < size) list.items[static_cast<std::size_t>(index)] = Object<T>(array->values[k], element);
+    for (std::size_t k = 0; k < (array ? array->count : 0); ++k) {
+      const Element& e = stream_.elements[array->first + k];
+      if (e.index < size) list.items[static_cast<std::size_t>(e.index)] = Object<T>(e.value, element);
     }
-    building_.erase(v.ref);
+    state_[index] = kUntouched;  // a list is built anew wherever it is met, as before
   }
 
   // ---- members, by their index in the class description ----
@@ -288,10 +295,10 @@ class Builder {
 
   const ParsedStream& stream_;
   std::int64_t element_budget_;
-  std::unordered_map<std::int32_t, std::shared_ptr<void>> objects_;
-  std::unordered_map<std::int32_t, NString> strings_;
-  std::unordered_set<std::int32_t> building_;  // lists being built
-  std::deque<Layout> layouts_;                 // a deque: callers up the stack hold references into it
+  std::vector<std::shared_ptr<const void>> built_;  // by object index: its record or string object
+  std::vector<State> state_;
+  std::vector<int> layout_of_class_;  // by class index, into layouts_
+  std::deque<Layout> layouts_;        // a deque: callers up the stack hold references into it
 };
 
 template <class T>

@@ -41,7 +41,7 @@ std::string Le(std::int32_t v) {
 /// The list objects of a stream whose class is the list of `element`.
 std::vector<const nrbf::ParsedObject*> ListsOf(const nrbf::ParsedStream& stream, const std::string& element) {
   std::vector<const nrbf::ParsedObject*> lists;
-  for (const auto& [id, o] : stream.objects) {
+  for (const auto& o : stream.objects) {
     if (o.kind == nrbf::ParsedObject::kClass && o.info->name == nrbf::ListTypeName(element))
       lists.push_back(&o);
   }
@@ -61,9 +61,9 @@ TEST(StreamShape, EmptyConstructionWritesTwoEmptyListsAndReadsBackEqual) {
   for (const char* element : {"ConstructionBlock", "CustomButtonData"}) {
     auto lists = ListsOf(stream, element);
     ASSERT_EQ(lists.size(), 1u) << element;
-    const nrbf::Value& items = lists[0]->values[0];
+    const nrbf::Value& items = stream.values[lists[0]->first];
     ASSERT_EQ(items.kind, nrbf::Value::kRef);
-    EXPECT_EQ(stream.objects.at(items.ref).length, 0) << element;
+    EXPECT_EQ(stream.objects[items.ref].length, 0) << element;
   }
   auto back = ReadConstructionSave(bytes).record;
   ASSERT_TRUE(back);
@@ -82,8 +82,9 @@ TEST(StreamShape, EmptyTargetListsShareOneZeroLengthArray) {
   nrbf::ParsedStream stream = nrbf::Parse(bytes);
   auto lists = ListsOf(stream, "CustomButtonTarget");
   ASSERT_EQ(lists.size(), 2u);
-  EXPECT_EQ(lists[0]->values[0].ref, lists[1]->values[0].ref);
-  EXPECT_EQ(stream.objects.at(lists[0]->values[0].ref).length, 0);
+  const nrbf::Value& first_items = stream.values[lists[0]->first];
+  EXPECT_EQ(first_items.ref, stream.values[lists[1]->first].ref);
+  EXPECT_EQ(stream.objects[first_items.ref].length, 0);
 
   auto back = ReadConstructionSave(bytes).record;
   ASSERT_TRUE(back);
@@ -248,7 +249,7 @@ TEST(StreamSharing, OneConstructionInTwoWorldEntriesStaysOne) {
   }
   std::string bytes = WriteStream(world);
   int records = 0;
-  for (const auto& [id, o] : nrbf::Parse(bytes).objects)
+  for (const auto& o : nrbf::Parse(bytes).objects)
     records += o.kind == nrbf::ParsedObject::kClass && o.info->name == "ConstructionSave";
   EXPECT_EQ(records, 1);
 
