@@ -7,8 +7,8 @@
 
 namespace bm::nrbf {
 
-std::size_t IdTable::Hash::operator()(std::int32_t id) const {
-  // A keyed mix of the id: without the key of this run, no set of ids lands in one bucket.
+std::size_t IdTable::Hash(std::int32_t id) {
+  // A keyed mix of the id: without the key of this run, no set of ids lands in one run of slots.
   static const std::uint64_t key = [] {
     std::random_device device;
     return (std::uint64_t(device()) << 32) ^ device();
@@ -22,6 +22,13 @@ std::size_t IdTable::Hash::operator()(std::int32_t id) const {
   return static_cast<std::size_t>(x);
 }
 
+std::size_t IdTable::SlotOf(std::int32_t id) const {
+  std::size_t mask = sparse_.size() - 1;
+  std::size_t at = Hash(id) & mask;
+  while (sparse_[at].index != kNone && sparse_[at].id != id) at = (at + 1) & mask;
+  return at;
+}
+
 bool IdTable::Insert(std::int32_t id, std::uint32_t index) {
   if (id > 0 && static_cast<std::size_t>(id) <= dense_limit_) {
     if (static_cast<std::size_t>(id) >= dense_.size()) dense_.resize(static_cast<std::size_t>(id) + 1, 0);
@@ -29,24 +36,35 @@ bool IdTable::Insert(std::int32_t id, std::uint32_t index) {
     dense_[id] = index + 1;
     return true;
   }
-  return sparse_.emplace(id, index).second;
+  if (2 * (sparse_count_ + 1) > sparse_.size()) {
+    std::vector<Slot> old = std::move(sparse_);
+    sparse_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+    for (const Slot& s : old)
+      if (s.index != kNone) sparse_[SlotOf(s.id)] = s;
+  }
+  Slot& slot = sparse_[SlotOf(id)];
+  if (slot.index != kNone) return false;
+  slot = {id, index};
+  ++sparse_count_;
+  return true;
 }
 
 std::uint32_t IdTable::Find(std::int32_t id) const {
   if (id > 0 && static_cast<std::size_t>(id) <= dense_limit_) {
     return static_cast<std::size_t>(id) < dense_.size() && dense_[id] ? dense_[id] - 1 : kNone;
   }
-  auto it = sparse_.find(id);
-  return it == sparse_.end() ? kNone : it->second;
+  if (sparse_.empty()) return kNone;
+  return sparse_[SlotOf(id)].index;
 }
 
 namespace {
 
 constexpr int kMaxDepth = 64;
 constexpr std::int32_t kMaxRank = 32;
-// The parsed table may hold this many bytes per byte of input (real streams need 2 to 4), plus a
+// The parsed table may hold this many bytes per byte of input (streams of our writer need 3 to 5,
+// sparse ids up to 11; a record of booleans alone would need 16), plus a
 // little for the smallest streams; past it the stream is refused.
-constexpr std::size_t kBytesPerInputByte = 8;
+constexpr std::size_t kBytesPerInputByte = 12;
 constexpr std::size_t kFixedAllowance = 1 << 20;
 
 class Parser {

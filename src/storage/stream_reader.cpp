@@ -301,10 +301,18 @@ class Builder {
   std::deque<Layout> layouts_;        // a deque: callers up the stack hold references into it
 };
 
+void CheckSize(std::string_view bytes, std::size_t max_bytes) {
+  if (bytes.size() > max_bytes) {
+    throw ReadFailure("a stream of " + std::to_string(bytes.size()) + " bytes is larger than the " +
+                      std::to_string(max_bytes) + " allowed");
+  }
+}
+
 template <class T>
-ReadResult<T> Read(std::string_view bytes, const ClassDef& def) {
+ReadResult<T> Read(std::string_view bytes, std::size_t max_bytes, const ClassDef& def) {
   ReadResult<T> result;
   try {
+    CheckSize(bytes, max_bytes);
     ParsedStream stream = Parse(bytes);
     result.record = Builder(stream, bytes.size()).Root<T>(def);
   } catch (const ReadFailure& failure) {
@@ -319,19 +327,20 @@ ReadResult<T> Read(std::string_view bytes, const ClassDef& def) {
 
 }  // namespace
 
-ReadResult<ConstructionSave> ReadConstructionSave(std::string_view bytes) {
-  return Read<ConstructionSave>(bytes, ConstructionSaveClass());
+ReadResult<ConstructionSave> ReadConstructionSave(std::string_view bytes, std::size_t max_bytes) {
+  return Read<ConstructionSave>(bytes, max_bytes, ConstructionSaveClass());
 }
-ReadResult<World> ReadWorld(std::string_view bytes) {
-  return Read<World>(bytes, WorldClass());
+ReadResult<World> ReadWorld(std::string_view bytes, std::size_t max_bytes) {
+  return Read<World>(bytes, max_bytes, WorldClass());
 }
-ReadResult<GameDataSave> ReadGameDataSave(std::string_view bytes) {
-  return Read<GameDataSave>(bytes, GameDataSaveClass());
+ReadResult<GameDataSave> ReadGameDataSave(std::string_view bytes, std::size_t max_bytes) {
+  return Read<GameDataSave>(bytes, max_bytes, GameDataSaveClass());
 }
 
-ReadResult<AnyRecord> ReadAnyRecord(std::string_view bytes) {
+ReadResult<AnyRecord> ReadAnyRecord(std::string_view bytes, std::size_t max_bytes) {
   ReadResult<AnyRecord> result;
   try {
+    CheckSize(bytes, max_bytes);
     ParsedStream stream = Parse(bytes);
     Builder builder(stream, bytes.size());
     const std::string& root = builder.RootClass();

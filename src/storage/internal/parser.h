@@ -11,7 +11,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "storage/internal/nrbf.h"
@@ -66,7 +65,7 @@ struct ParsedObject {
 };
 
 /// Object ids to indices: a plain vector where ids are small and dense (as every writer makes them),
-/// a hash table with a per-run secret hash for the rest, so no choice of ids makes look-ups slow.
+/// an open table with a per-run secret hash for the rest, so no choice of ids makes look-ups slow.
 class IdTable {
  public:
   static constexpr std::uint32_t kNone = UINT32_MAX;
@@ -76,15 +75,19 @@ class IdTable {
   bool Insert(std::int32_t id, std::uint32_t index);
   std::uint32_t Find(std::int32_t id) const;
   /// Bytes held, for the memory bound.
-  std::size_t bytes() const { return dense_.capacity() * 4 + sparse_.size() * 32; }
+  std::size_t bytes() const { return dense_.capacity() * 4 + sparse_.capacity() * sizeof(Slot); }
 
  private:
-  struct Hash {
-    std::size_t operator()(std::int32_t id) const;
+  struct Slot {
+    std::int32_t id = 0;
+    std::uint32_t index = kNone;  // kNone: an empty slot
   };
+  static std::size_t Hash(std::int32_t id);
+  std::size_t SlotOf(std::int32_t id) const;  // where `id` is or would go
   std::size_t dense_limit_;
   std::vector<std::uint32_t> dense_;  // index + 1, 0 for none
-  std::unordered_map<std::int32_t, std::uint32_t, Hash> sparse_;
+  std::vector<Slot> sparse_;          // a power of two long, at most half full
+  std::size_t sparse_count_ = 0;
 };
 
 struct ParsedStream {
