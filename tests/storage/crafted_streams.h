@@ -56,8 +56,13 @@ inline std::string CraftedConstruction(std::int32_t blocks, const CraftedShape& 
 
 /// The number of blocks that makes a crafted construction about `bytes` long.
 inline std::int32_t CraftedBlocksFor(std::size_t bytes, const CraftedShape& shape = {}) {
-  std::size_t per_block = CraftedConstruction(101, shape).size() - CraftedConstruction(1, shape).size();
-  return static_cast<std::int32_t>(bytes / (per_block / 100));
+  // Block ids grow longer as they count up, so the first guess is corrected twice.
+  double blocks = 1000;
+  for (int round = 0; round < 3; ++round) {
+    std::size_t size = CraftedConstruction(static_cast<std::int32_t>(blocks), shape).size();
+    blocks *= static_cast<double>(bytes) / static_cast<double>(size);
+  }
+  return static_cast<std::int32_t>(blocks);
 }
 
 /// A player record whose root is followed by `count` string records that nothing refers to.
