@@ -48,62 +48,59 @@ class Builder {
   const Value& MemberValue(const ParsedObject& o, std::size_t i) const { return stream_.values[o.first + i]; }
 
   // ---- scalars ----
-  static std::uint64_t Primitive(const Value& v, PrimitiveType type, const std::string& member) {
-    if (v.kind != Value::kPrimitive || v.primitive != type) Fail("member " + member + " has the wrong type");
+  static std::uint64_t Primitive(const Value& v, PrimitiveType type, std::string_view member) {
+    if (v.kind != Value::kPrimitive || v.primitive != type) Fail("member " + std::string(member) + " has the wrong type");
     return v.bits;
   }
-  static bool Bool(const Value& v, const std::string& member) { return Primitive(v, kBoolean, member) != 0; }
-  static std::int32_t Int(const Value& v, const std::string& member) {
+  static bool Bool(const Value& v, std::string_view member) { return Primitive(v, kBoolean, member) != 0; }
+  static std::int32_t Int(const Value& v, std::string_view member) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(Primitive(v, kInt32, member)));
   }
-  static float Float(const Value& v, const std::string& member) {
+  static float Float(const Value& v, std::string_view member) {
     std::uint32_t bits = static_cast<std::uint32_t>(Primitive(v, kSingle, member));
     float f;
     std::memcpy(&f, &bits, 4);
     return f;
   }
 
-  NString String(const Value& v, const std::string& member) {
+  NString String(const Value& v, std::string_view member) {
     if (v.kind == Value::kNull) return {};
-    if (v.kind != Value::kRef) Fail("member " + member + " is not a string");
+    if (v.kind != Value::kRef) Fail("member " + std::string(member) + " is not a string");
     const ParsedObject& o = Get(v.ref);
-    if (o.kind != ParsedObject::kString) Fail("member " + member + " is not a string");
+    if (o.kind != ParsedObject::kString) Fail("member " + std::string(member) + " is not a string");
     // One string object per string record, so that what the stream shares stays shared.
     std::shared_ptr<const void>& slot = built_[static_cast<std::size_t>(v.ref)];
     if (!slot) slot = std::make_shared<const std::string>(stream_.Text(o));
     return NString::Shared(std::static_pointer_cast<const std::string>(slot));
   }
 
-  KeyCode Key(const Value& v, const std::string& member) {
+  KeyCode Key(const Value& v, std::string_view member) {
     if (v.kind == Value::kPrimitive) return static_cast<KeyCode>(Int(v, member));
     const ParsedObject* o = v.kind == Value::kRef ? &Get(v.ref) : nullptr;
     if (!o || o->kind != ParsedObject::kClass || o->info->name != kKeyCodeClass)
-      Fail("member " + member + " is not a key code");
+      Fail("member " + std::string(member) + " is not a key code");
     for (std::size_t i = 0; i < o->count; ++i) {
       if (o->info->members[i] == kKeyCodeValue) return static_cast<KeyCode>(Int(MemberValue(*o, i), member));
     }
     Fail("key code without a value");
   }
 
-  /// How the members of a class record map onto the fields of `def` (by index in def.members, -1 for
-  /// members we do not know), worked out once per class record.
+  /// Which member of a class record holds each field of `def` (-1 for a field the record lacks, which
+  /// keeps its default), worked out once per class record; members we do not know are passed over.
   struct Layout {
     const ClassDef* def;
     bool matches;
-    std::vector<int> fields;
+    std::vector<int> member_of_field;
   };
   const Layout& LayoutOf(const ClassInfo& info, const ClassDef& def) {
     int& cached = layout_of_class_[info.index];
     if (cached >= 0 && layouts_[static_cast<std::size_t>(cached)].def == &def)
       return layouts_[static_cast<std::size_t>(cached)];
-    Layout l{&def, info.name == def.name, {}};
-    l.fields.reserve(info.members.size());
-    for (std::string_view member : info.members) {
-      int field = -1;
+    Layout l{&def, info.name == def.name, std::vector<int>(def.members.size(), -1)};
+    for (std::size_t i = 0; i < info.members.size(); ++i) {
       for (std::size_t k = 0; k < def.members.size(); ++k) {
-        if (def.members[k].name == member) field = static_cast<int>(k);
+        if (def.members[k].name == info.members[i]) l.member_of_field[k] = static_cast<int>(i);
       }
-      l.fields.push_back(field);
     }
     layouts_.push_back(std::move(l));
     if (cached < 0) cached = static_cast<int>(layouts_.size() - 1);
@@ -126,9 +123,11 @@ class Builder {
     if (state_[index] == kBuilt) return std::const_pointer_cast<T>(std::static_pointer_cast<const T>(built_[index]));
     state_[index] = kBuilding;
     auto record = std::make_shared<T>();
-    for (std::size_t i = 0; i < o.count; ++i) {
-      if (layout.fields[i] >= 0) Member(*record, layout.fields[i], MemberValue(o, i));
-    }
+    std::size_t k = 0;
+    Fields(*record, [&](const char* name, auto& field) {
+      int member = layout.member_of_field[k++];
+      if (member >= 0) Read(field, MemberValue(o, static_cast<std::size_t>(member)), name);
+    });
     built_[index] = record;
     state_[index] = kBuilt;
     return record;
@@ -175,122 +174,19 @@ class Builder {
     state_[index] = kUntouched;  // a list is built anew wherever it is met, as before
   }
 
-  // ---- members, by their index in the class description ----
-  void Member(ConstructionSave& r, int field, const Value& v) {
-    const std::string& name = ConstructionSaveClass().members[field].name;
-    switch (field) {
-      case 0:
-        r.is_static = Bool(v, name);
-        break;
-      case 1:
-        r.name = String(v, name);
-        break;
-      case 2:
-        ListMember(r.blocks, v, ConstructionBlockClass());
-        break;
-      case 3:
-        ListMember(r.custom_buttons, v, CustomButtonDataClass());
-        break;
-    }
+  // ---- fields ----
+  void Read(bool& field, const Value& v, const char* name) { field = Bool(v, name); }
+  void Read(float& field, const Value& v, const char* name) { field = Float(v, name); }
+  void Read(std::int32_t& field, const Value& v, const char* name) { field = Int(v, name); }
+  void Read(NString& field, const Value& v, const char* name) { field = String(v, name); }
+  void Read(KeyCode& field, const Value& v, const char* name) { field = Key(v, name); }
+  template <class T>
+  void Read(std::shared_ptr<T>& field, const Value& v, const char*) {
+    field = Object<T>(v, ClassFor<T>());
   }
-  void Member(ConstructionBlock& r, int field, const Value& v) {
-    const std::string& name = ConstructionBlockClass().members[field].name;
-    switch (field) {
-      case 0:
-        r.name = String(v, name);
-        break;
-      case 1:
-        r.user_id = String(v, name);
-        break;
-      case 2:
-        r.id = String(v, name);
-        break;
-      case 3:
-        r.color = Object<ObjectColor>(v, ObjectColorClass());
-        break;
-      case 4:
-        r.trs = Object<TRS>(v, TRSClass());
-        break;
-    }
-  }
-  void Member(ObjectColor& r, int field, const Value& v) {
-    float* fields[] = {&r.r, &r.g, &r.b, &r.a};
-    *fields[field] = Float(v, ObjectColorClass().members[field].name);
-  }
-  void Member(TRS& r, int field, const Value& v) {
-    float* fields[] = {&r.xp, &r.yp, &r.zp, &r.xa, &r.ya, &r.za, &r.wa, &r.xs, &r.ys, &r.zs};
-    *fields[field] = Float(v, TRSClass().members[field].name);
-  }
-  void Member(CustomButtonData& r, int field, const Value& v) {
-    const std::string& name = CustomButtonDataClass().members[field].name;
-    switch (field) {
-      case 0:
-        ListMember(r.targets, v, CustomButtonTargetClass());
-        break;
-      case 1:
-        r.pos_x = Float(v, name);
-        break;
-      case 2:
-        r.pos_y = Float(v, name);
-        break;
-      case 3:
-        r.ico_index = Int(v, name);
-        break;
-      case 4:
-        r.is_swith = Bool(v, name);
-        break;
-      case 5:
-        r.is_on = Bool(v, name);
-        break;
-      case 6:
-        r.keyboard_button = Key(v, name);
-        break;
-      case 7:
-        r.is_sensor = Bool(v, name);
-        break;
-      case 8:
-        r.sensor_obj_id = String(v, name);
-        break;
-      case 9:
-        r.is_slider = Bool(v, name);
-        break;
-      case 10:
-        r.slider_vertical = Bool(v, name);
-        break;
-    }
-  }
-  void Member(CustomButtonTarget& r, int field, const Value& v) {
-    const std::string& name = CustomButtonTargetClass().members[field].name;
-    if (field == 0) r.obj_id = String(v, name);
-    if (field == 1) r.direction = Int(v, name);
-  }
-  void Member(World& r, int field, const Value& v) {
-    if (field == 0) ListMember(r.w_creation, v, WorldCreationClass());
-  }
-  void Member(WorldCreation& r, int field, const Value& v) {
-    const std::string& name = WorldCreationClass().members[field].name;
-    switch (field) {
-      case 0:
-        r.x_pos = Float(v, name);
-        break;
-      case 1:
-        r.y_pos = Float(v, name);
-        break;
-      case 2:
-        r.z_pos = Float(v, name);
-        break;
-      case 3:
-        r.construction = Object<ConstructionSave>(v, ConstructionSaveClass());
-        break;
-    }
-  }
-  void Member(GameDataSave& r, int field, const Value& v) {
-    if (field == 0) r.user_id = String(v, GameDataSaveClass().members[0].name);
-    if (field == 1) ListMember(r.votes, v, VoteClass());
-  }
-  void Member(Vote& r, int field, const Value& v) {
-    if (field == 0) r.id = String(v, VoteClass().members[0].name);
-    if (field == 1) r.vote = Int(v, VoteClass().members[1].name);
+  template <class T>
+  void Read(List<T>& field, const Value& v, const char*) {
+    ListMember(field, v, ClassFor<T>());
   }
 
   const ParsedStream& stream_;
@@ -328,13 +224,13 @@ ReadResult<T> Read(std::string_view bytes, std::size_t max_bytes, const ClassDef
 }  // namespace
 
 ReadResult<ConstructionSave> ReadConstructionSave(std::string_view bytes, std::size_t max_bytes) {
-  return Read<ConstructionSave>(bytes, max_bytes, ConstructionSaveClass());
+  return Read<ConstructionSave>(bytes, max_bytes, ClassFor<ConstructionSave>());
 }
 ReadResult<World> ReadWorld(std::string_view bytes, std::size_t max_bytes) {
-  return Read<World>(bytes, max_bytes, WorldClass());
+  return Read<World>(bytes, max_bytes, ClassFor<World>());
 }
 ReadResult<GameDataSave> ReadGameDataSave(std::string_view bytes, std::size_t max_bytes) {
-  return Read<GameDataSave>(bytes, max_bytes, GameDataSaveClass());
+  return Read<GameDataSave>(bytes, max_bytes, ClassFor<GameDataSave>());
 }
 
 ReadResult<AnyRecord> ReadAnyRecord(std::string_view bytes, std::size_t max_bytes) {
@@ -345,12 +241,12 @@ ReadResult<AnyRecord> ReadAnyRecord(std::string_view bytes, std::size_t max_byte
     Builder builder(stream, bytes.size());
     const std::string& root = builder.RootClass();
     AnyRecord record;
-    if (root == ConstructionSaveClass().name) {
-      record = builder.Root<ConstructionSave>(ConstructionSaveClass());
-    } else if (root == WorldClass().name) {
-      record = builder.Root<World>(WorldClass());
-    } else if (root == GameDataSaveClass().name) {
-      record = builder.Root<GameDataSave>(GameDataSaveClass());
+    if (root == ClassFor<ConstructionSave>().name) {
+      record = builder.Root<ConstructionSave>(ClassFor<ConstructionSave>());
+    } else if (root == ClassFor<World>().name) {
+      record = builder.Root<World>(ClassFor<World>());
+    } else if (root == ClassFor<GameDataSave>().name) {
+      record = builder.Root<GameDataSave>(ClassFor<GameDataSave>());
     } else {
       throw ReadFailure("the root is " + root + ", not a construction, world or player record");
     }
