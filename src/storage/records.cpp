@@ -1,5 +1,8 @@
 #include "storage/records.h"
 
+#include <string_view>
+#include <unordered_map>
+
 namespace bm {
 
 const std::string& NString::str() const {
@@ -10,6 +13,31 @@ const std::string& NString::str() const {
 bool NString::operator==(const NString& other) const {
   if (!text_ || !other.text_) return !text_ && !other.text_;
   return text_ == other.text_ || *text_ == *other.text_;
+}
+
+void ShareIds(ConstructionSave& record) {
+  // Keys view the texts of the string objects kept as values, which live as long as the map.
+  std::unordered_map<std::string_view, NString> owners, ids;
+  auto share = [](std::unordered_map<std::string_view, NString>& by_text, NString& s, bool add) {
+    if (s.is_null()) return;
+    auto it = by_text.find(s.str());
+    if (it != by_text.end()) {
+      s = it->second;
+    } else if (add) {
+      by_text.emplace(s.str(), s);
+    }
+  };
+  for (const auto& block : record.blocks) {
+    if (!block) continue;
+    share(owners, block->user_id, true);
+    if (!block->id.is_null()) ids.emplace(block->id.str(), block->id);  // the first block of an id wins
+  }
+  for (const auto& control : record.custom_buttons) {
+    if (!control) continue;
+    share(ids, control->sensor_obj_id, false);
+    for (const auto& target : control->targets)
+      if (target) share(ids, target->obj_id, false);
+  }
 }
 
 }  // namespace bm

@@ -202,6 +202,13 @@ struct WorldCreation {
   std::shared_ptr<ConstructionSave> construction;
 };
 
+/// Makes the ids of a construction one string object per text, as the game's own records hold them:
+/// the owner id of every block placed by one player, and each block's id with the control targets and
+/// sensors that name it (matched by text). Call it on a record captured anew from live blocks, before
+/// writing, so that the stream holds each such string once and refers to it after. Block names and
+/// other texts keep their own objects.
+void ShareIds(ConstructionSave& record);
+
 /// A saved world.
 struct World {
   List<WorldCreation> w_creation;
