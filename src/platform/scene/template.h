@@ -34,10 +34,20 @@ class TemplateStore {
   /// The template whose root object has this name.
   Object* Find(std::string_view name) const;
   size_t size() const { return templates_.size(); }
-  void Add(std::unique_ptr<Object> t) { templates_.push_back(std::move(t)); }
+  void Add(std::unique_ptr<Object> t, std::filesystem::path file = {}, bool named = true) {
+    templates_.push_back(std::move(t));
+    files_.push_back(std::move(file));
+    named_.push_back(named);
+  }
+  /// The file template i was loaded from (empty for one added in code).
+  const std::filesystem::path& FileOf(size_t i) const { return files_[i]; }
+  /// False if template i's root object gave no name of its own (it is then called "Object").
+  bool Named(size_t i) const { return named_[i]; }
 
  private:
   std::vector<std::unique_ptr<Object>> templates_;
+  std::vector<std::filesystem::path> files_;
+  std::vector<bool> named_;
 };
 
 /// A prefab by name: assets/prefabs/<name>.json, loaded on first use and kept for the run. Returns
