@@ -1,6 +1,8 @@
 #include "storage/records.h"
 
+#include <algorithm>
 #include <string_view>
+#include <vector>
 #include <unordered_map>
 
 namespace bm {
@@ -38,6 +40,29 @@ void ShareIds(ConstructionSave& record) {
     for (const auto& target : control->targets)
       if (target) share(ids, target->obj_id, false);
   }
+}
+
+UnknownBlocks FindUnknownBlocks(const ConstructionSave& record,
+                                const std::function<bool(std::string_view name)>& is_known) {
+  UnknownBlocks unknown;
+  std::vector<std::pair<std::string, std::size_t>> by_name;  // in the order first met
+  for (const auto& block : record.blocks) {
+    if (!block || is_known(block->name.str())) continue;
+    ++unknown.count;
+    auto it = std::find_if(by_name.begin(), by_name.end(), [&](const auto& e) { return e.first == block->name.str(); });
+    if (it == by_name.end()) {
+      by_name.emplace_back(block->name.str(), 1);
+    } else {
+      ++it->second;
+    }
+  }
+  if (unknown.count == 0) return unknown;
+  unknown.summary = std::to_string(unknown.count) + " of " + std::to_string(record.blocks.size()) + " blocks:";
+  for (std::size_t i = 0; i < by_name.size(); ++i) {
+    unknown.summary += (i ? ", " : " ") + (by_name[i].first.empty() ? std::string("(no name)") : by_name[i].first) +
+                       " \u00d7" + std::to_string(by_name[i].second);
+  }
+  return unknown;
 }
 
 }  // namespace bm

@@ -6,6 +6,7 @@
 // reader gives it back shared.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -208,6 +209,15 @@ struct WorldCreation {
 /// writing, so that the stream holds each such string once and refers to it after. Block names and
 /// other texts keep their own objects.
 void ShareIds(ConstructionSave& record);
+
+/// The blocks of a construction whose catalogue name `is_known` does not know: how many, and a
+/// summary for the log ("3 of 50 blocks: wheel ×2, lamp ×1").
+struct UnknownBlocks {
+  std::size_t count = 0;
+  std::string summary;
+};
+UnknownBlocks FindUnknownBlocks(const ConstructionSave& record,
+                                const std::function<bool(std::string_view name)>& is_known);
 
 /// A saved world.
 struct World {
