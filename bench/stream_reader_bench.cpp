@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <unordered_map>
 
 #include "../tests/storage/crafted_streams.h"
 #include "ratio.h"
@@ -36,10 +35,7 @@ void ReadEach(benchmark::State& state, const std::string& bytes) {
 
 const std::string& CollidingIds1MB() {
   static const std::string bytes = [] {
-    std::unordered_map<std::int32_t, int> naive;
-    naive.reserve(kMegabyte / 16);
-    auto step = static_cast<std::int32_t>(naive.bucket_count());
-    CraftedShape shape{[step](std::int32_t k) { return k * step; }, false};
+    CraftedShape shape = test::CollidingIds(kMegabyte);
     return CraftedConstruction(test::CraftedBlocksFor(kMegabyte, shape), shape);
   }();
   return bytes;

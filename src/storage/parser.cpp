@@ -1,6 +1,8 @@
 #include "storage/internal/parser.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <unordered_set>
@@ -79,6 +81,7 @@ class Parser {
     out_.bytes = bytes;
     out_.objects.reserve(bytes.size() / 48);
     out_.values.reserve(bytes.size() / 8);
+    ids_.Reserve(bytes.size() / 16);
   }
 
   ParsedStream Run() {
@@ -143,7 +146,11 @@ class Parser {
   std::uint64_t Bits(int n) {
     Need(n);
     std::uint64_t v = 0;
-    for (int i = 0; i < n; ++i) v |= std::uint64_t(static_cast<std::uint8_t>(in_[pos_ + i])) << (8 * i);
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&v, in_.data() + pos_, static_cast<std::size_t>(n));
+    } else {
+      for (int i = 0; i < n; ++i) v |= std::uint64_t(static_cast<std::uint8_t>(in_[pos_ + i])) << (8 * i);
+    }
     pos_ += n;
     return v;
   }

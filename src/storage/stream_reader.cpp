@@ -48,22 +48,22 @@ class Builder {
   const Value& MemberValue(const ParsedObject& o, std::size_t i) const { return stream_.values[o.first + i]; }
 
   // ---- scalars ----
-  static std::uint64_t Primitive(const Value& v, PrimitiveType type, std::string_view member) {
+  static std::uint64_t Primitive(const Value& v, PrimitiveType type, const char* member) {
     if (v.kind != Value::kPrimitive || v.primitive != type) Fail("member " + std::string(member) + " has the wrong type");
     return v.bits;
   }
-  static bool Bool(const Value& v, std::string_view member) { return Primitive(v, kBoolean, member) != 0; }
-  static std::int32_t Int(const Value& v, std::string_view member) {
+  static bool Bool(const Value& v, const char* member) { return Primitive(v, kBoolean, member) != 0; }
+  static std::int32_t Int(const Value& v, const char* member) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(Primitive(v, kInt32, member)));
   }
-  static float Float(const Value& v, std::string_view member) {
+  static float Float(const Value& v, const char* member) {
     std::uint32_t bits = static_cast<std::uint32_t>(Primitive(v, kSingle, member));
     float f;
     std::memcpy(&f, &bits, 4);
     return f;
   }
 
-  NString String(const Value& v, std::string_view member) {
+  NString String(const Value& v, const char* member) {
     if (v.kind == Value::kNull) return {};
     if (v.kind != Value::kRef) Fail("member " + std::string(member) + " is not a string");
     const ParsedObject& o = Get(v.ref);
@@ -74,7 +74,7 @@ class Builder {
     return NString::Shared(std::static_pointer_cast<const std::string>(slot));
   }
 
-  KeyCode Key(const Value& v, std::string_view member) {
+  KeyCode Key(const Value& v, const char* member) {
     if (v.kind == Value::kPrimitive) return static_cast<KeyCode>(Int(v, member));
     const ParsedObject* o = v.kind == Value::kRef ? &Get(v.ref) : nullptr;
     if (!o || o->kind != ParsedObject::kClass || o->info->name != kKeyCodeClass)
@@ -175,6 +175,7 @@ class Builder {
   }
 
   // ---- fields ----
+  // Field names stay C strings until a message needs them.
   void Read(bool& field, const Value& v, const char* name) { field = Bool(v, name); }
   void Read(float& field, const Value& v, const char* name) { field = Float(v, name); }
   void Read(std::int32_t& field, const Value& v, const char* name) { field = Int(v, name); }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 
 #include "stream_bytes.h"
 
@@ -19,6 +20,20 @@ struct CraftedShape {
   /// Every block carries its own class record instead of pointing at the first block's.
   bool unshared_classes = false;
 };
+
+/// Ids k × step, wrapped to 32 bits as a stream holds them (an odd step keeps them apart).
+inline CraftedShape IdsSpacedBy(std::uint32_t step, bool unshared_classes = false) {
+  return {[step](std::int32_t k) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(k) * step); },
+          unshared_classes};
+}
+
+/// Ids that are all multiples of the bucket count of a table sized from the stream, as a hash table with
+/// the identity hash would be sized: every id lands in one bucket of it.
+inline CraftedShape CollidingIds(std::size_t stream_size, bool unshared_classes = false) {
+  std::unordered_map<std::int32_t, int> naive;
+  naive.reserve(stream_size / 16);
+  return IdsSpacedBy(static_cast<std::uint32_t>(naive.bucket_count()), unshared_classes);
+}
 
 /// A construction named "crafted" of `blocks` blocks, each held in place in the blocks array with its
 /// catalogue name "cube" and its id "b<k>" as strings of their own.

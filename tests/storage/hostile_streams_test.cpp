@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unordered_map>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +18,7 @@ namespace {
 using test::Bytes;
 using test::CraftedConstruction;
 using test::CraftedShape;
+using test::CollidingIds;
 
 struct Crafted {
   const char* name;
@@ -26,15 +26,6 @@ struct Crafted {
   std::int32_t blocks;  // blocks it reads with, or -1 if it is refused
   const char* reason;   // refused: a word the error must hold
 };
-
-/// Ids that are all multiples of the bucket count of a table sized from the stream, as a hash table
-/// with the identity hash would be sized: every id lands in one bucket.
-CraftedShape CollidingIds(std::size_t stream_size) {
-  std::unordered_map<std::int32_t, int> naive;
-  naive.reserve(stream_size / 16);
-  auto step = static_cast<std::int32_t>(naive.bucket_count());
-  return {[step](std::int32_t k) { return k * step; }, false};
-}
 
 /// A three-dimensional array with lower bounds that nothing refers to, then an ordinary construction.
 std::string RankThreeArrayBeforeTheRoot() {
@@ -69,13 +60,13 @@ std::vector<Crafted> CraftedStreams() {
   cases.push_back({"ordinary ids", CraftedConstruction(20000), 20000, ""});
   cases.push_back({"ids colliding in a naive table", CraftedConstruction(20000, CollidingIds(size)), 20000, ""});
   cases.push_back({"ids far apart",
-                   CraftedConstruction(5000, {[](std::int32_t k) { return k * 400000; }, false}), 5000, ""});
+                   CraftedConstruction(5000, test::IdsSpacedBy(400001)), 5000, ""});
   cases.push_back({"negative ids", CraftedConstruction(3000, {[](std::int32_t k) { return -k; }, false}), 3000, ""});
   cases.push_back({"ids counting down from the largest",
                    CraftedConstruction(3000, {[](std::int32_t k) { return 0x7fffffff - k; }, false}), 3000, ""});
   cases.push_back({"a class record per block", CraftedConstruction(20000, {{}, true}), 20000, ""});
   cases.push_back({"a class record per block and colliding ids",
-                   CraftedConstruction(20000, {CollidingIds(size).id_of, true}), 20000, ""});
+                   CraftedConstruction(20000, CollidingIds(size, true)), 20000, ""});
   cases.push_back({"array of rank three with lower bounds", RankThreeArrayBeforeTheRoot(), 2, ""});
   cases.push_back({"records of many booleans", ManyBooleanMembers(4000, 600), -1, "more records than its size"});
   {

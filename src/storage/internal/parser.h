@@ -6,6 +6,7 @@
 // number of bytes per byte of input, whatever the stream holds, and its id look-up cannot be slowed
 // down by a choice of ids.
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <stdexcept>
@@ -71,6 +72,8 @@ class IdTable {
   static constexpr std::uint32_t kNone = UINT32_MAX;
   /// Ids 1..dense_limit go to the vector.
   explicit IdTable(std::size_t dense_limit = 0) : dense_limit_(dense_limit) {}
+  /// Makes room for dense ids up to `ids` at once.
+  void Reserve(std::size_t ids) { dense_.reserve(std::min(ids, dense_limit_) + 1); }
   /// False if the id is there already.
   bool Insert(std::int32_t id, std::uint32_t index);
   std::uint32_t Find(std::int32_t id) const;
