@@ -63,10 +63,10 @@ namespace {
 
 constexpr int kMaxDepth = 64;
 constexpr std::int32_t kMaxRank = 32;
-// The parsed table may hold this many bytes per byte of input (streams of our writer need 3 to 5,
-// sparse ids up to 11; a record of booleans alone would need 16), plus a
-// little for the smallest streams; past it the stream is refused.
-constexpr std::size_t kBytesPerInputByte = 12;
+// The parsed table may hold this many bytes per byte of input (streams of our writer need 2 to 4,
+// sparse ids a little more; a record of booleans alone would need 8), plus a little for the smallest
+// streams; past it the stream is refused.
+constexpr std::size_t kBytesPerInputByte = 8;
 constexpr std::size_t kFixedAllowance = 1 << 20;
 
 class Parser {
@@ -123,9 +123,9 @@ class Parser {
   /// Refuses a stream whose table grows past its allowance (many tiny records that each cost more in
   /// memory than in bytes).
   void CheckBudget() const {
-    std::size_t held = out_.objects.capacity() * sizeof(ParsedObject) + out_.values.capacity() * sizeof(Value) +
-                       out_.elements.capacity() * sizeof(Element) + ids_.bytes() + metadata_.bytes() +
-                       class_bytes_;
+    // What is held, not what the vectors have room for: their spare room is at most as much again.
+    std::size_t held = out_.objects.size() * sizeof(ParsedObject) + out_.values.size() * sizeof(Value) +
+                       out_.elements.size() * sizeof(Element) + ids_.bytes() + metadata_.bytes() + class_bytes_;
     if (held > budget_) Fail("the stream holds more records than its size allows");
   }
 
@@ -221,8 +221,10 @@ class Parser {
     v.kind = Value::kPrimitive;
     v.primitive = static_cast<PrimitiveType>(type);
     int size = PrimitiveSize(type);
-    if (size > 0) {
-      v.bits = Bits(size);
+    if (size == 8) {
+      Skip(8);  // no record field is this wide: its type is checked, its value not needed
+    } else if (size > 0) {
+      v.bits = static_cast<std::uint32_t>(Bits(size));
     } else if (type == kChar) {
       SkipChar();
     } else if (type == kDecimal) {

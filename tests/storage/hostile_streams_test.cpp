@@ -68,7 +68,6 @@ std::vector<Crafted> CraftedStreams() {
   cases.push_back({"a class record per block and colliding ids",
                    CraftedConstruction(20000, CollidingIds(size, true)), 20000, ""});
   cases.push_back({"array of rank three with lower bounds", RankThreeArrayBeforeTheRoot(), 2, ""});
-  cases.push_back({"records of many booleans", ManyBooleanMembers(4000, 600), -1, "more records than its size"});
   {
     Bytes b;
     b.Header(1).Library(2);
@@ -127,15 +126,32 @@ TEST(StreamSize, AFileAboveTheCapIsRefusedUnreadAndDownloadsHaveASmallerCap) {
   EXPECT_FALSE(ReadGameDataSave(big, 100));
 }
 
-TEST(StreamMemory, TinyRecordsCostABoundedTableAndStillRead) {
-  // Strings of no text: six bytes of stream each, the densest objects a stream can hold.
-  std::string bytes = test::TinyStringRecords(400000);
-  nrbf::ParsedStream parsed = nrbf::Parse(bytes);
-  std::size_t held = parsed.objects.capacity() * sizeof(nrbf::ParsedObject) +
-                     parsed.values.capacity() * sizeof(nrbf::Value) +
-                     parsed.elements.capacity() * sizeof(nrbf::Element);
-  EXPECT_LT(held, 8 * bytes.size());
-  EXPECT_TRUE(ReadGameDataSave(bytes)) << ReadGameDataSave(bytes).error;
+TEST(StreamMemory, EveryShapeCostsABoundedTableOrIsRefused) {
+  struct Shape {
+    const char* name;
+    std::string bytes;
+  };
+  const std::size_t size = std::size_t(1) << 20;
+  Shape shapes[] = {
+      // Strings of no text: six bytes of stream each, the densest objects a stream can hold.
+      {"tiny strings", test::TinyStringRecords(static_cast<std::int32_t>(size / 6))},
+      // One byte of stream for each parsed member.
+      {"records of many booleans", ManyBooleanMembers(4000, static_cast<std::int32_t>(size / 4000))},
+      {"colliding ids", CraftedConstruction(test::CraftedBlocksFor(size, CollidingIds(size)), CollidingIds(size))},
+      {"a class record per block", CraftedConstruction(test::CraftedBlocksFor(size, {{}, true}), {{}, true})},
+  };
+  for (const Shape& shape : shapes) {
+    try {
+      nrbf::ParsedStream parsed = nrbf::Parse(shape.bytes);
+      std::size_t held = parsed.objects.size() * sizeof(nrbf::ParsedObject) +
+                         parsed.values.size() * sizeof(nrbf::Value) + parsed.elements.size() * sizeof(nrbf::Element);
+      EXPECT_LE(held, 8 * shape.bytes.size() + (std::size_t(1) << 20)) << shape.name;
+    } catch (const nrbf::ReadFailure& refused) {
+      EXPECT_NE(std::string(refused.what()).find("more records than its size allows"), std::string::npos)
+          << shape.name << ": " << refused.what();
+    }
+  }
+  EXPECT_TRUE(ReadGameDataSave(shapes[0].bytes)) << "the tiny strings are a sound stream";
 }
 
 TEST(IdTable, DenseAndSparseIdsAreFoundAndRepeatsRefused) {

@@ -27,8 +27,10 @@ struct ReadFailure : std::runtime_error {
 /// object in ParsedStream::objects, not its id.
 struct Value {
   enum Kind : std::uint8_t { kNull, kPrimitive, kRef };
-  std::uint64_t bits = 0;  // the primitive's bytes, little-endian
-  std::int32_t ref = 0;
+  union {
+    std::uint32_t bits = 0;  // kPrimitive: its bytes, little-endian (wider ones than four are not kept)
+    std::int32_t ref;        // kRef
+  };
   Kind kind = kNull;
   PrimitiveType primitive = kInt32;
 };
@@ -61,8 +63,10 @@ struct ParsedObject {
   // strings: the text at [first, first + count) of the stream's bytes.
   std::uint32_t first = 0;
   std::uint32_t count = 0;
-  std::int32_t length = 0;        // arrays
-  const ClassInfo* info = nullptr;  // classes
+  union {
+    const ClassInfo* info = nullptr;  // classes
+    std::int32_t length;              // arrays
+  };
 };
 
 /// Object ids to indices: a plain vector where ids are small and dense (as every writer makes them),
