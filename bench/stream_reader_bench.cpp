@@ -3,6 +3,7 @@
 // the same run; and the memory a read takes at its peak, per byte of the stream.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,6 +97,8 @@ long PeakReadBytes(const std::string& bytes, bool any_root) {
   if (pipe(pipe_ends) != 0) return -1;
   pid_t child = fork();
   if (child == 0) {
+    // Free memory of the heap goes back first, so that what the read takes shows as new pages.
+    malloc_trim(0);
     long pages = 0, resident = 0;
     if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
       if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
