@@ -80,12 +80,13 @@ inline std::int32_t CraftedBlocksFor(std::size_t bytes, const CraftedShape& shap
   return static_cast<std::int32_t>(blocks);
 }
 
-/// A player record whose root is followed by `count` string records that nothing refers to.
-inline std::string TinyStringRecords(std::int32_t count) {
+/// A player record whose root is followed by `count` string records of no text that nothing refers to,
+/// with ids from `shape` (k from 3).
+inline std::string TinyStringRecords(std::int32_t count, const CraftedShape& shape = {}) {
   Bytes b;
   b.Header(1).Library(2);
   b.Class(1, "GameDataSave", {StringMember("user_id")}, 2).Null();
-  for (std::int32_t k = 0; k < count; ++k) b.String(k + 3, "");
+  for (std::int32_t k = 3; k < count + 3; ++k) b.String(shape.id_of ? shape.id_of(k) : k, "");
   return b.End().str();
 }
 

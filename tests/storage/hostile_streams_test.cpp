@@ -152,6 +152,13 @@ TEST(StreamMemory, EveryShapeCostsABoundedTableOrIsRefused) {
     }
   }
   EXPECT_TRUE(ReadGameDataSave(shapes[0].bytes)) << "the tiny strings are a sound stream";
+
+  // Tiny records whose ids are all far apart need the id table's slots besides their entries: past the
+  // allowance, so the stream is refused rather than read at any cost.
+  std::string sparse = test::TinyStringRecords((1 << 19) + 1000, test::IdsSpacedBy(400001));
+  ReadResult<GameDataSave> read = ReadGameDataSave(sparse);
+  EXPECT_FALSE(read);
+  EXPECT_NE(read.error.find("more records than its size allows"), std::string::npos) << read.error;
 }
 
 TEST(IdTable, DenseAndSparseIdsAreFoundAndRepeatsRefused) {
