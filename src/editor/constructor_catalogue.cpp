@@ -2,6 +2,7 @@
 // block, and unlocking hidden blocks.
 
 #include "editor/catalogue_buttons.h"
+#include "editor/catalogue_check.h"
 #include "editor/constructor.h"
 #include "editor/icon_cache.h"
 #include "editor/localizator.h"
@@ -35,7 +36,7 @@ void CatalogueTool::LookUp(Object& root) {
 void constructor::LoadAllObjs() {
   std::string error;
   TemplateStore store;
-  if (!store.LoadFolder(io::AssetsFolder() / "objs", error)) {
+  if (!store.LoadFolder(io::AssetsFolder() / "objs", error) || !CheckCatalogue(store, error)) {
     // A broken catalogue is a broken build of the game: say which file and stop.
     Log("the block catalogue cannot be loaded: " + error);
     if (App* app = App::Current()) app->Fail(3);

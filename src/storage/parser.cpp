@@ -1,21 +1,93 @@
 #include "storage/internal/parser.h"
 
+#include <array>
+#include <bit>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <unordered_set>
 
 namespace bm::nrbf {
+
+std::size_t IdTable::Hash(std::int32_t id) {
+  // A keyed mix of the id: without the key of this run, no set of ids lands in one run of slots.
+  static const std::uint64_t key = [] {
+    std::random_device device;
+    return (std::uint64_t(device()) << 32) ^ device();
+  }();
+  std::uint64_t x = std::uint64_t(std::uint32_t(id)) ^ key;
+  x ^= x >> 30;
+  x *= 0xbf58476d1ce4e5b9ull;
+  x ^= x >> 27;
+  x *= 0x94d049bb133111ebull;
+  x ^= x >> 31;
+  return static_cast<std::size_t>(x);
+}
+
+std::size_t IdTable::SlotOf(std::int32_t id) const {
+  std::size_t mask = sparse_.size() - 1;
+  std::size_t at = Hash(id) & mask;
+  while (sparse_[at].index != kNone && sparse_[at].id != id) at = (at + 1) & mask;
+  return at;
+}
+
+bool IdTable::Insert(std::int32_t id, std::uint32_t index) {
+  if (id > 0 && static_cast<std::size_t>(id) <= dense_limit_) {
+    if (static_cast<std::size_t>(id) >= dense_.size()) dense_.resize(static_cast<std::size_t>(id) + 1, 0);
+    if (dense_[id]) return false;
+    dense_[id] = index + 1;
+    return true;
+  }
+  if (2 * (sparse_count_ + 1) > sparse_.size()) {
+    std::vector<Slot> old = std::move(sparse_);
+    sparse_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+    for (const Slot& s : old)
+      if (s.index != kNone) sparse_[SlotOf(s.id)] = s;
+  }
+  Slot& slot = sparse_[SlotOf(id)];
+  if (slot.index != kNone) return false;
+  slot = {id, index};
+  ++sparse_count_;
+  return true;
+}
+
+std::uint32_t IdTable::Find(std::int32_t id) const {
+  if (id > 0 && static_cast<std::size_t>(id) <= dense_limit_) {
+    return static_cast<std::size_t>(id) < dense_.size() && dense_[id] ? dense_[id] - 1 : kNone;
+  }
+  if (sparse_.empty()) return kNone;
+  return sparse_[SlotOf(id)].index;
+}
+
 namespace {
 
 constexpr int kMaxDepth = 64;
 constexpr std::int32_t kMaxRank = 32;
+// The parsed table may hold this many bytes per byte of input (streams of our writer need 2 to 4,
+// sparse ids a little more; a record of booleans alone would need 8), plus a little for the smallest
+// streams; past it the stream is refused.
+constexpr std::size_t kBytesPerInputByte = 8;
+constexpr std::size_t kFixedAllowance = 1 << 20;
 
 class Parser {
  public:
-  explicit Parser(std::string_view bytes) : in_(bytes) { out_.objects.reserve(bytes.size() / 16); }
+  explicit Parser(std::string_view bytes)
+      : in_(bytes),
+        // Every object record takes at least five bytes, and a writer's ids count records.
+        ids_(bytes.size() / 4 + 64),
+        metadata_(bytes.size() / 4 + 64),
+        libraries_(64),
+        budget_(bytes.size() * kBytesPerInputByte + kFixedAllowance) {
+    out_.bytes = bytes;
+    out_.objects.reserve(bytes.size() / 48);
+    out_.values.reserve(bytes.size() / 8);
+    ids_.Reserve(bytes.size() / 16);
+  }
 
   ParsedStream Run() {
+    if (in_.size() > std::numeric_limits<std::uint32_t>::max()) Fail("stream too large", 0);
     if (Byte() != kHeader) Fail("not a record stream (no header)");
-    out_.root_id = Int();
+    std::int32_t root_id = Int();
     Int();  // header id
     std::int32_t major = Int(), minor = Int();
     if (major != 1 || minor != 0) Fail("unsupported stream version");
@@ -28,16 +100,33 @@ class Parser {
       ReadObject(type, at, 0);
     }
     if (pos_ != in_.size()) Fail("bytes after the end of the stream");
-    if (!out_.objects.count(out_.root_id)) Fail("the root object is missing");
-    for (auto [id, at] : references_) {
-      if (!out_.objects.count(id)) Fail("reference to missing object " + std::to_string(id), at);
-    }
+    out_.root = ids_.Find(root_id);
+    if (out_.root == IdTable::kNone) Fail("the root object is missing");
+    for (Value& v : out_.values) Resolve(v);
+    for (Element& e : out_.elements) Resolve(e.value);
     return std::move(out_);
   }
 
  private:
   [[noreturn]] void Fail(const std::string& what, std::size_t at = SIZE_MAX) const {
     throw ReadFailure(what + " at byte " + std::to_string(at == SIZE_MAX ? pos_ : at));
+  }
+
+  /// Turns a reference's id into the index of its object.
+  void Resolve(Value& v) const {
+    if (v.kind != Value::kRef) return;
+    std::uint32_t index = ids_.Find(v.ref);
+    if (index == IdTable::kNone) throw ReadFailure("reference to missing object " + std::to_string(v.ref));
+    v.ref = static_cast<std::int32_t>(index);
+  }
+
+  /// Refuses a stream whose table grows past its allowance (many tiny records that each cost more in
+  /// memory than in bytes).
+  void CheckBudget() const {
+    // What is held, not what the vectors have room for: their spare room is at most as much again.
+    std::size_t held = out_.objects.size() * sizeof(ParsedObject) + out_.values.size() * sizeof(Value) +
+                       out_.elements.size() * sizeof(Element) + ids_.bytes() + metadata_.bytes() + class_bytes_;
+    if (held > budget_) Fail("the stream holds more records than its size allows");
   }
 
   // ---- bytes ----
@@ -53,12 +142,21 @@ class Parser {
     Need(1);
     return static_cast<std::uint8_t>(in_[pos_]);
   }
+  /// A little-endian value of `n` bytes, n at most 8.
   std::uint64_t Bits(int n) {
     Need(n);
     std::uint64_t v = 0;
-    for (int i = 0; i < n; ++i) v |= std::uint64_t(static_cast<std::uint8_t>(in_[pos_ + i])) << (8 * i);
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&v, in_.data() + pos_, static_cast<std::size_t>(n));
+    } else {
+      for (int i = 0; i < n; ++i) v |= std::uint64_t(static_cast<std::uint8_t>(in_[pos_ + i])) << (8 * i);
+    }
     pos_ += n;
     return v;
+  }
+  void Skip(std::uint64_t n) {
+    Need(n);
+    pos_ += n;
   }
   std::int32_t Int() { return static_cast<std::int32_t>(static_cast<std::uint32_t>(Bits(4))); }
   /// A count that must be at least 0 and, taking `min_bytes` bytes per entry, fit in what remains.
@@ -68,7 +166,8 @@ class Parser {
     if (n < 0 || std::uint64_t(n) * min_bytes > Remaining()) Fail(std::string("bad ") + what, at);
     return n;
   }
-  std::string Text() {
+  /// A length-prefixed string; returns where its text starts, and its length in `length`.
+  std::size_t TextAt(std::uint32_t& length_out) {
     std::size_t at = pos_;
     std::uint64_t length = 0;
     for (int shift = 0;; shift += 7) {
@@ -79,46 +178,59 @@ class Parser {
     }
     if (length > std::uint64_t(std::numeric_limits<std::int32_t>::max())) Fail("bad string length", at);
     Need(length);
-    std::string s(in_.substr(pos_, length));
+    std::size_t start = pos_;
     pos_ += length;
-    return s;
+    length_out = static_cast<std::uint32_t>(length);
+    return start;
+  }
+  std::string_view Text() {
+    std::uint32_t length = 0;
+    std::size_t start = TextAt(length);
+    return in_.substr(start, length);
   }
 
   // ---- primitives ----
-  Value Primitive(std::uint8_t type) {
-    Value v;
-    v.kind = Value::kPrimitive;
-    v.primitive = static_cast<PrimitiveType>(type);
+  static int PrimitiveSize(std::uint8_t type) {
     switch (type) {
       case kBoolean:
       case kByte:
       case kSByte:
-        v.bits = Bits(1);
-        break;
+        return 1;
       case kInt16:
       case kUInt16:
-        v.bits = Bits(2);
-        break;
+        return 2;
       case kInt32:
       case kUInt32:
       case kSingle:
-        v.bits = Bits(4);
-        break;
+        return 4;
       case kInt64:
       case kUInt64:
       case kDouble:
       case kTimeSpan:
       case kDateTime:
-        v.bits = Bits(8);
-        break;
+        return 8;
       case kChar:
-        SkipChar();
-        break;
       case kDecimal:
-        Text();
-        break;
+        return 0;  // of varying length
       default:
-        Fail("bad primitive type " + std::to_string(type));
+        return -1;
+    }
+  }
+  Value Primitive(std::uint8_t type) {
+    Value v;
+    v.kind = Value::kPrimitive;
+    v.primitive = static_cast<PrimitiveType>(type);
+    int size = PrimitiveSize(type);
+    if (size == 8) {
+      Skip(8);  // no record field is this wide: its type is checked, its value not needed
+    } else if (size > 0) {
+      v.bits = static_cast<std::uint32_t>(Bits(size));
+    } else if (type == kChar) {
+      SkipChar();
+    } else if (type == kDecimal) {
+      Text();
+    } else {
+      Fail("bad primitive type " + std::to_string(type));
     }
     return v;
   }
@@ -126,52 +238,16 @@ class Parser {
     std::uint8_t lead = Byte();
     int extra = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
     if (extra < 0) Fail("bad character");
-    Need(extra);
-    pos_ += extra;
+    Skip(extra);
   }
   void SkipPrimitives(std::uint8_t type, std::int64_t count) {
-    int size = 0;
-    switch (type) {
-      case kBoolean:
-      case kByte:
-      case kSByte:
-        size = 1;
-        break;
-      case kInt16:
-      case kUInt16:
-        size = 2;
-        break;
-      case kInt32:
-      case kUInt32:
-      case kSingle:
-        size = 4;
-        break;
-      case kInt64:
-      case kUInt64:
-      case kDouble:
-      case kTimeSpan:
-      case kDateTime:
-        size = 8;
-        break;
-      case kChar:
-      case kDecimal:
-        break;
-      default:
-        Fail("bad primitive type " + std::to_string(type));
-    }
-    if (size) {
-      Need(std::uint64_t(count) * size);
-      pos_ += std::size_t(count) * size;
-      return;
-    }
+    int size = PrimitiveSize(type);
+    if (size < 0) Fail("bad primitive type " + std::to_string(type));
+    if (size > 0) return Skip(std::uint64_t(count) * size);
     for (std::int64_t i = 0; i < count; ++i) Primitive(type);  // each takes at least one byte
   }
 
   // ---- type information ----
-  struct TypeInfo {
-    std::uint8_t type = kObject;
-    std::uint8_t primitive = 0;
-  };
   TypeInfo AdditionalInfo(std::uint8_t type) {
     TypeInfo t{type, 0};
     switch (type) {
@@ -198,14 +274,15 @@ class Parser {
     return t;
   }
   void Library(std::int32_t id) {
-    if (!libraries_.count(id)) Fail("unknown library " + std::to_string(id));
+    if (libraries_.Find(id) == IdTable::kNone) Fail("unknown library " + std::to_string(id));
   }
   void SkipLibraries() {
     while (Remaining() && PeekByte() == kLibrary) {
       ++pos_;
       std::int32_t id = Int();
       Text();
-      if (!libraries_.insert(id).second) Fail("library " + std::to_string(id) + " defined twice");
+      if (!libraries_.Insert(id, 0)) Fail("library " + std::to_string(id) + " defined twice");
+      class_bytes_ += 32;
     }
   }
 
@@ -217,11 +294,13 @@ class Parser {
 
   ParsedObject& Define(std::int32_t id, ParsedObject::Kind kind, std::size_t at) {
     if (id == 0) Fail("object id 0", at);
-    auto [it, inserted] = out_.objects.try_emplace(id);
-    if (!inserted) Fail("object " + std::to_string(id) + " defined twice", at);
-    it->second.kind = kind;
-    it->second.offset = at;
-    return it->second;
+    auto index = static_cast<std::uint32_t>(out_.objects.size());
+    if (!ids_.Insert(id, index)) Fail("object " + std::to_string(id) + " defined twice", at);
+    ParsedObject& o = out_.objects.emplace_back();
+    o.kind = kind;
+    o.offset = static_cast<std::uint32_t>(at);
+    if ((index & 255) == 0) CheckBudget();
+    return o;
   }
 
   /// Reads the object record of `type` (its type byte already read) and returns its id.
@@ -230,8 +309,11 @@ class Parser {
     switch (type) {
       case kObjectString: {
         std::int32_t id = Int();
-        std::string text = Text();
-        Define(id, ParsedObject::kString, at).text = std::move(text);
+        std::uint32_t length = 0;
+        std::size_t start = TextAt(length);
+        ParsedObject& o = Define(id, ParsedObject::kString, at);
+        o.first = static_cast<std::uint32_t>(start);
+        o.count = length;
         return id;
       }
       case kBinaryArray:
@@ -250,12 +332,7 @@ class Parser {
       case kArraySingleString: {
         std::int32_t id = Int();
         std::int32_t length = Count(0, "array length");
-        ParsedObject array;
-        array.kind = ParsedObject::kArray;
-        array.offset = at;
-        array.length = length;
-        ReadElements(array, depth);
-        Define(id, ParsedObject::kArray, at) = std::move(array);
+        ReadElements(id, length, at, depth);
         return id;
       }
       default:
@@ -263,48 +340,72 @@ class Parser {
     }
   }
 
+  const ClassInfo& Describe(std::uint8_t type, std::int32_t id, std::size_t at) {
+    bool typed = type == kClassWithMembersAndTypes || type == kSystemClassWithMembersAndTypes;
+    bool has_library = type == kClassWithMembersAndTypes || type == kClassWithMembers;
+    ClassInfo& info = out_.classes.emplace_back();
+    info.index = static_cast<std::uint32_t>(out_.classes.size() - 1);
+    info.name = Text();
+    std::int32_t count = Count(1, "member count");
+    info.members.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) info.members.push_back(Text());
+    CheckMembersDiffer(info, at);
+    info.types.reserve(static_cast<std::size_t>(count));
+    if (typed) {
+      Need(static_cast<std::uint64_t>(count));
+      std::size_t kinds = pos_;
+      pos_ += static_cast<std::size_t>(count);
+      for (std::int32_t i = 0; i < count; ++i)
+        info.types.push_back(AdditionalInfo(static_cast<std::uint8_t>(in_[kinds + i])));
+    } else {
+      info.types.assign(static_cast<std::size_t>(count), TypeInfo{kObject, 0});
+    }
+    if (has_library) Library(Int());
+    class_bytes_ += sizeof(ClassInfo) + count * (sizeof(std::string_view) + sizeof(TypeInfo));
+    if (!metadata_.Insert(id, info.index)) Fail("class record id used twice", at);
+    return info;
+  }
+
+  void CheckMembersDiffer(const ClassInfo& info, std::size_t at) const {
+    const auto& m = info.members;
+    bool twice = false;
+    if (m.size() <= 16) {
+      for (std::size_t i = 0; i < m.size() && !twice; ++i)
+        for (std::size_t k = 0; k < i && !twice; ++k) twice = m[i] == m[k];
+    } else {
+      std::unordered_set<std::string_view> seen;
+      for (std::string_view name : m) twice = twice || !seen.insert(name).second;
+    }
+    if (twice) Fail("member named twice in " + std::string(info.name), at);
+  }
+
   std::int32_t ReadClass(std::uint8_t type, std::size_t at, int depth) {
     std::int32_t id = Int();
-    std::shared_ptr<const Metadata> metadata;
+    const ClassInfo* info = nullptr;
     if (type == kClassWithId) {
       std::int32_t described_by = Int();
-      auto it = metadata_.find(described_by);
-      if (it == metadata_.end())
+      std::uint32_t index = metadata_.Find(described_by);
+      if (index == IdTable::kNone)
         Fail("class record refers to unknown class " + std::to_string(described_by), at);
-      metadata = it->second;
+      info = &out_.classes[index];
     } else {
-      std::vector<TypeInfo> types;
-      bool typed = type == kClassWithMembersAndTypes || type == kSystemClassWithMembersAndTypes;
-      bool has_library = type == kClassWithMembersAndTypes || type == kClassWithMembers;
-      auto described = std::make_shared<ClassInfo>();
-      described->name = Text();
-      std::int32_t count = Count(1, "member count");
-      std::unordered_set<std::string> seen;
-      for (std::int32_t i = 0; i < count; ++i) {
-        described->members.push_back(Text());
-        if (!seen.insert(described->members.back()).second)
-          Fail("member named twice in " + described->name, at);
-      }
-      if (typed) {
-        std::vector<std::uint8_t> kinds;
-        for (std::int32_t i = 0; i < count; ++i) kinds.push_back(Byte());
-        for (std::uint8_t k : kinds) types.push_back(AdditionalInfo(k));
-      } else {
-        types.assign(count, TypeInfo{kObject, 0});
-      }
-      if (has_library) Library(Int());
-      metadata = std::make_shared<const Metadata>(Metadata{std::move(described), std::move(types)});
-      if (!metadata_.emplace(id, metadata).second) Fail("class record id used twice", at);
+      info = &Describe(type, id, at);
     }
-    ParsedObject object;
-    object.kind = ParsedObject::kClass;
-    object.offset = at;
-    object.info = metadata->info;
-    object.values.reserve(metadata->types.size());
-    for (const TypeInfo& t : metadata->types) {
-      object.values.push_back(t.type == kPrimitive ? Primitive(t.primitive) : ReadValue(depth + 1));
+    // The members gather apart first: records held in place add members of their own meanwhile.
+    std::vector<Value>& members = scratch_values_[static_cast<std::size_t>(depth)];
+    members.clear();
+    auto count = static_cast<std::uint32_t>(info->types.size());
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const TypeInfo& t = info->types[i];
+      members.push_back(t.type == kPrimitive ? Primitive(t.primitive) : ReadValue(depth + 1));
     }
-    Define(id, ParsedObject::kClass, at) = std::move(object);
+    auto first = static_cast<std::uint32_t>(out_.values.size());
+    out_.values.insert(out_.values.end(), members.begin(), members.end());
+    if (count > 256) CheckBudget();
+    ParsedObject& o = Define(id, ParsedObject::kClass, at);
+    o.info = info;
+    o.first = first;
+    o.count = count;
     return id;
   }
 
@@ -321,42 +422,48 @@ class Parser {
       total *= length;
       if (total > std::numeric_limits<std::int32_t>::max()) Fail("array too large", at);
     }
-    if (shape >= 3) Bits(4 * rank);  // lower bounds
+    if (shape >= 3) Skip(std::uint64_t(4) * rank);  // lower bounds, one int per dimension
     TypeInfo element = AdditionalInfo(Byte());
-    ParsedObject array;
-    array.kind = ParsedObject::kArray;
-    array.offset = at;
-    array.length = total;
     if (element.type == kPrimitive) {
       SkipPrimitives(element.primitive, total);
-      array.primitive_elements = true;
+      ParsedObject& o = Define(id, ParsedObject::kArray, at);
+      o.length = static_cast<std::int32_t>(total);
+      o.primitive_elements = true;
     } else {
-      ReadElements(array, depth);
+      ReadElements(id, static_cast<std::int32_t>(total), at, depth);
     }
-    Define(id, ParsedObject::kArray, at) = std::move(array);
     return id;
   }
 
-  void ReadElements(ParsedObject& array, int depth) {
-    for (std::int64_t i = 0; i < array.length;) {
+  /// The elements of an object or string array; null runs are counted, not kept.
+  void ReadElements(std::int32_t id, std::int32_t length, std::size_t array_at, int depth) {
+    std::vector<Element>& scratch = Scratch(depth);
+    scratch.clear();
+    for (std::int64_t i = 0; i < length;) {
       SkipLibraries();
       std::size_t at = pos_;
       std::uint8_t type = PeekByte();
       if (type == kObjectNullMultiple256 || type == kObjectNullMultiple) {
         ++pos_;
         std::int64_t count = type == kObjectNullMultiple256 ? Byte() : Int();
-        if (count < 1 || count > array.length - i) Fail("bad run of nulls", at);
+        if (count < 1 || count > length - i) Fail("bad run of nulls", at);
         i += count;
         continue;
       }
       Value v = ReadValue(depth + 1);
-      if (v.kind != Value::kNull) {
-        array.values.push_back(v);
-        array.indices.push_back(i);
-      }
+      if (v.kind != Value::kNull) scratch.push_back({v, static_cast<std::int32_t>(i)});
       ++i;
     }
+    auto first = static_cast<std::uint32_t>(out_.elements.size());
+    out_.elements.insert(out_.elements.end(), scratch.begin(), scratch.end());
+    ParsedObject& o = Define(id, ParsedObject::kArray, array_at);
+    o.length = length;
+    o.first = first;
+    o.count = static_cast<std::uint32_t>(scratch.size());
   }
+
+  /// A list of elements per nesting depth, reused from array to array.
+  std::vector<Element>& Scratch(int depth) { return scratch_[static_cast<std::size_t>(depth)]; }
 
   /// One record in a member or element slot.
   Value ReadValue(int depth) {
@@ -370,7 +477,6 @@ class Parser {
       case kMemberReference:
         v.kind = Value::kRef;
         v.ref = Int();
-        references_.emplace_back(v.ref, at);
         return v;
       case kMemberPrimitiveTyped:
         return Primitive(Byte());
@@ -382,17 +488,16 @@ class Parser {
     }
   }
 
-  struct Metadata {
-    std::shared_ptr<const ClassInfo> info;
-    std::vector<TypeInfo> types;
-  };
-
   std::string_view in_;
   std::size_t pos_ = 0;
   ParsedStream out_;
-  std::unordered_map<std::int32_t, std::shared_ptr<const Metadata>> metadata_;
-  std::unordered_set<std::int32_t> libraries_;
-  std::vector<std::pair<std::int32_t, std::size_t>> references_;
+  IdTable ids_;
+  IdTable metadata_;  // class record ids to their index in out_.classes
+  IdTable libraries_;
+  std::size_t budget_;
+  std::size_t class_bytes_ = 0;
+  std::array<std::vector<Element>, kMaxDepth + 2> scratch_;
+  std::array<std::vector<Value>, kMaxDepth + 2> scratch_values_;
 };
 
 }  // namespace

@@ -13,7 +13,7 @@ void PlayerRecordStore::LoadGameState() {
   std::filesystem::path path = file();
   std::error_code ec;
   if (std::filesystem::exists(path, ec)) {
-    std::optional<std::string> bytes = io::ReadFile(path);
+    std::optional<std::string> bytes = io::ReadFile(path, kMaxStreamBytes);
     std::string why = "cannot be read";
     if (bytes) {
       ReadResult<GameDataSave> read = ReadGameDataSave(*bytes);

@@ -6,6 +6,7 @@
 // reader gives it back shared.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +26,12 @@ class NString {
   NString(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}
   NString(const char* text) : NString(std::string(text)) {}
   NString(std::string_view text) : NString(std::string(text)) {}
+  /// The string that is this very object (null gives an absent string).
+  static NString Shared(std::shared_ptr<const std::string> object) {
+    NString s;
+    s.text_ = std::move(object);
+    return s;
+  }
 
   bool is_null() const { return text_ == nullptr; }
   /// The text; "" when absent.
@@ -190,6 +197,22 @@ struct WorldCreation {
   float x_pos = 0, y_pos = 0, z_pos = 0;
   std::shared_ptr<ConstructionSave> construction;
 };
+
+/// Makes the ids of a construction one string object per text, as the game's own records hold them:
+/// the owner id of every block placed by one player, and each block's id with the control targets and
+/// sensors that name it (matched by text). Call it on a record captured anew from live blocks, before
+/// writing, so that the stream holds each such string once and refers to it after. Block names and
+/// other texts keep their own objects.
+void ShareIds(ConstructionSave& record);
+
+/// The blocks of a construction whose catalogue name `is_known` does not know: how many, and a
+/// summary for the log ("3 of 50 blocks: wheel ×2, lamp ×1").
+struct UnknownBlocks {
+  std::size_t count = 0;
+  std::string summary;
+};
+UnknownBlocks FindUnknownBlocks(const ConstructionSave& record,
+                                const std::function<bool(std::string_view name)>& is_known);
 
 /// A saved world.
 struct World {

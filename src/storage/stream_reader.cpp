@@ -19,15 +19,15 @@ using namespace nrbf;
 class Builder {
  public:
   Builder(const ParsedStream& stream, std::size_t stream_size)
-      : stream_(stream), element_budget_(static_cast<std::int64_t>(stream_size)) {
-    objects_.reserve(stream.objects.size());
-    strings_.reserve(stream.objects.size());
-  }
+      : stream_(stream),
+        element_budget_(static_cast<std::int64_t>(stream_size)),
+        built_(stream.objects.size()),
+        state_(stream.objects.size(), kUntouched),
+        layout_of_class_(stream.classes.size(), -1) {}
 
-  const std::string& RootClass() const {
-    const ParsedObject& root = stream_.objects.at(stream_.root_id);
-    static const std::string kNotAClass = "(not a class)";
-    return root.kind == ParsedObject::kClass ? root.info->name : kNotAClass;
+  std::string RootClass() const {
+    const ParsedObject& root = stream_.objects[stream_.root];
+    return root.kind == ParsedObject::kClass ? std::string(root.info->name) : "(not a class)";
   }
 
   template <class T>
@@ -35,73 +35,75 @@ class Builder {
     if (RootClass() != def.name) Fail("the root is " + RootClass() + ", not " + def.name);
     Value root;
     root.kind = Value::kRef;
-    root.ref = stream_.root_id;
+    root.ref = static_cast<std::int32_t>(stream_.root);
     return Object<T>(root, def);
   }
 
  private:
+  enum State : std::uint8_t { kUntouched, kBuilding, kBuilt };
+
   [[noreturn]] static void Fail(const std::string& what) { throw ReadFailure(what); }
 
-  const ParsedObject& Get(std::int32_t id) const { return stream_.objects.at(id); }
+  const ParsedObject& Get(std::int32_t index) const { return stream_.objects[static_cast<std::size_t>(index)]; }
+  const Value& MemberValue(const ParsedObject& o, std::size_t i) const { return stream_.values[o.first + i]; }
 
   // ---- scalars ----
-  static std::uint64_t Primitive(const Value& v, PrimitiveType type, const std::string& member) {
-    if (v.kind != Value::kPrimitive || v.primitive != type) Fail("member " + member + " has the wrong type");
+  static std::uint64_t Primitive(const Value& v, PrimitiveType type, const char* member) {
+    if (v.kind != Value::kPrimitive || v.primitive != type) Fail("member " + std::string(member) + " has the wrong type");
     return v.bits;
   }
-  static bool Bool(const Value& v, const std::string& member) { return Primitive(v, kBoolean, member) != 0; }
-  static std::int32_t Int(const Value& v, const std::string& member) {
+  static bool Bool(const Value& v, const char* member) { return Primitive(v, kBoolean, member) != 0; }
+  static std::int32_t Int(const Value& v, const char* member) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(Primitive(v, kInt32, member)));
   }
-  static float Float(const Value& v, const std::string& member) {
+  static float Float(const Value& v, const char* member) {
     std::uint32_t bits = static_cast<std::uint32_t>(Primitive(v, kSingle, member));
     float f;
     std::memcpy(&f, &bits, 4);
     return f;
   }
 
-  NString String(const Value& v, const std::string& member) {
+  NString String(const Value& v, const char* member) {
     if (v.kind == Value::kNull) return {};
-    if (v.kind != Value::kRef) Fail("member " + member + " is not a string");
+    if (v.kind != Value::kRef) Fail("member " + std::string(member) + " is not a string");
     const ParsedObject& o = Get(v.ref);
-    if (o.kind != ParsedObject::kString) Fail("member " + member + " is not a string");
-    auto [it, inserted] = strings_.try_emplace(v.ref);
-    if (inserted) it->second = NString(o.text);
-    return it->second;
+    if (o.kind != ParsedObject::kString) Fail("member " + std::string(member) + " is not a string");
+    // One string object per string record, so that what the stream shares stays shared.
+    std::shared_ptr<const void>& slot = built_[static_cast<std::size_t>(v.ref)];
+    if (!slot) slot = std::make_shared<const std::string>(stream_.Text(o));
+    return NString::Shared(std::static_pointer_cast<const std::string>(slot));
   }
 
-  KeyCode Key(const Value& v, const std::string& member) {
+  KeyCode Key(const Value& v, const char* member) {
     if (v.kind == Value::kPrimitive) return static_cast<KeyCode>(Int(v, member));
     const ParsedObject* o = v.kind == Value::kRef ? &Get(v.ref) : nullptr;
     if (!o || o->kind != ParsedObject::kClass || o->info->name != kKeyCodeClass)
-      Fail("member " + member + " is not a key code");
-    for (std::size_t i = 0; i < o->values.size(); ++i) {
-      if (o->info->members[i] == kKeyCodeValue) return static_cast<KeyCode>(Int(o->values[i], member));
+      Fail("member " + std::string(member) + " is not a key code");
+    for (std::size_t i = 0; i < o->count; ++i) {
+      if (o->info->members[i] == kKeyCodeValue) return static_cast<KeyCode>(Int(MemberValue(*o, i), member));
     }
     Fail("key code without a value");
   }
 
-  /// How the members of a class record map onto the fields of `def` (by index in def.members, -1 for
-  /// members we do not know), worked out once per class record.
+  /// Which member of a class record holds each field of `def` (-1 for a field the record lacks, which
+  /// keeps its default), worked out once per class record; members we do not know are passed over.
   struct Layout {
-    const ClassInfo* info;
     const ClassDef* def;
     bool matches;
-    std::vector<int> fields;
+    std::vector<int> member_of_field;
   };
   const Layout& LayoutOf(const ClassInfo& info, const ClassDef& def) {
-    for (const Layout& l : layouts_) {
-      if (l.info == &info && l.def == &def) return l;
-    }
-    Layout l{&info, &def, info.name == def.name, {}};
-    for (const std::string& member : info.members) {
-      int field = -1;
+    int& cached = layout_of_class_[info.index];
+    if (cached >= 0 && layouts_[static_cast<std::size_t>(cached)].def == &def)
+      return layouts_[static_cast<std::size_t>(cached)];
+    Layout l{&def, info.name == def.name, std::vector<int>(def.members.size(), -1)};
+    for (std::size_t i = 0; i < info.members.size(); ++i) {
       for (std::size_t k = 0; k < def.members.size(); ++k) {
-        if (def.members[k].name == member) field = static_cast<int>(k);
+        if (def.members[k].name == info.members[i]) l.member_of_field[k] = static_cast<int>(i);
       }
-      l.fields.push_back(field);
     }
     layouts_.push_back(std::move(l));
+    if (cached < 0) cached = static_cast<int>(layouts_.size() - 1);
     return layouts_.back();
   }
 
@@ -115,17 +117,19 @@ class Builder {
       Fail("expected a " + def.name + " at byte " + std::to_string(o.offset));
     const Layout& layout = LayoutOf(*o.info, def);
     if (!layout.matches) Fail("expected a " + def.name + " at byte " + std::to_string(o.offset));
-    // Only an object of this class can have been built under this id; a null entry is one being built.
-    auto [it, fresh] = objects_.try_emplace(v.ref);
-    if (!fresh) {
-      if (!it->second) Fail("reference cycle through object " + std::to_string(v.ref));
-      return std::static_pointer_cast<T>(it->second);
-    }
+    // Only an object of this class can have been built under this index.
+    auto index = static_cast<std::size_t>(v.ref);
+    if (state_[index] == kBuilding) Fail("reference cycle through object " + std::to_string(v.ref));
+    if (state_[index] == kBuilt) return std::const_pointer_cast<T>(std::static_pointer_cast<const T>(built_[index]));
+    state_[index] = kBuilding;
     auto record = std::make_shared<T>();
-    for (std::size_t i = 0; i < o.values.size(); ++i) {
-      if (layout.fields[i] >= 0) Member(*record, layout.fields[i], o.values[i]);
-    }
-    objects_[v.ref] = record;
+    std::size_t k = 0;
+    Fields(*record, [&](const char* name, auto& field) {
+      int member = layout.member_of_field[k++];
+      if (member >= 0) Read(field, MemberValue(o, static_cast<std::size_t>(member)), name);
+    });
+    built_[index] = record;
+    state_[index] = kBuilt;
     return record;
   }
 
@@ -140,15 +144,17 @@ class Builder {
                  o.info->name.size() > prefix.size() &&
                  (o.info->name[prefix.size()] == ',' || o.info->name[prefix.size()] == ']');
     if (!named) Fail("expected a list of " + element.name + " at byte " + std::to_string(o.offset));
-    if (building_.count(v.ref)) Fail("reference cycle through list " + std::to_string(v.ref));
-    building_.insert(v.ref);
+    auto index = static_cast<std::size_t>(v.ref);
+    if (state_[index] == kBuilding) Fail("reference cycle through list " + std::to_string(v.ref));
+    state_[index] = kBuilding;
     const Value* items = nullptr;
     std::int32_t size = 0;
-    for (std::size_t i = 0; i < o.values.size(); ++i) {
-      const std::string& name = o.info->members[i];
-      if (name == "_items") items = &o.values[i];
-      if (name == "_size") size = Int(o.values[i], name);
-      if (name == "_version") list.version = Int(o.values[i], name);
+    for (std::size_t i = 0; i < o.count; ++i) {
+      std::string_view name = o.info->members[i];
+      const Value& value = MemberValue(o, i);
+      if (name == "_items") items = &value;
+      if (name == "_size") size = Int(value, "_size");
+      if (name == "_version") list.version = Int(value, "_version");
     }
     const ParsedObject* array = nullptr;
     if (items && items->kind == Value::kRef) array = &Get(items->ref);
@@ -161,143 +167,49 @@ class Builder {
     if (element_budget_ < 0) Fail("lists larger than the stream");
     list.capacity = static_cast<std::int32_t>(length);
     list.items.resize(static_cast<std::size_t>(size));
-    for (std::size_t k = 0; k < (array ? array->values.size() : 0); ++k) {
-      std::int64_t index = array->indices[k];
-      if (index < size) list.items[static_cast<std::size_t>(index)] = Object<T>(array->values[k], element);
+    for (std::size_t k = 0; k < (array ? array->count : 0); ++k) {
+      const Element& e = stream_.elements[array->first + k];
+      if (e.index < size) list.items[static_cast<std::size_t>(e.index)] = Object<T>(e.value, element);
     }
-    building_.erase(v.ref);
+    state_[index] = kUntouched;  // a list is built anew wherever it is met, as before
   }
 
-  // ---- members, by their index in the class description ----
-  void Member(ConstructionSave& r, int field, const Value& v) {
-    const std::string& name = ConstructionSaveClass().members[field].name;
-    switch (field) {
-      case 0:
-        r.is_static = Bool(v, name);
-        break;
-      case 1:
-        r.name = String(v, name);
-        break;
-      case 2:
-        ListMember(r.blocks, v, ConstructionBlockClass());
-        break;
-      case 3:
-        ListMember(r.custom_buttons, v, CustomButtonDataClass());
-        break;
-    }
+  // ---- fields ----
+  // Field names stay C strings until a message needs them.
+  void Read(bool& field, const Value& v, const char* name) { field = Bool(v, name); }
+  void Read(float& field, const Value& v, const char* name) { field = Float(v, name); }
+  void Read(std::int32_t& field, const Value& v, const char* name) { field = Int(v, name); }
+  void Read(NString& field, const Value& v, const char* name) { field = String(v, name); }
+  void Read(KeyCode& field, const Value& v, const char* name) { field = Key(v, name); }
+  template <class T>
+  void Read(std::shared_ptr<T>& field, const Value& v, const char*) {
+    field = Object<T>(v, ClassFor<T>());
   }
-  void Member(ConstructionBlock& r, int field, const Value& v) {
-    const std::string& name = ConstructionBlockClass().members[field].name;
-    switch (field) {
-      case 0:
-        r.name = String(v, name);
-        break;
-      case 1:
-        r.user_id = String(v, name);
-        break;
-      case 2:
-        r.id = String(v, name);
-        break;
-      case 3:
-        r.color = Object<ObjectColor>(v, ObjectColorClass());
-        break;
-      case 4:
-        r.trs = Object<TRS>(v, TRSClass());
-        break;
-    }
-  }
-  void Member(ObjectColor& r, int field, const Value& v) {
-    float* fields[] = {&r.r, &r.g, &r.b, &r.a};
-    *fields[field] = Float(v, ObjectColorClass().members[field].name);
-  }
-  void Member(TRS& r, int field, const Value& v) {
-    float* fields[] = {&r.xp, &r.yp, &r.zp, &r.xa, &r.ya, &r.za, &r.wa, &r.xs, &r.ys, &r.zs};
-    *fields[field] = Float(v, TRSClass().members[field].name);
-  }
-  void Member(CustomButtonData& r, int field, const Value& v) {
-    const std::string& name = CustomButtonDataClass().members[field].name;
-    switch (field) {
-      case 0:
-        ListMember(r.targets, v, CustomButtonTargetClass());
-        break;
-      case 1:
-        r.pos_x = Float(v, name);
-        break;
-      case 2:
-        r.pos_y = Float(v, name);
-        break;
-      case 3:
-        r.ico_index = Int(v, name);
-        break;
-      case 4:
-        r.is_swith = Bool(v, name);
-        break;
-      case 5:
-        r.is_on = Bool(v, name);
-        break;
-      case 6:
-        r.keyboard_button = Key(v, name);
-        break;
-      case 7:
-        r.is_sensor = Bool(v, name);
-        break;
-      case 8:
-        r.sensor_obj_id = String(v, name);
-        break;
-      case 9:
-        r.is_slider = Bool(v, name);
-        break;
-      case 10:
-        r.slider_vertical = Bool(v, name);
-        break;
-    }
-  }
-  void Member(CustomButtonTarget& r, int field, const Value& v) {
-    const std::string& name = CustomButtonTargetClass().members[field].name;
-    if (field == 0) r.obj_id = String(v, name);
-    if (field == 1) r.direction = Int(v, name);
-  }
-  void Member(World& r, int field, const Value& v) {
-    if (field == 0) ListMember(r.w_creation, v, WorldCreationClass());
-  }
-  void Member(WorldCreation& r, int field, const Value& v) {
-    const std::string& name = WorldCreationClass().members[field].name;
-    switch (field) {
-      case 0:
-        r.x_pos = Float(v, name);
-        break;
-      case 1:
-        r.y_pos = Float(v, name);
-        break;
-      case 2:
-        r.z_pos = Float(v, name);
-        break;
-      case 3:
-        r.construction = Object<ConstructionSave>(v, ConstructionSaveClass());
-        break;
-    }
-  }
-  void Member(GameDataSave& r, int field, const Value& v) {
-    if (field == 0) r.user_id = String(v, GameDataSaveClass().members[0].name);
-    if (field == 1) ListMember(r.votes, v, VoteClass());
-  }
-  void Member(Vote& r, int field, const Value& v) {
-    if (field == 0) r.id = String(v, VoteClass().members[0].name);
-    if (field == 1) r.vote = Int(v, VoteClass().members[1].name);
+  template <class T>
+  void Read(List<T>& field, const Value& v, const char*) {
+    ListMember(field, v, ClassFor<T>());
   }
 
   const ParsedStream& stream_;
   std::int64_t element_budget_;
-  std::unordered_map<std::int32_t, std::shared_ptr<void>> objects_;
-  std::unordered_map<std::int32_t, NString> strings_;
-  std::unordered_set<std::int32_t> building_;  // lists being built
-  std::deque<Layout> layouts_;                 // a deque: callers up the stack hold references into it
+  std::vector<std::shared_ptr<const void>> built_;  // by object index: its record or string object
+  std::vector<State> state_;
+  std::vector<int> layout_of_class_;  // by class index, into layouts_
+  std::deque<Layout> layouts_;        // a deque: callers up the stack hold references into it
 };
 
+void CheckSize(std::string_view bytes, std::size_t max_bytes) {
+  if (bytes.size() > max_bytes) {
+    throw ReadFailure("a stream of " + std::to_string(bytes.size()) + " bytes is larger than the " +
+                      std::to_string(max_bytes) + " allowed");
+  }
+}
+
 template <class T>
-ReadResult<T> Read(std::string_view bytes, const ClassDef& def) {
+ReadResult<T> Read(std::string_view bytes, std::size_t max_bytes, const ClassDef& def) {
   ReadResult<T> result;
   try {
+    CheckSize(bytes, max_bytes);
     ParsedStream stream = Parse(bytes);
     result.record = Builder(stream, bytes.size()).Root<T>(def);
   } catch (const ReadFailure& failure) {
@@ -312,29 +224,30 @@ ReadResult<T> Read(std::string_view bytes, const ClassDef& def) {
 
 }  // namespace
 
-ReadResult<ConstructionSave> ReadConstructionSave(std::string_view bytes) {
-  return Read<ConstructionSave>(bytes, ConstructionSaveClass());
+ReadResult<ConstructionSave> ReadConstructionSave(std::string_view bytes, std::size_t max_bytes) {
+  return Read<ConstructionSave>(bytes, max_bytes, ClassFor<ConstructionSave>());
 }
-ReadResult<World> ReadWorld(std::string_view bytes) {
-  return Read<World>(bytes, WorldClass());
+ReadResult<World> ReadWorld(std::string_view bytes, std::size_t max_bytes) {
+  return Read<World>(bytes, max_bytes, ClassFor<World>());
 }
-ReadResult<GameDataSave> ReadGameDataSave(std::string_view bytes) {
-  return Read<GameDataSave>(bytes, GameDataSaveClass());
+ReadResult<GameDataSave> ReadGameDataSave(std::string_view bytes, std::size_t max_bytes) {
+  return Read<GameDataSave>(bytes, max_bytes, ClassFor<GameDataSave>());
 }
 
-ReadResult<AnyRecord> ReadAnyRecord(std::string_view bytes) {
+ReadResult<AnyRecord> ReadAnyRecord(std::string_view bytes, std::size_t max_bytes) {
   ReadResult<AnyRecord> result;
   try {
+    CheckSize(bytes, max_bytes);
     ParsedStream stream = Parse(bytes);
     Builder builder(stream, bytes.size());
     const std::string& root = builder.RootClass();
     AnyRecord record;
-    if (root == ConstructionSaveClass().name) {
-      record = builder.Root<ConstructionSave>(ConstructionSaveClass());
-    } else if (root == WorldClass().name) {
-      record = builder.Root<World>(WorldClass());
-    } else if (root == GameDataSaveClass().name) {
-      record = builder.Root<GameDataSave>(GameDataSaveClass());
+    if (root == ClassFor<ConstructionSave>().name) {
+      record = builder.Root<ConstructionSave>(ClassFor<ConstructionSave>());
+    } else if (root == ClassFor<World>().name) {
+      record = builder.Root<World>(ClassFor<World>());
+    } else if (root == ClassFor<GameDataSave>().name) {
+      record = builder.Root<GameDataSave>(ClassFor<GameDataSave>());
     } else {
       throw ReadFailure("the root is " + root + ", not a construction, world or player record");
     }

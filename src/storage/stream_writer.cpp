@@ -5,8 +5,8 @@
 // the reference writer have exactly these gaps, so a rewritten file keeps its bytes.
 
 #include <cstring>
-#include <deque>
 #include <functional>
+#include <vector>
 #include <unordered_map>
 
 #include "storage/internal/classes.h"
@@ -38,37 +38,6 @@ const void* EmptyArrayOf() {
   return &tag;
 }
 
-const ClassDef& ClassOf(const ConstructionSave*) {
-  return ConstructionSaveClass();
-}
-const ClassDef& ClassOf(const ConstructionBlock*) {
-  return ConstructionBlockClass();
-}
-const ClassDef& ClassOf(const ObjectColor*) {
-  return ObjectColorClass();
-}
-const ClassDef& ClassOf(const TRS*) {
-  return TRSClass();
-}
-const ClassDef& ClassOf(const CustomButtonData*) {
-  return CustomButtonDataClass();
-}
-const ClassDef& ClassOf(const CustomButtonTarget*) {
-  return CustomButtonTargetClass();
-}
-const ClassDef& ClassOf(const World*) {
-  return WorldClass();
-}
-const ClassDef& ClassOf(const WorldCreation*) {
-  return WorldCreationClass();
-}
-const ClassDef& ClassOf(const GameDataSave*) {
-  return GameDataSaveClass();
-}
-const ClassDef& ClassOf(const Vote*) {
-  return VoteClass();
-}
-
 class Writer {
  public:
   template <class T>
@@ -81,10 +50,10 @@ class Writer {
     PutInt(1);
     PutInt(0);
     WriteRecord(root, root_id);
-    while (!queue_.empty()) {
-      auto next = std::move(queue_.front());
-      queue_.pop_front();
-      next();
+    // The queue grows while it is worked through: objects met in a record wait behind it.
+    for (std::size_t next = 0; next < queue_.size(); ++next) {
+      Pending pending = queue_[next];
+      pending.write(*this, pending);
     }
     PutByte(kMessageEnd);
     return std::move(out_);
@@ -95,7 +64,9 @@ class Writer {
   void PutByte(std::uint8_t b) { out_.push_back(static_cast<char>(b)); }
   void PutInt(std::int32_t v) {
     std::uint32_t u = static_cast<std::uint32_t>(v);
-    for (int i = 0; i < 4; ++i) PutByte(static_cast<std::uint8_t>(u >> (8 * i)));
+    const char bytes[4] = {static_cast<char>(u), static_cast<char>(u >> 8), static_cast<char>(u >> 16),
+                           static_cast<char>(u >> 24)};
+    out_.append(bytes, 4);
   }
   void PutFloat(float f) {
     std::uint32_t u;
@@ -186,7 +157,10 @@ class Writer {
     if (!object) return PutByte(kObjectNull);
     bool is_new = false;
     std::int32_t id = Meet({object.get(), Kind::kObject}, is_new);
-    if (is_new) queue_.push_back([this, p = object.get(), id] { WriteRecord(*p, id); });
+    if (is_new) {
+      queue_.push_back({[](Writer& w, const Pending& p) { w.WriteRecord(*static_cast<const T*>(p.what), p.id); },
+                        object.get(), id, 0});
+    }
     PutByte(kMemberReference);
     PutInt(id);
   }
@@ -195,7 +169,10 @@ class Writer {
   void Value(const List<T>& list) {
     bool is_new = false;
     std::int32_t id = Meet({&list, Kind::kList}, is_new);
-    if (is_new) queue_.push_back([this, &list, id] { WriteList(list, id); });
+    if (is_new) {
+      queue_.push_back(
+          {[](Writer& w, const Pending& p) { w.WriteList(*static_cast<const List<T>*>(p.what), p.id); }, &list, id, 0});
+    }
     PutByte(kMemberReference);
     PutInt(id);
   }
@@ -223,86 +200,33 @@ class Writer {
   }
 
   // ---- records ----
+  void Put(bool b) { PutBool(b); }
+  void Put(float f) { PutFloat(f); }
+  void Put(std::int32_t v) { PutInt(v); }
   template <class T>
-  void Begin(const T* record, std::int32_t id) {
-    BeginObject(ClassOf(record), id, Library::kRecords);
+  void Put(const T& value) {
+    Value(value);
   }
 
-  void WriteRecord(const ConstructionSave& r, std::int32_t id) {
-    Begin(&r, id);
-    PutBool(r.is_static);
-    Value(r.name);
-    Value(r.blocks);
-    Value(r.custom_buttons);
-  }
-  void WriteRecord(const ConstructionBlock& r, std::int32_t id) {
-    Begin(&r, id);
-    Value(r.name);
-    Value(r.user_id);
-    Value(r.id);
-    Value(r.color);
-    Value(r.trs);
-  }
-  void WriteRecord(const ObjectColor& r, std::int32_t id) {
-    Begin(&r, id);
-    for (float f : {r.r, r.g, r.b, r.a}) PutFloat(f);
-  }
-  void WriteRecord(const TRS& r, std::int32_t id) {
-    Begin(&r, id);
-    for (float f : {r.xp, r.yp, r.zp, r.xa, r.ya, r.za, r.wa, r.xs, r.ys, r.zs}) PutFloat(f);
-  }
-  void WriteRecord(const CustomButtonData& r, std::int32_t id) {
-    Begin(&r, id);
-    Value(r.targets);
-    PutFloat(r.pos_x);
-    PutFloat(r.pos_y);
-    PutInt(r.ico_index);
-    PutBool(r.is_swith);
-    PutBool(r.is_on);
-    Value(r.keyboard_button);
-    PutBool(r.is_sensor);
-    Value(r.sensor_obj_id);
-    PutBool(r.is_slider);
-    PutBool(r.slider_vertical);
-  }
-  void WriteRecord(const CustomButtonTarget& r, std::int32_t id) {
-    Begin(&r, id);
-    Value(r.obj_id);
-    PutInt(r.direction);
-  }
-  void WriteRecord(const World& r, std::int32_t id) {
-    Begin(&r, id);
-    Value(r.w_creation);
-  }
-  void WriteRecord(const WorldCreation& r, std::int32_t id) {
-    Begin(&r, id);
-    PutFloat(r.x_pos);
-    PutFloat(r.y_pos);
-    PutFloat(r.z_pos);
-    Value(r.construction);
-  }
-  void WriteRecord(const GameDataSave& r, std::int32_t id) {
-    Begin(&r, id);
-    Value(r.user_id);
-    Value(r.votes);
-  }
-  void WriteRecord(const Vote& r, std::int32_t id) {
-    Begin(&r, id);
-    Value(r.id);
-    PutInt(r.vote);
+  template <class T>
+  void WriteRecord(const T& r, std::int32_t id) {
+    BeginObject(ClassFor<T>(), id, Library::kRecords);
+    Fields(r, [this](const char*, const auto& field) { Put(field); });
   }
 
   template <class T>
   void WriteList(const List<T>& list, std::int32_t id) {
-    const ClassDef& element = ClassOf(static_cast<const T*>(nullptr));
+    const ClassDef& element = ClassFor<T>();
     BeginObject(ListClass(element), id, Library::kNone);
     std::int32_t capacity = std::max<std::int32_t>(list.capacity, static_cast<std::int32_t>(list.size()));
     Key array{capacity == 0 ? EmptyArrayOf<T>() : &list, Kind::kArray};
     bool is_new = false;
     std::int32_t array_id = Meet(array, is_new);
     if (is_new) {
-      queue_.push_back(
-          [this, &list, &element, array_id, capacity] { WriteArray(list, element, array_id, capacity); });
+      queue_.push_back({[](Writer& w, const Pending& p) {
+                          w.WriteArray(*static_cast<const List<T>*>(p.what), ClassFor<T>(), p.id, p.length);
+                        },
+                        &list, array_id, capacity});
     }
     PutByte(kMemberReference);
     PutInt(array_id);
@@ -349,7 +273,14 @@ class Writer {
   std::unordered_map<Key, std::int32_t, KeyHash> ids_;
   Key previous_;
   std::int32_t previous_id_ = 0;
-  std::deque<std::function<void()>> queue_;
+  /// A record, list or array that has its id and waits to be written.
+  struct Pending {
+    void (*write)(Writer&, const Pending&);
+    const void* what;
+    std::int32_t id;
+    std::int32_t length;  // arrays
+  };
+  std::vector<Pending> queue_;
   std::unordered_map<const ClassDef*, std::int32_t> metadata_;
   std::int32_t keycode_metadata_ = 0;
   std::int32_t records_library_ = 0;

@@ -21,7 +21,7 @@ int Usage() {
 }
 
 std::optional<bm::AnyRecord> Load(const char* path) {
-  std::optional<std::string> bytes = bm::io::ReadFile(path);
+  std::optional<std::string> bytes = bm::io::ReadFile(path, bm::kMaxStreamBytes);
   if (!bytes) {
     std::fprintf(stderr, "brickmoor-records: cannot read %s\n", path);
     return std::nullopt;

@@ -1,6 +1,8 @@
 // The player's record file: first start, votes, restarts, an unreadable file, a failed write, and the
 // cloud_save component in a scene.
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -107,6 +109,20 @@ TEST_F(PlayerRecord, UnreadableFilesAreKeptAsideBeforeANewRecordIsMade) {
     EXPECT_TRUE(IsLongId(file->user_id.str()));
     EXPECT_NE(TakeLoggedLines().find("unreadable"), std::string::npos);
   }
+}
+
+TEST_F(PlayerRecord, AFifoInPlaceOfTheFileIsSetAsideWithoutWaitingOnIt) {
+  fs::path file = folder_ / "data.dat";
+  fs::remove(file);
+  ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+  PlayerRecordStore store(folder_);
+  store.LoadGameState();  // would block for ever if the FIFO were opened for reading as a file
+  ASSERT_EQ(KeptAside().size(), 1u);
+  EXPECT_TRUE(fs::is_fifo(KeptAside()[0]));
+  auto record = ReadFile();
+  ASSERT_TRUE(record);
+  EXPECT_TRUE(IsLongId(record->user_id.str()));
+  EXPECT_NE(TakeLoggedLines().find("not a regular file"), std::string::npos);
 }
 
 TEST_F(PlayerRecord, AFailedWriteLeavesTheOldFileWhole) {

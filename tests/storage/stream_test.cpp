@@ -41,7 +41,7 @@ std::string Le(std::int32_t v) {
 /// The list objects of a stream whose class is the list of `element`.
 std::vector<const nrbf::ParsedObject*> ListsOf(const nrbf::ParsedStream& stream, const std::string& element) {
   std::vector<const nrbf::ParsedObject*> lists;
-  for (const auto& [id, o] : stream.objects) {
+  for (const auto& o : stream.objects) {
     if (o.kind == nrbf::ParsedObject::kClass && o.info->name == nrbf::ListTypeName(element))
       lists.push_back(&o);
   }
@@ -61,9 +61,9 @@ TEST(StreamShape, EmptyConstructionWritesTwoEmptyListsAndReadsBackEqual) {
   for (const char* element : {"ConstructionBlock", "CustomButtonData"}) {
     auto lists = ListsOf(stream, element);
     ASSERT_EQ(lists.size(), 1u) << element;
-    const nrbf::Value& items = lists[0]->values[0];
+    const nrbf::Value& items = stream.values[lists[0]->first];
     ASSERT_EQ(items.kind, nrbf::Value::kRef);
-    EXPECT_EQ(stream.objects.at(items.ref).length, 0) << element;
+    EXPECT_EQ(stream.objects[items.ref].length, 0) << element;
   }
   auto back = ReadConstructionSave(bytes).record;
   ASSERT_TRUE(back);
@@ -82,8 +82,9 @@ TEST(StreamShape, EmptyTargetListsShareOneZeroLengthArray) {
   nrbf::ParsedStream stream = nrbf::Parse(bytes);
   auto lists = ListsOf(stream, "CustomButtonTarget");
   ASSERT_EQ(lists.size(), 2u);
-  EXPECT_EQ(lists[0]->values[0].ref, lists[1]->values[0].ref);
-  EXPECT_EQ(stream.objects.at(lists[0]->values[0].ref).length, 0);
+  const nrbf::Value& first_items = stream.values[lists[0]->first];
+  EXPECT_EQ(first_items.ref, stream.values[lists[1]->first].ref);
+  EXPECT_EQ(stream.objects[first_items.ref].length, 0);
 
   auto back = ReadConstructionSave(bytes).record;
   ASSERT_TRUE(back);
@@ -248,7 +249,7 @@ TEST(StreamSharing, OneConstructionInTwoWorldEntriesStaysOne) {
   }
   std::string bytes = WriteStream(world);
   int records = 0;
-  for (const auto& [id, o] : nrbf::Parse(bytes).objects)
+  for (const auto& o : nrbf::Parse(bytes).objects)
     records += o.kind == nrbf::ParsedObject::kClass && o.info->name == "ConstructionSave";
   EXPECT_EQ(records, 1);
 
@@ -325,6 +326,82 @@ TEST(Lists, GrowLikeTheFilesExpect) {
   sized.Clear();
   EXPECT_EQ(sized.version, 1003);
   EXPECT_EQ(sized.capacity, 2000);
+}
+
+}  // namespace
+}  // namespace bm
+
+namespace bm {
+namespace {
+
+std::size_t Occurrences(const std::string& bytes, const std::string& text) {
+  std::size_t n = 0;
+  for (std::size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + 1)) ++n;
+  return n;
+}
+
+/// A record captured the way live blocks are captured: every text a string object of its own.
+ConstructionSave CapturedAnew(const ConstructionSave& from) {
+  ConstructionSave s;
+  s.name = NString(from.name.str());
+  for (const auto& b : from.blocks) {
+    s.blocks.Add(std::make_shared<ConstructionBlock>(NString(b->name.str()), NString(b->user_id.str()),
+                                                     NString(b->id.str()), b->color, b->trs));
+  }
+  for (const auto& c : from.custom_buttons) {
+    auto control = std::make_shared<CustomButtonData>(*c);
+    control->targets = {};
+    control->sensor_obj_id = c->sensor_obj_id.is_null() ? NString() : NString(c->sensor_obj_id.str());
+    for (const auto& t : c->targets) {
+      auto target = std::make_shared<CustomButtonTarget>();
+      target->obj_id = NString(t->obj_id.str());
+      target->direction = t->direction;
+      control->targets.Add(target);
+    }
+    s.custom_buttons.Add(control);
+  }
+  return s;
+}
+
+TEST(StreamSharing, IdsSharedByBlocksAndControlsAreWrittenOnceAlsoAfterARebuildFromTheFile) {
+  ConstructionSave s = WithBlocks(4);
+  auto control = Control(KeyCode::None);
+  for (const char* id : {"block1", "block3", "elsewhere"}) {
+    auto target = std::make_shared<CustomButtonTarget>();
+    target->obj_id = id;
+    control->targets.Add(target);
+  }
+  control->is_sensor = true;
+  control->sensor_obj_id = "block2";
+  s.custom_buttons.Add(control);
+
+  ConstructionSave captured = CapturedAnew(s);
+  ShareIds(captured);
+  std::string bytes = WriteStream(captured);
+  struct Text {
+    const char* text;
+    std::size_t times;  // in the stream
+  };
+  for (const Text& t : std::vector<Text>{{"u7Kq2mZp9XcR4tLw8NbV", 1},
+                                         {"block1", 1},
+                                         {"block2", 1},
+                                         {"block3", 1},
+                                         {"elsewhere", 1},
+                                         {"cube", 4}})  // names keep their own objects
+    EXPECT_EQ(Occurrences(bytes, t.text), t.times) << t.text;
+
+  auto read = ReadConstructionSave(bytes).record;
+  ASSERT_TRUE(read);
+  const CustomButtonData& c = *read->custom_buttons[0];
+  EXPECT_TRUE(c.targets[0]->obj_id.SameObject(read->blocks[1]->id));
+  EXPECT_TRUE(c.targets[1]->obj_id.SameObject(read->blocks[3]->id));
+  EXPECT_TRUE(c.sensor_obj_id.SameObject(read->blocks[2]->id));
+  EXPECT_TRUE(read->blocks[0]->user_id.SameObject(read->blocks[3]->user_id));
+
+  // Rebuilt from the file as the editor does (every text captured anew), it writes the same bytes.
+  ConstructionSave rebuilt = CapturedAnew(*read);
+  ShareIds(rebuilt);
+  EXPECT_TRUE(WriteStream(rebuilt) == bytes);
 }
 
 }  // namespace

@@ -22,9 +22,41 @@ LogState& State() {
   static LogState state;
   return state;
 }
+/// The line as it may be shown and stored: a newline inside it continues on an indented line (so
+/// that no text can pose as a line of its own), and other control bytes, escapes among them, are
+/// written as \xNN.
+std::string Clean(std::string_view line) {
+  std::string out;
+  out.reserve(line.size() + 8);
+  for (char ch : line) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c == '\n') {
+      out += "\n    ";
+    } else if ((c < 0x20 && c != '\t') || c == 0x7F) {
+      static const char kHex[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+bool NeedsCleaning(std::string_view line) {
+  for (char ch : line) {
+    auto c = static_cast<unsigned char>(ch);
+    if ((c < 0x20 && c != '\t') || c == 0x7F) return true;
+  }
+  return false;
+}
 }  // namespace
 
-void Log(std::string_view line) {
+void Log(std::string_view raw) {
+  std::string cleaned;
+  std::string_view line = raw;
+  if (NeedsCleaning(raw)) line = cleaned = Clean(raw);
   LogState& s = State();
   std::lock_guard lock(s.mutex);
   if (!s.quiet) std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());

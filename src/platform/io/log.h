@@ -7,6 +7,8 @@
 
 namespace bm {
 
+/// Logs one line. A newline inside it continues on an indented line and other control bytes (escape
+/// sequences among them) are shown as \xNN, so that names from files reach the log only as text.
 void Log(std::string_view line);
 /// printf-style convenience.
 void Logf(const char* format, ...) __attribute__((format(printf, 1, 2)));

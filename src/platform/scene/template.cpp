@@ -24,6 +24,33 @@ struct LoadError {
 
 [[noreturn]] void Fail(const std::string& where, const std::string& what) { throw LoadError{where + ": " + what}; }
 
+// Far deeper than any scene or block goes; deeper text is refused before it can exhaust the stack.
+constexpr int kMaxJsonDepth = 256;
+constexpr int kMaxObjectDepth = 64;
+
+json ParseJson(std::string_view text, const std::string& file) {
+  // The last object name and key met, to say where text that cannot be read stands.
+  std::string last_name, last_key;
+  try {
+    // The parser itself keeps no recursion; the depth is checked as it goes, so that nothing later
+    // walks a tree deeper than the limit.
+    return json::parse(text.begin(), text.end(), [&](int depth, json::parse_event_t event, json& parsed) {
+      if (depth > kMaxJsonDepth)
+        throw LoadError{file + ": nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"};
+      if (event == json::parse_event_t::key && parsed.is_string()) last_key = parsed.get<std::string>();
+      if (event == json::parse_event_t::value && last_key == "name" && parsed.is_string())
+        last_name = parsed.get<std::string>();
+      return true;
+    });
+  } catch (const json::exception& e) {
+    // Syntax errors and numbers out of range (1e999) alike.
+    std::string place;
+    if (!last_name.empty()) place += "object \"" + last_name + "\"";
+    if (!last_key.empty()) place += (place.empty() ? "" : ", ") + std::string("field \"") + last_key + "\"";
+    throw LoadError{file + ": not valid JSON: " + e.what() + (place.empty() ? "" : " (after " + place + ")")};
+  }
+}
+
 void ApplyTransform(const json& j, Object& o, const std::string& where) {
   RefContext none;
   std::string e;
@@ -64,13 +91,22 @@ void ReadComponent(const json& j, Object& o, const std::string& where, RefContex
     ctx.self = &o;
     ctx.where = where + ": " + type + "." + key;
     std::string e;
-    if (!f->codec->parse(value, f->access(self), ctx, e)) Fail(ctx.where, e);
+    bool parsed = false;
+    try {
+      parsed = f->codec->parse(value, f->access(self), ctx, e);
+    } catch (const json::exception& ex) {
+      e = std::string("not of the form the field takes (") + ex.what() + ")";
+    }
+    if (!parsed) Fail(ctx.where, e);
   }
 }
 
 // {"include": "screens/building.json", ...}: the object of that file (under the assets folder), with
-// the other keys given here laid over it.
-json ExpandInclude(const json& j, const std::string& where, int depth) {
+// the other keys given here laid over it. Returns `j` itself when it includes nothing, else the merged
+// object, kept in `storage`; `file_note` gets " [screens/building.json]" for the object's path in
+// messages, so that an error inside an included file names it beside the including one.
+const json& ExpandInclude(const json& j, const std::string& where, int depth, json& storage,
+                          std::string& file_note) {
   if (!j.is_object() || !j.contains("include")) return j;
   if (depth > 16) Fail(where, "includes nest too deep");
   if (!j["include"].is_string()) Fail(where + ": include", "expected a file name");
@@ -79,24 +115,34 @@ json ExpandInclude(const json& j, const std::string& where, int depth) {
     Fail(where + ": include", "\"" + rel + "\" must be a path inside the assets folder");
   std::optional<std::string> text = io::ReadFile(io::AssetsFolder() / rel);
   if (!text) Fail(where + ": include", "cannot read " + rel);
-  json inc;
-  try {
-    inc = json::parse(*text);
-  } catch (const json::parse_error& e) {
-    Fail(where + ": include", rel + " is not valid JSON: " + e.what());
-  }
-  inc = ExpandInclude(inc, where + " (" + rel + ")", depth + 1);
-  if (!inc.is_object()) Fail(where + ": include", rel + " does not hold an object");
+  json inc = ParseJson(*text, where + ": include " + rel);
+  json nested_storage;
+  std::string nested_note;
+  const json& expanded = ExpandInclude(inc, where + " [" + rel + "]", depth + 1, nested_storage, nested_note);
+  if (!expanded.is_object()) Fail(where + ": include", rel + " does not hold an object");
+  storage = &expanded == &inc ? std::move(inc) : std::move(nested_storage);
   for (auto& [key, value] : j.items())
-    if (key != "include") inc[key] = value;
-  return inc;
+    if (key != "include") storage[key] = value;
+  file_note = " [" + rel + nested_note + "]";
+  return storage;
 }
 
-std::unique_ptr<Object> ReadObject(const json& j_in, const std::string& parent_where, RefContext& ctx) {
-  json j = ExpandInclude(j_in, parent_where.empty() ? "(root)" : parent_where, 0);
+std::unique_ptr<Object> ReadObject(const json& j_in, const std::string& parent_where, RefContext& ctx,
+                                   int depth = 0) {
+  if (depth > kMaxObjectDepth) Fail(parent_where, "objects nest deeper than " + std::to_string(kMaxObjectDepth));
+  json storage;
+  std::string file_note;
+  const json& j = ExpandInclude(j_in, parent_where.empty() ? "(root)" : parent_where, 0, storage, file_note);
   if (!j.is_object()) Fail(parent_where, "expected an object");
-  std::string name = j.value("name", "Object");
-  std::string where = parent_where.empty() ? name : parent_where + "/" + name;
+  std::string name = "Object";
+  if (j.contains("name")) {
+    if (!j["name"].is_string()) {
+      Fail((parent_where.empty() ? "" : parent_where + "/") + "?" + file_note + ": name",
+           "expected a string, found " + j["name"].dump());
+    }
+    name = j["name"].get<std::string>();
+  }
+  std::string where = (parent_where.empty() ? name : parent_where + "/" + name) + file_note;
   auto o = Object::CreateDetached(name);
   static const char* known[] = {"name",     "tag",   "layer",      "active",   "dont_destroy_on_load",
                                 "position", "rotation", "scale",   "components", "children"};
@@ -120,7 +166,10 @@ std::unique_ptr<Object> ReadObject(const json& j_in, const std::string& parent_w
     if (!j["active"].is_boolean()) Fail(where + ": active", "expected a boolean");
     o->SetActive(j["active"].get<bool>());
   }
-  if (j.contains("dont_destroy_on_load")) o->set_dont_destroy_on_load(j["dont_destroy_on_load"].get<bool>());
+  if (j.contains("dont_destroy_on_load")) {
+    if (!j["dont_destroy_on_load"].is_boolean()) Fail(where + ": dont_destroy_on_load", "expected a boolean");
+    o->set_dont_destroy_on_load(j["dont_destroy_on_load"].get<bool>());
+  }
   ApplyTransform(j, *o, where);
   if (j.contains("components")) {
     if (!j["components"].is_array()) Fail(where + ": components", "expected a list");
@@ -129,7 +178,7 @@ std::unique_ptr<Object> ReadObject(const json& j_in, const std::string& parent_w
   if (j.contains("children")) {
     if (!j["children"].is_array()) Fail(where + ": children", "expected a list");
     for (auto& c : j["children"]) {
-      o->AddChild(ReadObject(c, where, ctx));
+      o->AddChild(ReadObject(c, where, ctx, depth + 1));
     }
   }
   return o;
@@ -159,38 +208,49 @@ void ResolveAll(RefContext& ctx, const std::vector<Object*>& roots) {
   }
 }
 
-json ParseJson(std::string_view text, const std::string& file) {
-  try {
-    return json::parse(text.begin(), text.end());
-  } catch (const json::parse_error& e) {
-    throw LoadError{file + ": not valid JSON: " + e.what()};
-  }
-}
-
 }  // namespace
 
-std::unique_ptr<Object> ParseTemplate(std::string_view json_text, const std::string& file, std::string& error) {
+namespace {
+
+std::unique_ptr<Object> ParseTemplateNamed(std::string_view json_text, const std::string& file, std::string& error,
+                                           bool* named) {
   try {
     json j = ParseJson(json_text, file);
+    if (named) *named = j.is_object() && (j.contains("name") || j.contains("include"));
     RefContext ctx;
     std::unique_ptr<Object> root = ReadObject(j, "", ctx);
     ResolveAll(ctx, {root.get()});
     return root;
   } catch (const LoadError& e) {
     error = e.message.rfind(file, 0) == 0 ? e.message : file + ": " + e.message;
+  } catch (const json::exception& e) {
+    error = file + ": " + e.what();
   }
   return nullptr;
 }
 
-std::unique_ptr<Object> LoadTemplateFile(const std::filesystem::path& path, std::string& error) {
+std::string ReadTemplateText(const std::filesystem::path& path, std::string& error, bool& ok) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  ok = static_cast<bool>(in);
+  if (!ok) {
     error = path.string() + ": cannot be opened";
-    return nullptr;
+    return {};
   }
   std::stringstream ss;
   ss << in.rdbuf();
-  return ParseTemplate(ss.str(), path.string(), error);
+  return ss.str();
+}
+
+}  // namespace
+
+std::unique_ptr<Object> ParseTemplate(std::string_view json_text, const std::string& file, std::string& error) {
+  return ParseTemplateNamed(json_text, file, error, nullptr);
+}
+
+std::unique_ptr<Object> LoadTemplateFile(const std::filesystem::path& path, std::string& error) {
+  bool ok = false;
+  std::string text = ReadTemplateText(path, error, ok);
+  return ok ? ParseTemplate(text, path.string(), error) : nullptr;
 }
 
 bool ParseSceneObjects(std::string_view json_text, const std::string& file,
@@ -209,6 +269,8 @@ bool ParseSceneObjects(std::string_view json_text, const std::string& file,
     return true;
   } catch (const LoadError& e) {
     error = e.message.rfind(file, 0) == 0 ? e.message : file + ": " + e.message;
+  } catch (const json::exception& e) {
+    error = file + ": " + e.what();
   }
   return false;
 }
@@ -224,26 +286,20 @@ bool TemplateStore::LoadFolder(const std::filesystem::path& folder, std::string&
   }
   std::sort(files.begin(), files.end(),
             [](auto& a, auto& b) { return a.filename().string() < b.filename().string(); });
-  std::vector<std::pair<std::unique_ptr<Object>, uint64_t>> loaded;
+  TemplateStore loaded;
+  std::vector<uint64_t> hashes;
   for (auto& f : files) {
-    std::ifstream in(f, std::ios::binary);
-    if (!in) {
-      error = f.string() + ": cannot be opened";
-      return false;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
-    std::unique_ptr<Object> t = ParseTemplate(text, f.string(), error);
+    bool ok = false, named = false;
+    std::string text = ReadTemplateText(f, error, ok);
+    std::unique_ptr<Object> t = ok ? ParseTemplateNamed(text, f.string(), error, &named) : nullptr;
     if (!t) return false;
-    uint64_t h = 1469598103934665603ull;  // FNV-1a
+    uint64_t h = 1469598103934665603ull;  // FNV-1a of the bytes read
     for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
-    loaded.emplace_back(std::move(t), h);
+    hashes.push_back(h);
+    loaded.Add(std::move(t), f, named);
   }
-  for (auto& [t, h] : loaded) {
-    source_hashes_[t.get()] = h;
-    templates_.push_back(std::move(t));
-  }
+  for (size_t i = 0; i < loaded.size(); ++i)
+    Add(std::move(loaded.templates_[i]), loaded.files_[i], loaded.named_[i], hashes[i]);
   return true;
 }
 

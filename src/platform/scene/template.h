@@ -36,13 +36,24 @@ class TemplateStore {
   /// The template whose root object has this name.
   Object* Find(std::string_view name) const;
   size_t size() const { return templates_.size(); }
-  void Add(std::unique_ptr<Object> t) { templates_.push_back(std::move(t)); }
+  void Add(std::unique_ptr<Object> t, std::filesystem::path file = {}, bool named = true, uint64_t hash = 0) {
+    if (hash) source_hashes_[t.get()] = hash;
+    templates_.push_back(std::move(t));
+    files_.push_back(std::move(file));
+    named_.push_back(named);
+  }
+  /// The file template i was loaded from (empty for one added in code).
+  const std::filesystem::path& FileOf(size_t i) const { return files_[i]; }
+  /// False if template i's root object gave no name of its own (it is then called "Object").
+  bool Named(size_t i) const { return named_[i]; }
   /// A hash (FNV-1a) of the bytes of the file a template was loaded from, 0 for one added by hand: what
   /// is made from a template (its catalogue icon) knows when the file changed without reading it again.
   uint64_t source_hash(const Object& t) const;
 
  private:
   std::vector<std::unique_ptr<Object>> templates_;
+  std::vector<std::filesystem::path> files_;
+  std::vector<bool> named_;
   std::unordered_map<const Object*, uint64_t> source_hashes_;
 };
 

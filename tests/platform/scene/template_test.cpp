@@ -92,6 +92,44 @@ TEST(TemplateTest, ErrorsNameTheFileTheObjectPathAndTheField) {
   }
 }
 
+std::string Nested(const std::string& open, const std::string& close, int depth, const std::string& inner) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += open;
+  text += inner;
+  for (int i = 0; i < depth; ++i) text += close;
+  return text;
+}
+
+TEST(TemplateTest, MalformedTemplatesAreRefusedWithTheFileTheObjectAndTheField) {
+  struct Case {
+    std::string json;
+    std::vector<std::string> said;  // each must stand in the message
+  };
+  std::vector<Case> cases = {
+      {R"({"name": "a", "components": [{"type": "probe", "speed": 1e999}]})",
+       {"a.json: ", "object \"a\"", "field \"speed\"", "1e999"}},
+      {R"({"name": "a", "children": [{"name": 5}]})", {"a.json: a/?: name: expected a string, found 5"}},
+      {R"({"name": ["a"]})", {"a.json: ?: name: expected a string"}},
+      {R"({"name": "a", "dont_destroy_on_load": "yes"})", {"a.json: a: dont_destroy_on_load: expected a boolean"}},
+      {R"({"name": "a", "active": "true"})", {"a.json: a: active: expected a boolean"}},
+      {R"({"name": "a", "components": [{"type": "probe", "flag": "true"}]})",
+       {"a.json: a: probe.flag: expected a boolean"}},
+      {R"({"name": "a", "components": [{"type": "probe", "number": 1.5e300}]})", {"a.json: a: probe.number: "}},
+      {R"({"name": "a", "components": [{"type": "probe", "on_click": [{"op": "Move", "component": 3}]}]})",
+       {"a.json: a: probe.on_click: "}},
+      {R"({"name": "a", "components": [{"type": "probe", "names": )" + Nested("[", "]", 100000, "") + "}]}",
+       {"a.json: nested deeper than"}},
+      {"{\"name\": \"a\", \"children\": [" + Nested("{\"children\": [", "]}", 100, "{}") + "]}",
+       {"a.json: ", "objects nest deeper than 64"}},
+  };
+  App app;
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(ParseTemplate(c.json, "a.json", error), nullptr) << c.json.substr(0, 120);
+    for (const std::string& part : c.said) EXPECT_NE(error.find(part), std::string::npos) << "got: " << error;
+  }
+}
+
 class TemplateFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -191,6 +229,31 @@ TEST_F(TemplateFolderTest, IncludesPlaceAnotherFileWithKeysLaidOver) {
   EXPECT_EQ(ok->parent()->local_position(), Vec3(1, 1, 1));
   ok->GetComponent<probe>()->on_click.Invoke();
   EXPECT_EQ(app.scene().Find("constructor")->GetComponent<probe>()->received, 1.0f);
+  io::SetAssetsFolder({});
+}
+
+TEST_F(TemplateFolderTest, AnErrorInsideAnIncludedFileNamesTheIncludingFileAndTheIncludedOne) {
+  std::filesystem::create_directories(dir / "screens");
+  io::SetAssetsFolder(dir);
+  struct Case {
+    const char* panel;  // screens/panel.json
+    const char* said;
+  } cases[] = {
+      {R"({"name": "panel", "children": [{"name": "ok", "components": [{"type": "probe", "flag": "no"}]}]})",
+       "game.json: constructor/settings_window [screens/panel.json]/ok: probe.flag: expected a boolean"},
+      {R"({"name": "panel", "position": [1, 1e999, 1]})",
+       "game.json: constructor: include screens/panel.json: not valid JSON"},
+      {R"([1, 2])", "game.json: constructor: include: screens/panel.json does not hold an object"},
+  };
+  for (const Case& c : cases) {
+    Write("screens/panel.json", c.panel);
+    Write("game.json", R"({"objects": [{"name": "constructor",
+      "children": [{"include": "screens/panel.json", "name": "settings_window"}]}]})");
+    App app;
+    std::string error;
+    EXPECT_FALSE(app.LoadSceneFile((dir / "game.json").string(), error));
+    EXPECT_NE(error.find(c.said), std::string::npos) << error;
+  }
   io::SetAssetsFolder({});
 }
 
