@@ -14,6 +14,7 @@
 #include "platform/app/screen.h"
 #include "platform/io/files.h"
 #include "platform/io/image.h"
+#include "platform/render/camera.h"
 #include "platform/render/graphics_context.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/renderer.h"
@@ -76,6 +77,24 @@ float Brightness(const Image& image, float x, float y_from_bottom) {
   if (px < 0 || py < 0 || px >= image.width || py >= image.height) return 0;
   const uint8_t* p = &image.pixels[(size_t(py) * image.width + px) * image.channels];
   return (p[0] + p[1] + p[2]) / 3.0f;
+}
+
+// The mean colour (0..255) of a few pixels around the screen point of `world`.
+Vec3 SeenAt(const Image& image, Vec3 world) {
+  Camera* cam = Camera::main();
+  Vec3 sum;
+  int n = 0;
+  if (!cam || image.empty()) return sum;
+  Vec3 s = cam->WorldToScreenPoint(world);
+  for (int dy = -3; dy <= 3; ++dy)
+    for (int dx = -3; dx <= 3; ++dx) {
+      int x = int(s.x) + dx, y = image.height - 1 - int(s.y) + dy;
+      if (x < 0 || y < 0 || x >= image.width || y >= image.height) continue;
+      const uint8_t* p = &image.pixels[(size_t(y) * image.width + x) * image.channels];
+      sum = sum + Vec3{float(p[0]), float(p[1]), float(p[2])};
+      ++n;
+    }
+  return n ? sum / float(n) : sum;
 }
 
 // How much brighter the screen is where the icon has ink than where it is clear, the icon laid over
@@ -297,10 +316,15 @@ TEST(ControlIcons, TheDirectionsStepTurnsABlockOnlyThroughItsMark) {
   ASSERT_NE(look, nullptr);
   EXPECT_EQ(look->shared_material->name, "indicator_right");
   g.Frames(1);
-  Shot(g, "controls_directions_step");
+  Vec3 right = SeenAt(Shot(g, "controls_directions_step"), mark->object()->position());
   ASSERT_TRUE(g.TapWorld(mark->object()->position()));
   EXPECT_EQ(record->targets[0]->direction, -1);
   EXPECT_EQ(look->shared_material->name, "indicator_left");
+  g.Frames(1);
+  Vec3 left = SeenAt(Shot(g, "controls_directions_flipped"), mark->object()->position());
+  // The player sees the mark turn from green (right) to orange (left).
+  EXPECT_GT(right.y, right.x + 40) << right.x << " " << right.y << " " << right.z;
+  EXPECT_GT(left.x, left.y + 40) << left.x << " " << left.y << " " << left.z;
   // Without its mark, the block itself (back on its own layer) is not hit by the ray.
   mark->object()->SetActive(false);
   g.Frames(1);
