@@ -254,8 +254,8 @@ std::vector<custom_button*> LoadCustomButtonsToRect(creation& c, Object* panel, 
     const std::shared_ptr<CustomButtonData>& d = records[i];
     if (!d) continue;
     if (d->is_sensor) {
-      // A sensor's control lives on its block; in the editor's list it gets a button that follows the
-      // block on screen, made here once sensor blocks exist.
+      // A sensor's control lives on its block; the controls editor gives it an edit button that
+      // follows the block on the screen.
       continue;
     }
     made.push_back(MakeCustomButton(c, panel, d, std::to_string(i), state, is_pc, look));

@@ -418,7 +418,10 @@ void controls_editor::LayOutSensorButtons(Object* panel) {
     if (!own) continue;  // a sensor that is not in the scene gets no edit button
     Object* o = scene()->CreateObject("sensor", panel);
     auto* rt = o->AddComponent<ui::RectTransform>();
-    rt->anchor_min = rt->anchor_max = {0, 0};
+    // Placed from the panel's pivot, as the follower measures the block's point on the screen.
+    Vec2 origin{0.5f, 0.5f};
+    if (auto* prt = panel->GetComponent<ui::RectTransform>()) origin = prt->pivot;
+    rt->anchor_min = rt->anchor_max = origin;
     rt->pivot = {0.5f, 0.5f};
     rt->size_delta = {kIconEntry * 0.8f, kIconEntry * 0.8f};
     auto* img = o->AddComponent<ui::Image>();

@@ -229,6 +229,10 @@ TEST(ControlIcons, TheChooserOffersPlaceAndPictureByKindAndBuild) {
     e.SelectButtonForEdit(b);
     EXPECT_EQ(g.Shown("constructor/controls/edit_button/chose_editor/change_pos"), k.place) << k.name;
     EXPECT_EQ(g.Shown("constructor/controls/edit_button/chose_editor/change_icos"), k.picture) << k.name;
+    if (&k == &cases[0]) {
+      g.Frames(1);
+      Shot(g, "controls_chooser");
+    }
     e.ExitFromButtonEditor();
     g.Frames(1);
   }
@@ -352,6 +356,15 @@ TEST(ControlIcons, ASensorsControlIsEditedThroughItsOnScreenButton) {
   ASSERT_TRUE(g.Press("constructor/controls/main/edit"));
   g.Frames(2);  // the edit button follows the block on the screen
   ASSERT_TRUE(g.Shown("constructor/controls/edit_button/chose_button/sensor"));
+  Shot(g, "controls_sensor_edit");
+  {
+    // The edit button stands where the sensor block is seen.
+    Vec2 at;
+    ASSERT_TRUE(g.ScreenCentre("constructor/controls/edit_button/chose_button/sensor", at));
+    Vec3 seen = Camera::main()->WorldToScreenPoint(sensor->position());
+    EXPECT_NEAR(at.x, seen.x, 4);
+    EXPECT_NEAR(at.y, seen.y, 4);
+  }
   ASSERT_TRUE(g.Press("constructor/controls/edit_button/chose_button/sensor"));
   EXPECT_TRUE(g.Shown("constructor/controls/edit_button/chose_editor"));
   EXPECT_EQ(e.temp_button.Get(), own);
