@@ -423,10 +423,18 @@ void controls_editor::LayOutSensorButtons(Object* panel) {
     if (auto* prt = panel->GetComponent<ui::RectTransform>()) origin = prt->pivot;
     rt->anchor_min = rt->anchor_max = origin;
     rt->pivot = {0.5f, 0.5f};
-    rt->size_delta = {kIconEntry * 0.8f, kIconEntry * 0.8f};
+    rt->size_delta = {kIconEntry * 0.7f, kIconEntry * 0.7f};
     auto* img = o->AddComponent<ui::Image>();
-    img->color = {0.95f, 0.75f, 0.2f, 0.9f};
+    img->color = {0.95f, 0.75f, 0.2f, 0.8f};
     img->corner_radius = -1;
+    // The sensor's eye: the aiming picture of the control icons.
+    Object* eye = scene()->CreateObject("ico", o);
+    eye->AddComponent<ui::RectTransform>()->size_delta = {kIconEntry * 0.5f, kIconEntry * 0.5f};
+    auto* eye_img = eye->AddComponent<ui::Image>();
+    eye_img->raycast_target = false;
+    eye_img->preserve_aspect = true;
+    eye_img->set_texture(ui::LoadTexture("icons/13_aim"));
+    if (!eye_img->texture()) eye->SetActive(false);
     auto* button = o->AddComponent<ui::Button>();
     auto* edit = o->AddComponent<sensor_config_butoon>();
     own->Init("wait", cr, false);
