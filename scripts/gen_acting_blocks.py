@@ -13,6 +13,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from gen_blocks import FACES, PLATE_THICKNESS, PLATE_WIDTH, write, ROOT  # noqa: E402
+from block_indicator import with_indicator  # noqa: E402
 
 # The turn that takes a block's up axis (+y) out of each face.
 FACE_TURN = {"py": [0, 0, 0], "ny": [180, 0, 0], "px": [0, 0, -90], "nx": [0, 0, 90],
@@ -314,7 +315,7 @@ BLOCKS = [
 def main():
     objs = os.path.join(ROOT, "objs")
     for file_name, obj in BLOCKS:
-        write(os.path.join(objs, file_name + ".json"), obj)
+        write(os.path.join(objs, file_name + ".json"), with_indicator(obj))
 
 
 if __name__ == "__main__":

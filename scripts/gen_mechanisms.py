@@ -15,6 +15,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from gen_blocks import anchor, write, ROOT  # noqa: E402
+from block_indicator import with_indicator  # noqa: E402
 
 # Base of the upright mechanisms: a slab holding the origin, its top 0.05 above it.
 BASE_BOTTOM, BASE_TOP = -0.5, 0.05
@@ -167,7 +168,7 @@ def main():
     objs = os.path.join(ROOT, "objs")
     os.makedirs(objs, exist_ok=True)
     for file_name, obj in BLOCKS:
-        write(os.path.join(objs, file_name + ".json"), obj)
+        write(os.path.join(objs, file_name + ".json"), with_indicator(obj))
 
 
 if __name__ == "__main__":

@@ -405,6 +405,17 @@ def step_done(name, hint, done_op):
     ], active=False)
 
 
+def icon_step(name, close_op, close_word):
+    """The pictures a button or switch can show, filled in by the game: a press on one chooses it."""
+    c = (0.5, 0.5)
+    return obj(name, [stretch(), {"type": "Image", "color": [0, 0, 0, 0.4]}], [
+        panel("frame", rect(c, (0, 0), (1000, 860)), []),
+        text("title", "choose_icon", "", 44, r=rect(c, (0, 360), (940, 80))),
+        scroll_list("icos_list", rect(c, (0, 10), (878, 580)), cell=(130, 130), columns=6),
+        button("close", rect(c, (0, -355), (400, 100)), close_op, close_word, color=ACCENT),
+    ], active=False)
+
+
 def controls_editor():
     """The creation's own controls: a kind to make, then its place (or key), its blocks, directions."""
     c = (0.5, 0.5)
@@ -437,12 +448,13 @@ def controls_editor():
                 button("change_pos", rect(c, (0, 210), (560, 100)), "EditorEditButtonPos", "place", size=36),
                 button("objects", rect(c, (0, 95), (560, 100)), "EditButtonObjects", "blocks_driven", size=36),
                 button("directions", rect(c, (0, -20), (560, 100)), "EditButtonDirections", "directions", size=36),
-                button("change_icos", rect(c, (0, -135), (560, 100)), None, "palette", size=36),
+                button("change_icos", rect(c, (0, -135), (560, 100)), "EditButtonIco", "icon", size=36),
                 button("back", rect(c, (0, -250), (400, 100)), "ExitFromButtonEditor", "back", color=ACCENT),
             ], active=False),
             step_done("edit_position", "tap_control_place", "CloseEditorButtonPos"),
             step_done("edit_objects", "tap_driven", "CloseEditButtonsObjects"),
             step_done("edit_objects_directions", "tap_direction", "CloseButtonDirections"),
+            icon_step("edit_ico", "EditButtonIconClose", "back"),
         ], active=False),
         # Every control laid out where it stands (keys in a list on the desktop); a press removes it.
         obj("remove_button", [stretch()], [
@@ -457,7 +469,7 @@ def controls_editor():
             step("pc_button_input", "press_key", None),
             step("chose_objects", "tap_driven", "CustomControlCreateButtonObjsEnd"),
             step("chose_objects_directions", "tap_direction", "CustomControlCreateButtonObjsDirsEnd"),
-            step("chose_ico", "next", None, extra=[group("icos_list", stretch(), [])]),
+            icon_step("chose_ico", "CloseButtonCreation", "cancel"),
         ], active=False),
     ], active=False)
 

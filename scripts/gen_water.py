@@ -16,6 +16,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from gen_blocks import write, ROOT  # noqa: E402
+from block_indicator import with_indicator  # noqa: E402
 from gen_acting_blocks import anchor, box, colour, control, mesh, r4, KEEP  # noqa: E402
 
 WATER = 5        # the catalogue's category index of the water list
@@ -174,7 +175,7 @@ BLOCKS = [
 def main():
     objs = os.path.join(ROOT, "objs")
     for file_name, obj in BLOCKS:
-        write(os.path.join(objs, file_name + ".json"), obj)
+        write(os.path.join(objs, file_name + ".json"), with_indicator(obj))
 
 
 if __name__ == "__main__":

@@ -16,6 +16,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from gen_blocks import anchor, write, ROOT  # noqa: E402
+from block_indicator import with_indicator  # noqa: E402
 
 ALL = ["px", "nx", "py", "ny", "pz", "nz"]
 FULL = (0.5, 0.5, 0.5)
@@ -496,7 +497,7 @@ def place_in_world():
 def main():
     objs = os.path.join(ROOT, "objs")
     for file_name, obj in BLOCKS:
-        write(os.path.join(objs, file_name + ".json"), obj)
+        write(os.path.join(objs, file_name + ".json"), with_indicator(obj))
     for name, obj in PREFABS.items():
         write(os.path.join(ROOT, "prefabs", name + ".json"), obj)
     place_in_world()

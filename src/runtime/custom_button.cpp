@@ -1,6 +1,9 @@
 #include "runtime/custom_button.h"
 
 #include "model/obj_info.h"
+#include "platform/io/files.h"
+#include "platform/render/texture.h"
+#include "runtime/blocks/editor_buttons.h"
 #include "platform/input/input.h"
 #include "platform/io/log.h"
 #include "platform/scene/registry.h"
@@ -17,6 +20,7 @@ void custom_button::Init(const std::string& s, creation* c, bool is_pc) {
   button_state = s;
   owner = c;
   if (!is_plain()) return;
+  on_screen_ = !(is_pc && s == "move");
   if (ui::Image* i = img.Get()) {
     // With keyboard input the control is worked by its key and shows nothing while playing.
     bool shown = !(is_pc && s == "move");
@@ -29,7 +33,48 @@ void custom_button::Init(const std::string& s, creation* c, bool is_pc) {
     k->object()->SetActive(shown);
     k->text = std::string(KeyCodeName(button_data->keyboard_button));
   }
-  if (Object* on = switch_on.Get()) on->SetActive(button_data->is_swith && button_data->is_on);
+  if (Object* on = switch_on.Get()) on->SetActive(on_screen_ && button_data->is_swith && button_data->is_on);
+}
+
+void custom_button::ShowIcon(int index) {
+  ui::Image* i = ico.Get();
+  if (!i) return;
+  const auto& icons = ControlIcons();
+  if (index >= 0 && static_cast<size_t>(index) < icons.size() && icons[index]) {
+    i->set_texture(icons[index]);
+    i->corner_radius = 0;
+  } else {
+    i->set_texture(nullptr);
+    i->corner_radius = -1;  // no picture: a plain mark
+  }
+}
+
+const std::vector<std::shared_ptr<Texture>>& ControlIcons() {
+  static const std::vector<std::shared_ptr<Texture>> icons = [] {
+    std::vector<std::shared_ptr<Texture>> list;
+    std::optional<std::string> names = io::ReadFile(io::AssetsFolder() / "textures" / "icons" / "list.txt");
+    if (!names) {
+      Log("controls: no icon list at textures/icons/list.txt; controls show a plain mark");
+      return list;
+    }
+    size_t start = 0;
+    while (start < names->size()) {
+      size_t end = names->find('\n', start);
+      if (end == std::string::npos) end = names->size();
+      std::string name = names->substr(start, end - start);
+      start = end + 1;
+      if (!name.empty() && name.back() == '\r') name.pop_back();
+      if (name.empty()) continue;
+      // Only plain names: the list never leads out of the icons folder.
+      if (name.find_first_of("/\\") != std::string::npos || name.starts_with(".")) {
+        Log("controls: icon name \"" + name + "\" is not a plain name; skipped");
+        continue;
+      }
+      list.push_back(ui::LoadTexture("icons/" + name));  // a missing picture keeps its place (a plain mark)
+    }
+    return list;
+  }();
+  return icons;
 }
 
 void custom_button::Update(float /*dt*/) {
@@ -73,7 +118,7 @@ void custom_button::OnObjects() {
   for (const auto& t : button_data->targets)
     if (t)
       if (Object* o = TargetObject(*t)) SendMessage(*o, "Move", static_cast<float>(t->direction));
-  if (Object* on = switch_on.Get()) on->SetActive(true);
+  if (Object* on = switch_on.Get()) on->SetActive(on_screen_);
 }
 
 void custom_button::OffObjects() {
@@ -209,8 +254,8 @@ std::vector<custom_button*> LoadCustomButtonsToRect(creation& c, Object* panel, 
     const std::shared_ptr<CustomButtonData>& d = records[i];
     if (!d) continue;
     if (d->is_sensor) {
-      // A sensor's control lives on its block; in the editor's list it gets a button that follows the
-      // block on screen, made here once sensor blocks exist.
+      // A sensor's control lives on its block; the controls editor gives it an edit button that
+      // follows the block on the screen.
       continue;
     }
     made.push_back(MakeCustomButton(c, panel, d, std::to_string(i), state, is_pc, look));
@@ -239,6 +284,8 @@ void ClearRectFromButtons(Object* panel) {
   if (!panel || !panel->scene()) return;
   for (custom_button* cb : panel->GetComponentsInChildren<custom_button>(true))
     if (cb->object() != panel) panel->scene()->Destroy(cb->object());
+  for (sensor_config_butoon* b : panel->GetComponentsInChildren<sensor_config_butoon>(true))
+    if (b->object() != panel) panel->scene()->Destroy(b->object());
 }
 
 BM_REGISTER(runtime_custom_button) {

@@ -52,6 +52,8 @@ class custom_button : public Component {
   /// plain button or switch hides its icon (and in "move" its background) and shows its key's name
   /// only outside "move".
   void Init(const std::string& s, creation* c, bool is_pc);
+  /// Shows the icon of that index of ControlIcons() on the child "ico" (a plain mark for none).
+  void ShowIcon(int index);
   /// The press: a switch toggles its targets on or off; a button switches them on. Only in "move".
   void Move();
   /// The release: a button switches its targets off. Only in "move"; a switch ignores it.
@@ -69,12 +71,18 @@ class custom_button : public Component {
 
  private:
   bool is_plain() const { return !button_data->is_sensor && !button_data->is_slider; }
+  /// False for a key played from the keyboard: it has no place on the screen, so no lit marker.
+  bool on_screen_ = true;
 };
+
+/// The icons offered for buttons and switches, by a control's `ico_index`: the pictures listed in
+/// assets/textures/icons/list.txt, loaded once. Empty (and a log line) when the list is missing.
+const std::vector<std::shared_ptr<Texture>>& ControlIcons();
 
 /// How the on-screen controls look; sizes in canvas units.
 struct ControlLook {
   /// Icons of buttons and switches by ico_index (an index without a texture shows a plain icon).
-  std::vector<std::shared_ptr<Texture>> icons;
+  std::vector<std::shared_ptr<Texture>> icons = ControlIcons();
   float button_size = 110;
   float slider_length = 320, slider_thickness = 70;
   /// The range of a slider; it starts at 0 (idle).
@@ -91,7 +99,7 @@ std::vector<custom_button*> LoadCustomButtonsToRect(creation& c, Object* panel, 
 custom_button* MakeCustomButton(creation& c, Object* panel, const std::shared_ptr<CustomButtonData>& d,
                                 const std::string& name, const std::string& state, bool is_pc,
                                 const ControlLook& look = {});
-/// Destroys every control found under `panel` (at the end of the frame).
+/// Destroys every control and every sensor edit button found under `panel` (at the end of the frame).
 void ClearRectFromButtons(Object* panel);
 
 }  // namespace bm

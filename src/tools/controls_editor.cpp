@@ -9,14 +9,18 @@
 #include "editor/render_glue.h"
 #include "editor/ui_glue.h"
 #include "platform/input/input.h"
+#include "platform/io/log.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/configurable_joint.h"
 #include "platform/physics/physics_world.h"
+#include "platform/render/material.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/ui.h"
 #include "model/creation.h"
+#include "runtime/blocks/editor_buttons.h"
+#include "runtime/blocks/sensor_button.h"
 #include "runtime/custom_button.h"
 #include "runtime/joint.h"
 #include "runtime/object_control.h"
@@ -38,8 +42,29 @@ int MaskToLayer(unsigned mask) {
   return layer;
 }
 
+bool IsMouseKey(KeyCode k) { return k >= KeyCode::Mouse0 && k <= KeyCode::Mouse6; }
+
 void Tint(Object* o, Color c) {
   if (auto* r = o ? o->GetComponent<MeshRenderer>() : nullptr) r->material().color = c;
+}
+
+constexpr float kIconEntry = 130;
+
+// The two looks of a direction mark: an arrow turning right (+1) or left (-1), drawn unlit so that it
+// reads the same in any light.
+void RegisterIndicatorLooks() {
+  for (const char* name : {"turn_right", "turn_left"}) {
+    std::string material = std::string("indicator_") + (name[5] == 'r' ? "right" : "left");
+    if (FindMaterial(material)) continue;
+    auto m = std::make_shared<Material>();
+    m->shader = MaterialShader::Unlit;
+    m->transparent = true;
+    m->cast_shadows = false;
+    m->double_sided = true;
+    m->base_map = ui::LoadTexture(std::string("icons/") + name);
+    if (!m->base_map) m->color = name[5] == 'r' ? Color{0.35f, 0.92f, 0.47f, 1} : Color{1, 0.67f, 0.24f, 1};
+    RegisterMaterial(material, m);
+  }
 }
 
 }  // namespace
@@ -48,7 +73,48 @@ controls_editor* controls_editor::Of(constructor& c) { return c.GetComponent<con
 
 constructor& controls_editor::ctl() { return *GetComponent<constructor>(); }
 
-void controls_editor::Start() { LookUpScreens(); }
+void controls_editor::Start() {
+  LookUpScreens();
+  RegisterIndicatorLooks();
+  custom_buttons_icos = ControlIcons();
+  FullListIcosCreate("create");
+  FullListIcosEdit("edit");
+}
+
+void controls_editor::FullListIcosCreate(const std::string& state) { FillIconList(control_setup_create_icos_list.Get(), state); }
+void controls_editor::FullListIcosEdit(const std::string& state) { FillIconList(control_setup_edit_icos_list.Get(), state); }
+
+void controls_editor::FillIconList(Object* list, const std::string& state) {
+  if (!list) {
+    Log("controls editor: no icon list for \"" + state + "\" in the screens");
+    return;
+  }
+  Scene& s = *scene();
+  for (size_t i = 0; i < custom_buttons_icos.size(); ++i) {
+    Object* entry = s.CreateObject("ico_" + std::to_string(i), list);
+    auto* rt = entry->AddComponent<ui::RectTransform>();
+    rt->size_delta = {kIconEntry, kIconEntry};
+    auto* back = entry->AddComponent<ui::Image>();
+    back->color = {0.15f, 0.17f, 0.2f, 0.85f};
+    back->corner_radius = -1;
+    auto* button = entry->AddComponent<ui::Button>();
+    auto* choice = entry->AddComponent<ico_custom_button>();
+    choice->ico_index = static_cast<int>(i);
+    choice->state = state;
+    Handle<ico_custom_button> h = choice;
+    button->clicked_fn = [h] {
+      if (ico_custom_button* c = h.Get()) c->Click();
+    };
+    Object* pic = s.CreateObject("ico", entry);
+    auto* prt = pic->AddComponent<ui::RectTransform>();
+    prt->size_delta = {kIconEntry * 0.72f, kIconEntry * 0.72f};
+    auto* img = pic->AddComponent<ui::Image>();
+    img->raycast_target = false;
+    img->preserve_aspect = true;
+    img->set_texture(custom_buttons_icos[i]);
+    if (!custom_buttons_icos[i]) img->corner_radius = -1;
+  }
+}
 
 void controls_editor::LookUpScreens() {
   Object& root = *object();
@@ -70,6 +136,9 @@ void controls_editor::LookUpScreens() {
   control_setup_edit_cange_button_pos = find("edit_button/edit_position");
   control_setup_edit_chosing_objs = find("edit_button/edit_objects");
   control_setup_edit_change_objs_dirs = find("edit_button/edit_objects_directions");
+  control_setup_create_icos_list = find("create_button/chose_ico/icos_list/list");
+  control_setup_edit_ico = find("edit_button/edit_ico");
+  control_setup_edit_icos_list = find("edit_button/edit_ico/icos_list/list");
 }
 
 void controls_editor::GoToCustomControlsSetup() {
@@ -124,8 +193,11 @@ void controls_editor::ChoseButtonPos(Vec3 screen) {
 
 void controls_editor::PCInputWaitButtonForCreate() {
   // The key table in ascending order; the first key that went down this frame wins.
+  // A click on the window's own buttons (cancel) is a press of the interface, never the mouse key.
+  bool over_ui = PointerOverUi(-1);
   for (KeyCode k : AllKeyCodes()) {
     if (k == KeyCode::None || !Input::GetKeyDown(k)) continue;
+    if (over_ui && IsMouseKey(k)) continue;
     if (k == KeyCode::Escape) {
       CloseButtonCreation();
       return;
@@ -257,8 +329,11 @@ void controls_editor::ChangeDirestion(Vec3 screen) {
   Vec3 origin, dir;
   if (!b || !cr || !ScreenPointToRay(screen, origin, dir)) return;
   RaycastHit hit;
-  // The blocks are back on their own layer in this step; any block of the creation can be flipped.
-  if (!scene()->Service<PhysicsWorld>().Raycast(origin, dir, &hit, kPickDistance)) return;
+  // The blocks are back on their own layer in this step; the ray finds their direction marks, which
+  // stand on the highlight layer, and nothing else.
+  if (!scene()->Service<PhysicsWorld>().Raycast(origin, dir, &hit, kPickDistance, up_layer_render,
+                                                QueryTriggers::Collide))
+    return;
   auto* oc = hit.object() ? hit.object()->GetComponentInParent<object_control>() : nullptr;
   if (!oc) return;
   auto* id = oc->object()->GetComponent<obj_id>();
@@ -277,13 +352,22 @@ void controls_editor::CustomControlCreateButtonObjsDirsEnd() {
   ShowDirsIndicators(false);
   constructor::Show(control_setup_create_objs_dirs, false);
   ctl().state = "wait";
-  // There are no icons to choose among yet: every control takes icon 0.
-  CustomControlsCreateChoseIco(0);
+  custom_button* b = temp_button.Get();
+  // A key shows no picture and a slider has none: they take icon 0 at once.
+  if (ctl().is_pc_input || !b || b->button_data->is_slider) {
+    CustomControlsCreateChoseIco(0);
+    return;
+  }
+  ctl().SwitchScreen({}, {control_setup_create_chose_ico}, "wait", Gesture::Spent);
 }
 
 void controls_editor::CustomControlsCreateChoseIco(int index) {
   custom_button* b = temp_button.Get();
   if (creation* cr = ctl().cur_creation.Get(); b && cr) cr->SetControlIcon(b->button_data, index);
+  CustomControlCreateChoseIcoEnd();
+}
+
+void controls_editor::CustomControlCreateChoseIcoEnd() {
   constructor::Show(control_setup_create_chose_ico, false);
   SaveCustomButton();
   CloseButtonCreation();
@@ -314,17 +398,67 @@ void controls_editor::EditCustomButton() {
   Object* panel = ctl().is_pc_input ? control_setup_edit_keys_list_root.Get() : control_setup_edit_chose_button.Get();
   ctl().SwitchScreen({control_setup_main_window}, {control_setup_edit_button, control_setup_edit_chose_button});
   if (cr && panel) LoadCustomButtonsToRect(*cr, panel, "edit", ctl().is_pc_input);
+  LayOutSensorButtons(control_setup_edit_chose_button.Get());
+}
+
+Object* controls_editor::FindSensorById(const std::string& id) {
+  if (id.empty()) return nullptr;
+  for (sensor_button* s : scene()->FindObjectsOfType<sensor_button>())
+    if (auto* oid = s->object()->GetComponent<obj_id>(); oid && oid->id == id) return s->object();
+  return nullptr;
+}
+
+void controls_editor::LayOutSensorButtons(Object* panel) {
+  creation* cr = ctl().cur_creation.Get();
+  if (!cr || !panel) return;
+  for (const auto& d : cr->record().custom_buttons) {
+    if (!d || !d->is_sensor) continue;
+    Object* block = FindSensorById(d->sensor_obj_id.str());
+    custom_button* own = block ? block->GetComponent<custom_button>() : nullptr;
+    if (!own) continue;  // a sensor that is not in the scene gets no edit button
+    Object* o = scene()->CreateObject("sensor", panel);
+    auto* rt = o->AddComponent<ui::RectTransform>();
+    // Placed from the panel's pivot, as the follower measures the block's point on the screen.
+    Vec2 origin{0.5f, 0.5f};
+    if (auto* prt = panel->GetComponent<ui::RectTransform>()) origin = prt->pivot;
+    rt->anchor_min = rt->anchor_max = origin;
+    rt->pivot = {0.5f, 0.5f};
+    rt->size_delta = {kIconEntry * 0.7f, kIconEntry * 0.7f};
+    auto* img = o->AddComponent<ui::Image>();
+    img->color = {0.95f, 0.75f, 0.2f, 0.8f};
+    img->corner_radius = -1;
+    // The sensor's eye: the aiming picture of the control icons.
+    Object* eye = scene()->CreateObject("ico", o);
+    eye->AddComponent<ui::RectTransform>()->size_delta = {kIconEntry * 0.5f, kIconEntry * 0.5f};
+    auto* eye_img = eye->AddComponent<ui::Image>();
+    eye_img->raycast_target = false;
+    eye_img->preserve_aspect = true;
+    eye_img->set_texture(ui::LoadTexture("icons/13_aim"));
+    if (!eye_img->texture()) eye->SetActive(false);
+    auto* button = o->AddComponent<ui::Button>();
+    auto* edit = o->AddComponent<sensor_config_butoon>();
+    own->Init("wait", cr, false);
+    edit->Init(own);
+    Handle<sensor_config_butoon> h = edit;
+    button->clicked_fn = [h] {
+      if (sensor_config_butoon* b = h.Get()) b->Click();
+    };
+    o->AddComponent<ui_folower>()->Init(block, panel);
+  }
 }
 
 void controls_editor::SelectButtonForEdit(custom_button* control) {
   if (!control) return;
   temp_button = control;
   ctl().SwitchScreen({control_setup_edit_chose_button}, {control_setup_edit_chose_editor});
-  // A key or a sensor's control has no place on the screen; there are no icons to choose yet.
-  bool placed = !ctl().is_pc_input && !control->button_data->is_sensor;
+  // A sensor's control and a key have no place on the screen; a slider is placed on the screen in both
+  // builds. Only buttons and switches on the screen show an icon.
+  const CustomButtonData& d = *control->button_data;
+  bool placed = !d.is_sensor && (d.is_slider || !ctl().is_pc_input);
+  bool pictured = !d.is_sensor && !d.is_slider && !ctl().is_pc_input;
   if (Object* e = control_setup_edit_chose_editor.Get()) {
     if (Object* pos = e->Find("change_pos")) pos->SetActive(placed);
-    if (Object* ico = e->Find("change_icos")) ico->SetActive(false);
+    if (Object* ico = e->Find("change_icos")) ico->SetActive(pictured);
   }
 }
 
@@ -379,6 +513,24 @@ void controls_editor::CloseButtonDirections() {
   ShowDirsIndicators(false);
 }
 
+void controls_editor::EditButtonIco() {
+  ctl().SwitchScreen({control_setup_edit_chose_editor}, {control_setup_edit_ico}, "wait", Gesture::Spent);
+}
+
+void controls_editor::EditButtonIconClose() {
+  ctl().SwitchScreen({control_setup_edit_ico}, {control_setup_edit_chose_editor}, "wait");
+}
+
+void controls_editor::ChoseButtonIco(int index) {
+  custom_button* b = temp_button.Get();
+  creation* cr = ctl().cur_creation.Get();
+  if (b && cr) {
+    cr->SetControlIcon(b->button_data, index);
+    b->ShowIcon(index);
+  }
+  EditButtonIconClose();
+}
+
 // ---- removing ----
 
 void controls_editor::GoToRemoveButton() {
@@ -428,6 +580,16 @@ constexpr std::pair<const char*, EditorOp> kOperations[] = {
     {"CloseEditButtonsObjects", &controls_editor::CloseEditButtonsObjects},
     {"EditButtonDirections", &controls_editor::EditButtonDirections},
     {"CloseButtonDirections", &controls_editor::CloseButtonDirections},
+    {"EditButtonIco", &controls_editor::EditButtonIco},
+    {"EditButtonIconClose", &controls_editor::EditButtonIconClose},
+};
+
+using IconOp = void (controls_editor::*)(int);
+
+// Called by an icon entry with its index.
+constexpr std::pair<const char*, IconOp> kIconOperations[] = {
+    {"CustomControlsCreateChoseIco", &controls_editor::CustomControlsCreateChoseIco},
+    {"ChoseButtonIco", &controls_editor::ChoseButtonIco},
 };
 
 controls_editor* EditorOf(constructor& c) { return controls_editor::Of(c); }
@@ -455,8 +617,22 @@ BM_REGISTER(tools_controls_editor) {
       if (controls_editor* e = EditorOf(static_cast<constructor&>(c))) (e->*op)();
     };
   }
+  for (const auto& [name, op] : kIconOperations) {
+    builder.Operation(name, op);
+    ctl.operations[name] = [op = op](Component& c, const std::any& arg) {
+      const int* index = std::any_cast<int>(&arg);
+      if (!index) {
+        Log("controls editor: an icon choice came without its index");
+        return;
+      }
+      if (controls_editor* e = EditorOf(static_cast<constructor&>(c))) (e->*op)(*index);
+    };
+  }
   constructor::RegisterTool("controls_editor", [](constructor& c) {
     if (!controls_editor::Of(c)) c.object()->AddComponent<controls_editor>();
+    // The touch flows (every control placed on the screen) whenever the game runs as the touch build,
+    // also a desktop build started with --touch.
+    c.is_pc_input = Input::pc_input() && !Input::touch_emulation();
   });
   Mode(mode_order::kKeyForControl, "create_pc_button_input", &controls_editor::PCInputWaitButtonForCreate);
   Mode(mode_order::kControlPlace, "create_button_pos", &controls_editor::ButtonPosInput);

@@ -8,6 +8,7 @@
 //   e->GoToButtonCreation();   // the place of a new push button, then its blocks, then directions
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/scene/component.h"
@@ -17,6 +18,7 @@
 namespace bm {
 
 class Material;
+class Texture;
 class constructor;
 class custom_button;
 enum class KeyCode : int;
@@ -36,7 +38,10 @@ class controls_editor : public Component {
       control_setup_create_objs_dirs, control_setup_create_chose_ico, control_setup_delete_button,
       control_setup_delete_key_list_root, control_setup_edit_button, control_setup_edit_chose_button,
       control_setup_edit_keys_list_root, control_setup_edit_chose_editor, control_setup_edit_cange_button_pos,
-      control_setup_edit_chosing_objs, control_setup_edit_change_objs_dirs;
+      control_setup_edit_chosing_objs, control_setup_edit_change_objs_dirs, control_setup_create_icos_list,
+      control_setup_edit_ico, control_setup_edit_icos_list;
+  /// The icons offered for buttons and switches, by index (a control's ico_index).
+  std::vector<std::shared_ptr<Texture>> custom_buttons_icos;
 
   /// The controls editor of a controller (null before the controller woke).
   static controls_editor* Of(constructor& c);
@@ -62,7 +67,13 @@ class controls_editor : public Component {
   void ShowDirsIndicators(bool show);
   void ChangeDirestion(Vec3 screen);
   void CustomControlCreateButtonObjsDirsEnd();
+  /// Fills the icon list of the creation step (entries in state "create") and of the edit screen
+  /// ("edit"): one entry a picture, in order. Done once at start.
+  void FullListIcosCreate(const std::string& state);
+  void FullListIcosEdit(const std::string& state);
+  /// The icon of a new control chosen: it is saved and the creation closes.
   void CustomControlsCreateChoseIco(int index);
+  void CustomControlCreateChoseIcoEnd();
   void SaveCustomButton();
   void CloseButtonCreation();
   /// The remove panel: every control laid out; pressing one removes it.
@@ -81,6 +92,12 @@ class controls_editor : public Component {
   void CloseEditButtonsObjects();
   void EditButtonDirections();
   void CloseButtonDirections();
+  void EditButtonIco();
+  void EditButtonIconClose();
+  /// The edited control's icon chosen: shown on it at once; back to the chooser.
+  void ChoseButtonIco(int index);
+  /// The sensor block whose identity is `id` (the first found), or null.
+  Object* FindSensorById(const std::string& id);
 
   // Mode handlers.
   void PCInputWaitButtonForCreate();
@@ -91,6 +108,9 @@ class controls_editor : public Component {
  private:
   constructor& ctl();
   void LookUpScreens();
+  void FillIconList(Object* list, const std::string& state);
+  /// Edit buttons over the creation's sensor blocks, laid into `panel`: a press edits the sensor's control.
+  void LayOutSensorButtons(Object* panel);
 };
 
 }  // namespace bm

@@ -335,6 +335,11 @@ TEST_F(ControlsTest, KeyboardButtonsActWhileHeldAndKeyboardSwitchesTogglePerPres
   script.KeyDown(2, KeyCode::Space).KeyUp(12, KeyCode::Space);  // one long press: one toggle
   script.Call(10, [&] { arm->direction = 0; });                // a held key sends "Move" every frame
   script.Call(11, [&] { EXPECT_FLOAT_EQ(arm->direction, 1); });
+  // A key has no place on the screen: held or switched on, it lights no marker there.
+  script.Call(11, [&] {
+    EXPECT_FALSE(made[0]->switch_on->active_in_hierarchy());
+    EXPECT_FALSE(made[1]->switch_on->active_in_hierarchy());
+  });
   script.KeyPress(30, KeyCode::Space);
   script.Attach(app);
   Frames(15);

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "editor/constructor.h"
+#include "editor/orbit_cam.h"
 #include "model/obj_info.h"
 #include "platform/scene/scene.h"
+#include "platform/ui/ui.h"
 #include "model/creation.h"
 #include "runtime/custom_button.h"
 #include "tools/controls_editor.h"
@@ -28,6 +30,12 @@ Object* HingeOnRoot(GameHarness& g) {
   Object* h = c.CreateObject(cr, r);
   g.Frames(1);
   return h;
+}
+
+// A tap on the direction mark over a block (shown in the directions step).
+bool TapMark(GameHarness& g, Object* block) {
+  auto* mark = block->GetComponentInChildren<indicator>(true);
+  return mark && g.TapWorld(mark->object()->position());
 }
 
 TEST(ControlsEditor, ATouchButtonIsPlacedBoundToABlockAndTurnedRound) {
@@ -59,9 +67,15 @@ TEST(ControlsEditor, ATouchButtonIsPlacedBoundToABlockAndTurnedRound) {
   ASSERT_TRUE(g.Press("constructor/controls/create_button/chose_objects/next"));
   EXPECT_EQ(g.mode(), "change_directions");
   EXPECT_EQ(hinge->layer(), 0);
-  ASSERT_TRUE(g.TapWorld(hinge->position() + Vec3{0, 0.1f, 0}));
+  ASSERT_TRUE(TapMark(g, hinge));
   EXPECT_EQ(record->targets[0]->direction, -1);
   ASSERT_TRUE(g.Press("constructor/controls/create_button/chose_objects_directions/next"));
+  // A button on the screen gets its picture; nothing is saved before it is chosen.
+  EXPECT_TRUE(g.Shown("constructor/controls/create_button/chose_ico"));
+  EXPECT_TRUE(cr->record().custom_buttons.empty());
+  ASSERT_TRUE(g.Press("constructor/controls/create_button/chose_ico/icos_list/list/ico_6"));
+  EXPECT_EQ(record->ico_index, 6);
+  EXPECT_FALSE(g.Shown("constructor/controls/create_button/chose_ico"));
   // Saved in the creation; the editor is back at its main window.
   ASSERT_EQ(cr->record().custom_buttons.size(), 1u);
   EXPECT_EQ(cr->record().custom_buttons[0], record);
@@ -79,6 +93,13 @@ TEST(ControlsEditor, ATouchButtonIsPlacedBoundToABlockAndTurnedRound) {
   g.TapScreen({900, 400});
   EXPECT_NE(record->pos_x, was);
   ASSERT_TRUE(g.Press("constructor/controls/edit_button/edit_position/done"));
+  // Its picture changed from the chooser: the record and the control's own icon at once.
+  ASSERT_TRUE(g.Press("constructor/controls/edit_button/chose_editor/change_icos"));
+  EXPECT_TRUE(g.Shown("constructor/controls/edit_button/edit_ico"));
+  ASSERT_TRUE(g.Press("constructor/controls/edit_button/edit_ico/icos_list/list/ico_9"));
+  EXPECT_EQ(record->ico_index, 9);
+  EXPECT_EQ(e.temp_button->ico->texture(), ControlIcons().at(9));
+  EXPECT_TRUE(g.Shown("constructor/controls/edit_button/chose_editor"));
   ASSERT_TRUE(g.Press("constructor/controls/edit_button/chose_editor/objects"));
   EXPECT_EQ(g.mode(), "create_button_objs");
   ASSERT_TRUE(g.TapWorld(hinge->position() + Vec3{0, 0.1f, 0}));

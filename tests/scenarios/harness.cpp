@@ -34,8 +34,8 @@ GameHarness::GameHarness(Options options) : options_(std::move(options)) {
   io::SetDataFolder(data_folder_);
   Settings::ResetForTests();  // the store follows the new data folder
   Screen::Set(options_.width, options_.height);
-  Input::SetTouchEmulation(false);
   app_ = std::make_unique<App>();
+  Input::SetTouchEmulation(options_.touch);  // a touch game, as --touch starts one
   script_.Attach(*app_);
   std::string error;
   if (!app_->LoadSceneNow(options_.scene, error)) ADD_FAILURE() << "scene " << options_.scene << ": " << error;
