@@ -8,6 +8,8 @@
 
 namespace bm {
 
+class ScreenLookup;
+
 struct CatalogueTool {
   std::vector<Object*> all_objs;
   Object* cur_obj = nullptr;                     ///< the selected catalogue template
@@ -19,7 +21,7 @@ struct CatalogueTool {
   const TemplateStore& catalogue() const { return catalogue_; }
 
   /// Finds the category lists below the controller.
-  void LookUp(Object& root);
+  void LookUp(ScreenLookup& root);
 
  protected:
   TemplateStore catalogue_;

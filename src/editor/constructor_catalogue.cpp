@@ -24,7 +24,7 @@ constexpr int kCategoriesWord = 59;
 constexpr int kFirstCategoryWord = 9;
 }  // namespace
 
-void CatalogueTool::LookUp(Object& root) {
+void CatalogueTool::LookUp(ScreenLookup& root) {
   // One list per category; "back" is the button over them, not a list.
   obj_lists_scroll.clear();
   for (const char* name : {"categories", "cubes", "mechs", "wheels", "fly", "water", "weapons", "lights"})

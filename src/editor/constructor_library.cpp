@@ -107,7 +107,7 @@ std::string GeneratedName(const std::string& prefix) {
   return prefix + std::to_string(RandomInt(0, kMaxGeneratedNumber));
 }
 
-void LibraryTool::LookUp(Object& root) {
+void LibraryTool::LookUp(ScreenLookup& root) {
   save_load_gui = root.Find("save_load_gui");
   save_root = root.Find("save_load_gui/save");
   save_window = root.Find("save_load_gui/save/window");

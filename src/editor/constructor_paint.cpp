@@ -54,7 +54,7 @@ std::shared_ptr<Texture> MakePaletteTexture(int width, int height) {
   return tex;
 }
 
-void PaintTool::LookUp(Object& root) {
+void PaintTool::LookUp(ScreenLookup& root) {
   color_paint_gui = root.Find("constructor/color_paint");
   color_paint_color_indicator = root.Find("constructor/color_paint/pallete/color");
   color_paint_pallete_rect = root.Find("constructor/color_paint/pallete/p");

@@ -44,7 +44,7 @@ bool RayFromScreen(Scene& scene, Vec3 screen, float max_distance, RaycastHit& hi
   return scene.Service<PhysicsWorld>().Raycast(origin, dir, &hit, max_distance);
 }
 
-void PlacementTool::LookUp(Object& root) { preview_modifier_gui = root.Find("constructor/preview_modifier"); }
+void PlacementTool::LookUp(ScreenLookup& root) { preview_modifier_gui = root.Find("constructor/preview_modifier"); }
 
 void constructor::Building() { PointerHandler([this](Vec3 p) { CreateObjectPreview(p); }); }
 void constructor::ModifyPreviewInput() { PointerHandler([this](Vec3 p) { RenewPreviewPosition(p); }); }
