@@ -142,7 +142,10 @@ void constructor::ColorPaintBrightness(float v) {
 
 void constructor::PickColor() {
   PlaySound(SoundType::click);
-  Vec2 screen = GetOneTouch() ? Input::GetTouch(0).position : Vec2{Input::mouse_position().x, Input::mouse_position().y};
+  // The palette is pressed like a button: a finger on it is over the interface, so it is never a tap,
+  // and finger input leaves the mouse position where it was. The finger's own position counts.
+  Vec2 screen = Input::touch_count() > 0 ? Input::GetTouch(0).position
+                                         : Vec2{Input::mouse_position().x, Input::mouse_position().y};
   Object* rect = color_paint_pallete_rect.Get();
   Texture* tex = palette_texture.get();
   if (!rect || !tex || tex->width() <= 0) return;

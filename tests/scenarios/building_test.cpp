@@ -340,6 +340,43 @@ TEST(PaintMode, ThePaletteOpensAndATapOnItPicksItsPixel) {
   EXPECT_FALSE(g.Shown("constructor/color_paint/pallete/p"));
 }
 
+// The colours picked at a few points of the open palette, by mouse or by finger.
+std::vector<Color> PickAtPalettePoints(bool touch, const std::vector<Vec2>& offsets) {
+  GameHarness::Options o;
+  o.touch = touch;
+  GameHarness g(o);
+  g.EditFirstCreation();
+  std::vector<Color> picked;
+  if (!g.Press("constructor/building/paint") || !g.Press("constructor/color_paint/palette_toggle")) return picked;
+  g.Frames(2);
+  Vec2 centre;
+  if (!g.ScreenCentre("constructor/color_paint/pallete/p", centre)) return picked;
+  for (Vec2 d : offsets) {
+    g.TapScreen({centre.x + d.x, centre.y + d.y});
+    picked.push_back(g.ctl().color_paint_color);
+  }
+  return picked;
+}
+
+TEST(PaintMode, AFingerOnThePalettePicksTheColourUnderIt) {
+  const std::vector<Vec2> offsets = {{0, 0}, {-80, 15}, {80, -15}};
+  std::vector<Color> by_mouse = PickAtPalettePoints(false, offsets);
+  std::vector<Color> by_finger = PickAtPalettePoints(true, offsets);
+  ASSERT_EQ(by_mouse.size(), offsets.size());
+  ASSERT_EQ(by_finger.size(), offsets.size());
+  for (size_t i = 0; i < offsets.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(by_finger[i].r, by_mouse[i].r, 0.01f);
+    EXPECT_NEAR(by_finger[i].g, by_mouse[i].g, 0.01f);
+    EXPECT_NEAR(by_finger[i].b, by_mouse[i].b, 0.01f);
+    // Not the black of a point off the palette.
+    EXPECT_GT(by_finger[i].r + by_finger[i].g + by_finger[i].b, 0.3f);
+  }
+  // Each point gives its own colour.
+  EXPECT_FALSE(constructor::CheckColor(by_finger[1], by_finger[2]));
+  EXPECT_FALSE(constructor::CheckColor(by_finger[0], by_finger[1]));
+}
+
 TEST(PaintMode, SameColourOnDifferentTexturesGivesTwoMaterialsOneUsedColour) {
   GameHarness g;
   constructor& c = g.ctl();
