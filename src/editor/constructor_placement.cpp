@@ -41,7 +41,9 @@ Object* HitAnchor(Scene& scene, Vec3 screen, unsigned anchors_mask) {
 bool RayFromScreen(Scene& scene, Vec3 screen, float max_distance, RaycastHit& hit) {
   Vec3 origin, dir;
   if (!ScreenPointToRay(screen, origin, dir)) return false;
-  return scene.Service<PhysicsWorld>().Raycast(origin, dir, &hit, max_distance);
+  // Blocks and ground only: a trigger (the sea's inside) would hide every block standing in it.
+  return scene.Service<PhysicsWorld>().Raycast(origin, dir, &hit, max_distance, kDefaultRaycastLayers,
+                                              QueryTriggers::Ignore);
 }
 
 void PlacementTool::LookUp(ScreenLookup& root) { preview_modifier_gui = root.Find("constructor/preview_modifier"); }
