@@ -213,8 +213,10 @@ void objectpreview::Update(float) {
 
 void objectpreview::OnTriggerStay(Collider& other) {
   // Anchors are attachment points, not solids, and no trigger (the water's inside) is a solid either.
-  if (other.is_trigger || other.object()->GetComponent<anhor>() || other.object()->layer() == kAnchorsLayer)
-    return;
+  Object* o = other.object();
+  if (other.is_trigger || o->GetComponent<anhor>() || o->layer() == kAnchorsLayer) return;
+  // Only another block stands in a block's way; the ground, buildings and creatures do not.
+  if (!o->GetComponentInParent<obj_info>()) return;
   colided = true;
 }
 

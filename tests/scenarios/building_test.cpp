@@ -10,6 +10,7 @@
 #include "editor/placement.h"
 #include "editor/render_glue.h"
 #include "platform/io/image.h"
+#include "platform/physics/physics_world.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/scene/scene.h"
@@ -245,6 +246,24 @@ TEST(Placement, AnOverlappingPreviewLooksDisallowedAndCanStillBeCreated) {
   ASSERT_TRUE(g.Press("constructor/preview_modifier/tools/create"));
   g.Frames(1);
   EXPECT_EQ(cr->record().blocks.size(), 2u);
+}
+
+TEST(Placement, APreviewInTheGroundLooksAllowed) {
+  GameHarness g;
+  g.EditFirstCreation();
+  Object* root = g.FirstCreation()->root_cube_inst.Get();
+  ASSERT_TRUE(g.TapWorld(root->position() + Vec3{-0.52f, 0, 0}));
+  Object* p = g.ctl().object_preview.Get();
+  ASSERT_NE(p, nullptr);
+  RaycastHit ground;
+  ASSERT_TRUE(g.scene().Service<PhysicsWorld>().Raycast(root->position() + Vec3{-3, 0, 0}, {0, -1, 0}, &ground,
+                                                         100, kDefaultRaycastLayers, QueryTriggers::Ignore));
+  ASSERT_EQ(ground.object()->GetComponentInParent<obj_info>(), nullptr) << "the ray found the ground";
+  // Half sunk into the ground: no block is in its way.
+  p->SetPosition(ground.point);
+  g.Seconds(0.3f);
+  EXPECT_TRUE(g.ctl().can_build);
+  EXPECT_EQ(p->GetComponent<MeshRenderer>()->shared_material->name, g.ctl().allow_preview_material);
 }
 
 TEST(DeleteMode, MarkingTintsUnmarkingRestoresAndDeletingTakesTheRecords) {
