@@ -60,7 +60,11 @@ void constructor::LoadAllObjs() {
     Object* entry = scene()->Instantiate(*entry_template, list);
     entry->SetActive(true);
     if (auto* b = entry->GetComponent<obj_select_button>()) b->obj_index = static_cast<int>(i);
-    if (Object* name = entry->Find("name")) SetUiText(name, l ? l->BlockName(info->name_index) : t->name());
+    // The entry's name follows the language, also when it changes later.
+    if (Object* name = entry->Find("name")) {
+      if (l) name->AddComponent<get_block_name>()->name_index = info->name_index;
+      SetUiText(name, l ? l->BlockName(info->name_index) : t->name());
+    }
     if (Object* ico = entry->Find("ico")) SetUiImage(ico, info->ico);
     if (info->hiden && !Settings::Get().HasKey(HiddenKey(*t))) entry->SetActive(false);
   }
