@@ -96,6 +96,10 @@ void constructor::PaintColorObjectToColor(Object* o, Color c) {
   auto* info = o ? o->GetComponentInParent<obj_info>() : nullptr;
   if (!info || !info->colorable) return;
   Object* block = info->object();
+  // A creation's starting block has no record of its own: every rebuild (leaving play, a load) makes it
+  // anew from its template, so paint on it could not last. Paint mode leaves it as it is.
+  creation* cr = creation::Of(block);
+  if (cr && cr->root_cube_inst.Get() == block) return;
   bool painted = false;
   for (MeshRenderer* r : block->GetComponentsInChildren<MeshRenderer>(true)) {
     Object* ro = r->object();
@@ -105,7 +109,7 @@ void constructor::PaintColorObjectToColor(Object* o, Color c) {
     painted = true;
   }
   if (!painted) return;
-  if (creation* cr = creation::Of(block)) cr->SetBlockColor(*block, c);
+  if (cr) cr->SetBlockColor(*block, c);
   else info->obj_color = c;
 }
 

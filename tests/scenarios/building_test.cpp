@@ -336,6 +336,49 @@ TEST(PaintMode, AlikeColoursShareAMaterialAndAnchorsHideWhilePainting) {
   EXPECT_TRUE(Anchor(a, "py")->active_self());
 }
 
+// The starting block is made anew from its template whenever the creation is rebuilt, and the file
+// has no place for its colour: paint leaves it as it is, so what the player sees is what comes back.
+TEST(PaintMode, TheStartingBlockKeepsItsLookThroughPlayAndLoad) {
+  GameHarness g;
+  g.EditFirstCreation();
+  constructor& c = g.ctl();
+  creation* cr = g.FirstCreation();
+  Object* root = cr->root_cube_inst.Get();
+  Object* a = PlaceOn(g, root, "py");
+  ASSERT_NE(a, nullptr);
+  auto* root_look = root->GetComponent<MeshRenderer>();
+  Color before = root_look->shared_material->color;
+  ASSERT_TRUE(g.Press("constructor/building/paint"));
+  c.color_paint_color = {0.9f, 0.1f, 0.1f, 1};
+  ASSERT_TRUE(g.TapWorld(root->position() + Vec3{0.5f, 0, -0.2f}));
+  ASSERT_TRUE(g.TapWorld(a->position() + Vec3{0.5f, 0, -0.2f}));
+  EXPECT_TRUE(constructor::CheckColor(root_look->shared_material->color, before));
+  EXPECT_NEAR(a->GetComponent<MeshRenderer>()->shared_material->color.r, 0.9f, 0.01f);
+  ASSERT_TRUE(g.Press("constructor/color_paint/close"));
+  auto looks_as_painted = [&] {
+    Object* start = cr->root_cube_inst.Get();
+    ASSERT_NE(start, nullptr);
+    EXPECT_TRUE(constructor::CheckColor(start->GetComponent<MeshRenderer>()->shared_material->color, before));
+    ASSERT_EQ(cr->creation_objects.size(), 2u);
+    EXPECT_NEAR(cr->creation_objects[1]->GetComponent<MeshRenderer>()->shared_material->color.r, 0.9f, 0.01f);
+  };
+
+  // Played, left and edited again: the blocks are rebuilt from the record.
+  ASSERT_TRUE(g.Press("constructor/building/play"));
+  g.Seconds(0.5f);
+  ASSERT_TRUE(g.Press("controls/leave"));
+  c.SelectCreationForEdit(cr);
+  ASSERT_TRUE(g.Press("creation_edit_control/frame/edit"));
+  g.Frames(3);
+  looks_as_painted();
+
+  // Saved and loaded again: the rebuilt starting block looks as it did when saved.
+  ASSERT_TRUE(c.Save("Look"));
+  ASSERT_TRUE(c.Load("Look"));
+  g.Frames(3);
+  looks_as_painted();
+}
+
 TEST(PaintMode, ThePaletteOpensAndATapOnItPicksItsPixel) {
   GameHarness g;
   g.EditFirstCreation();

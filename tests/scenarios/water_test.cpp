@@ -259,23 +259,28 @@ TEST(Water, ABlockPlacedAtTheWaterlineIsFreeToBuild) {
 namespace bm {
 namespace {
 
-// A creation sunk below the surface: paint and focus find its block through the water.
+// A creation sunk below the surface: placement, paint and focus find its blocks through the water.
 TEST(Water, ABlockUnderTheSurfaceIsPickedThroughTheWater) {
   GameHarness g;
   water_volume* w = water_volume::Find(g.scene());
   creation* cr = g.FirstCreation();
-  cr->object()->SetPosition({kOnTheSea.x, w->level() - 2.0f, kOnTheSea.z});
+  cr->object()->SetPosition({kOnTheSea.x, w->level() - 3.5f, kOnTheSea.z});
   g.EditFirstCreation();
   constructor& c = g.ctl();
   Object* root = cr->root_cube_inst.Get();
   ASSERT_NE(root, nullptr);
-  Vec3 top = root->position() + Vec3{0, 0.5f, 0};
+  ASSERT_TRUE(g.TapWorld(root->position() + Vec3{0, 0.52f, 0}));
+  ASSERT_TRUE(g.Press("constructor/preview_modifier/tools/create"));
+  g.Frames(2);
+  ASSERT_EQ(cr->creation_objects.size(), 2u);
+  Object* block = cr->creation_objects[1].Get();
+  Vec3 top = block->position() + Vec3{0, 0.5f, 0};
   ASSERT_LT(top.y, w->level() - 1.0f);
 
   ASSERT_TRUE(g.Press("constructor/building/paint"));
   c.color_paint_color = {0.9f, 0.1f, 0.1f, 1};
   ASSERT_TRUE(g.TapWorld(top));
-  auto* mr = root->GetComponent<MeshRenderer>();
+  auto* mr = block->GetComponent<MeshRenderer>();
   ASSERT_NE(mr, nullptr);
   ASSERT_TRUE(mr->shared_material);
   EXPECT_NEAR(mr->shared_material->color.r, 0.9f, 0.01f) << "the paint reached the block under water";
