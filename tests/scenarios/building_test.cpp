@@ -124,7 +124,8 @@ TEST(Placement, PreviewMovesToAnyAnchorTurnsAndCancels) {
   // Tapping another anchor takes its pose and drops the turn.
   ASSERT_TRUE(g.TapWorld(root->position() + Vec3{-0.52f, 0, 0}));
   EXPECT_NEAR(p->position().x, root->position().x - 1, 1e-4f);
-  EXPECT_NEAR(std::abs(Dot(p->rotation(), root->rotation())), 1.0f, 1e-4f);
+  EXPECT_NEAR(std::abs(Dot(p->rotation(), Anchor(root, "nx")->rotation())), 1.0f, 1e-4f);
+  EXPECT_NEAR(p->up().x, -1.0f, 1e-4f) << "it stands on the face it was put on";
   // The overlap check ran and found the preview free.
   g.Seconds(0.3f);
   EXPECT_TRUE(g.ctl().can_build);
