@@ -30,6 +30,7 @@ void CatalogueTool::LookUp(ScreenLookup& root) {
   for (const char* name : {"categories", "cubes", "mechs", "wheels", "fly", "water", "weapons", "lights"})
     obj_lists_scroll.push_back(root.Find(std::string("constructor/building/objs_list/") + name));
   categories_back_button = root.Find("constructor/building/objs_list/back");
+  categories_title = root.Find("constructor/building/objs_list/title");
 }
 
 void constructor::LoadAllObjs() {
@@ -83,7 +84,7 @@ void constructor::OnCategory() {
   for (size_t i = 0; i < obj_lists_scroll.size(); ++i) Show(obj_lists_scroll[i], static_cast<int>(i) == cur_category);
   Show(categories_back_button, cur_category != 0);
   // The panel's title names the list shown.
-  if (Object* title = object()->Find("constructor/building/objs_list/title"))
+  if (Object* title = categories_title.Get())
     if (auto* label = title->GetComponent<get_my_text>()) {
       label->my_id = cur_category == 0 ? kCategoriesWord : kFirstCategoryWord + cur_category - 1;
       label->GetMyText();
