@@ -18,8 +18,8 @@
 namespace bm {
 namespace {
 
-const std::map<std::string, Vec3> kFaces = {{"px", {1, 0, 0}}, {"nx", {-1, 0, 0}}, {"py", {0, 1, 0}},
-                                            {"ny", {0, -1, 0}}, {"pz", {0, 0, 1}}, {"nz", {0, 0, -1}}};
+const std::map<std::string, Vec3> kFaces = {{"px", {1, 0, 0}},  {"nx", {-1, 0, 0}}, {"py", {0, 1, 0}},
+                                            {"ny", {0, -1, 0}}, {"pz", {0, 0, 1}},  {"nz", {0, 0, -1}}};
 
 // Checks every anchor below `block`: its up axis is its face's outward normal in the frame of the
 // part it belongs to, and its collider and mark lie back towards that part, flat in the anchor's frame.

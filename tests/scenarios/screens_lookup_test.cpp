@@ -21,9 +21,9 @@ TEST(ScreenLookup, EveryPathTheControllerLooksUpIsInTheGameScene) {
   for (const std::string& path : c.screen_paths) EXPECT_NE(g.Find(path), nullptr) << path;
   EXPECT_TRUE(c.missing_screens.empty());
   // The screens of every tool are among them.
-  for (const char* path : {"create_new_creation/tools/static", "constructor/color_paint/pallete/p",
-                           "constructor/preview_modifier", "save_load_gui/save_world/window/window_frame/name",
-                           "settings_window/night", "controls/controls_root"})
+  for (const char* path :
+       {"create_new_creation/tools/static", "constructor/color_paint/pallete/p", "constructor/preview_modifier",
+        "save_load_gui/save_world/window/window_frame/name", "settings_window/night", "controls/controls_root"})
     EXPECT_NE(std::find(c.screen_paths.begin(), c.screen_paths.end(), path), c.screen_paths.end()) << path;
 }
 
