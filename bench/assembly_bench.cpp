@@ -48,8 +48,7 @@ struct Build {
           bm::Object* b = first ? root : Place("cube", origin + bm::Vec3{float(x), float(y), float(z)}, bm::Quat());
           if (wheels && y == 0 && (x == 0 || x == kSide - 1)) {
             bm::Object* a = b->Find(x == 0 ? "anhor_nx" : "anhor_px");
-            bm::Quat turn = x == 0 ? bm::Quat::AngleAxis(180, {0, 1, 0}) : bm::Quat();
-            if (a) Place("wheel", a->position(), a->rotation() * turn);
+            if (a) Place("wheel", a->position(), a->rotation());
           }
         }
     app.RunFrames(1, kFrame);  // the neighbour scans

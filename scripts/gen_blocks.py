@@ -3,8 +3,8 @@
 
 Every block is one unit on a side (or a fraction of it) and attaches at anchors: small flat colliders on
 the "anchors" layer lying just outside a face. An anchor object's pose is the pose that a block attached
-there takes (the neighbouring cell's centre, same orientation), and its collider sits back on the face,
-where the player taps. File names give the catalogue order: template 0 is the plain cube.
+there takes (the neighbouring cell's centre, turned so that its up axis points out of the face), and its
+collider sits back on the face, where the player taps. File names give the catalogue order: template 0 is the plain cube.
 Run: python3 scripts/gen_blocks.py
 """
 import json
@@ -23,31 +23,40 @@ PLATE_THICKNESS = 0.04  # the anchor's collider, lying flat on the face
 PLATE_WIDTH = 0.8
 
 
+# The turn that takes a block's up axis (+y) out of each face: a block attached there stands on that
+# face as it stands on the top one.
+FACE_TURN = {"py": [0, 0, 0], "ny": [180, 0, 0], "px": [0, 0, -90], "nx": [0, 0, 90],
+             "pz": [90, 0, 0], "nz": [-90, 0, 0]}
+
+
 def anchor(face, half, pitch=(1, 1, 1)):
     """An anchor on `face` of a block whose half-size is `half`; the attached block's centre is one
-    pitch away along the normal (pitch: cell size along each axis)."""
+    pitch away along the normal (pitch: cell size along each axis). The anchor is turned so that its up
+    axis points out of the face; its collider and mark are given in that turned frame, lying back on
+    the face."""
     n = FACES[face]
     axis = [i for i in range(3) if n[i] != 0][0]
     s = n[axis]
     pos = [0.0, 0.0, 0.0]
     pos[axis] = s * (half[axis] + pitch[axis] * 0.5)
-    centre = [0.0, 0.0, 0.0]
-    # back from the attached block's centre to just outside this block's face
-    centre[axis] = -s * (pitch[axis] * 0.5 - PLATE_THICKNESS * 0.5)
-    size = [PLATE_WIDTH * min(2 * half[i], 1.0) if i != axis else PLATE_THICKNESS for i in range(3)]
-    mark = [max(v, 0.01) for v in size]
-    mark[axis] = 0.01
+    # back from the attached block's centre to just outside this block's face, down the anchor's own y
+    back = (0.0, -(pitch[axis] * 0.5 - PLATE_THICKNESS * 0.5), 0.0)
+    # The turn lays the anchor's own x along the first of the face's two axes and its z along the second.
+    across = [PLATE_WIDTH * min(2 * half[i], 1.0) for i in range(3) if i != axis]
+    size = [across[0], PLATE_THICKNESS, across[1]]
+    mark = [max(across[0], 0.01), 0.01, max(across[1], 0.01)]
     return {
         "name": "anhor_" + face,
         "layer": "anchors",
         "position": [round(v, 4) for v in pos],
+        "rotation": FACE_TURN[face],
         "components": [
             {"type": "anhor"},
-            {"type": "BoxCollider", "is_trigger": True, "center": [round(v, 4) for v in centre],
+            {"type": "BoxCollider", "is_trigger": True, "center": [round(v, 4) for v in back],
              "size": [round(v, 4) for v in size]},
         ],
         # What the player sees of the anchor: a faint square on the face.
-        "children": [{"name": "mark", "layer": "anchors", "position": [round(v, 4) for v in centre],
+        "children": [{"name": "mark", "layer": "anchors", "position": [round(v, 4) for v in back],
                       "components": [{"type": "MeshRenderer", "mesh": {"primitive": "box", "size": [round(v, 4) for v in mark]},
                                       "material": "anchor_mark"}]}],
     }

@@ -87,12 +87,12 @@ def axle(axis_rotation, length=1.0, radius=0.08):
 
 
 def cylinder_hull(radius, half_width, segments=20):
-    """A convex cylinder about X."""
+    """A convex cylinder about Y."""
     verts, idx = [], []
     for side in (-half_width, half_width):
         for i in range(segments):
             a = 2 * math.pi * i / segments
-            verts.append(r4((side, radius * math.cos(a), radius * math.sin(a))))
+            verts.append(r4((radius * math.sin(a), side, radius * math.cos(a))))
     for i in range(segments):
         j = (i + 1) % segments
         idx += [i, j, segments + j, i, segments + j, segments + i]  # rim
@@ -101,7 +101,8 @@ def cylinder_hull(radius, half_width, segments=20):
     return {"type": "MeshCollider", "convex": True, "vertices": verts, "indices": idx}
 
 
-# The wheel: a hub on the side of the block it is placed on (toward -x), the wheel turning about x.
+# The wheel stands on the face it is placed on as every block does: a hub on that face (below its
+# origin), the wheel turning about its up axis above it. On a side face the axle points out of the side.
 HUB_INNER, HUB_OUTER = -0.5, 0.05
 WHEEL_INNER, WHEEL_OUTER, WHEEL_RADIUS = 0.2, 0.7, 0.7
 
@@ -113,15 +114,15 @@ def wheel(name, name_index):
     part = {
         "name": "wheel",
         "layer": "joints",
-        "position": r4((wheel_c, 0, 0)),
+        "position": r4((0, wheel_c, 0)),
         "components": [
-            {"type": "joint", "joint_type": "Ang_free", "joint_params": {"axis": [1, 0, 0], "max_forse": 100}},
+            {"type": "joint", "joint_type": "Ang_free", "joint_params": {"axis": [0, 1, 0], "max_forse": 100}},
             cylinder_hull(WHEEL_RADIUS, wheel_w / 2),
         ],
         "children": [
-            {"name": "tyre", "layer": "joints", "rotation": [0, 0, 90],
+            {"name": "tyre", "layer": "joints",
              "components": [renderer({"primitive": "cylinder", "radius": WHEEL_RADIUS, "height": wheel_w}, "rubber")]},
-            anchor("px", (wheel_w / 2, WHEEL_RADIUS, WHEEL_RADIUS)),
+            anchor("py", (WHEEL_RADIUS, wheel_w / 2, WHEEL_RADIUS)),
         ],
     }
     return {
@@ -130,12 +131,12 @@ def wheel(name, name_index):
         "components": [
             info(name_index, 3),
             {"type": "object_nebrhods"},
-            renderer({"primitive": "box", "size": r4((hub_w, 0.4, 0.4))}, "metal"),
-            box((hub_w, 0.4, 0.4), ((HUB_OUTER + HUB_INNER) / 2, 0, 0)),
+            renderer({"primitive": "box", "size": r4((0.4, hub_w, 0.4))}, "metal"),
+            box((0.4, hub_w, 0.4), (0, (HUB_OUTER + HUB_INNER) / 2, 0)),
             # A motor: the command sets the wheel's target speed (rad/s), within the body's greatest speed.
             control("force", 6),
         ],
-        "children": [anchor("nx", (0.5, 0.5, 0.5)), part],
+        "children": [anchor("ny", (0.5, 0.5, 0.5)), part],
     }
 
 

@@ -85,17 +85,19 @@ void constructor::Start() {
 }
 
 void constructor::LookUpScreens() {
-  Object& self = *object();
-  creations_gui = self.Find("creations");
-  constructor_gui = self.Find("constructor");
-  building_gui = self.Find("constructor/building");
-  CatalogueTool::LookUp(self);
-  SettingsTool::LookUp(self);
-  PlacementTool::LookUp(self);
-  CreationsTool::LookUp(self);
-  PaintTool::LookUp(self);
-  LibraryTool::LookUp(self);
-  PlayTool::LookUp(self);
+  ScreenLookup screens(*object());
+  creations_gui = screens.Find("creations");
+  constructor_gui = screens.Find("constructor");
+  building_gui = screens.Find("constructor/building");
+  CatalogueTool::LookUp(screens);
+  SettingsTool::LookUp(screens);
+  PlacementTool::LookUp(screens);
+  CreationsTool::LookUp(screens);
+  PaintTool::LookUp(screens);
+  LibraryTool::LookUp(screens);
+  PlayTool::LookUp(screens);
+  screen_paths = screens.paths();
+  missing_screens = screens.missing();
 }
 
 void constructor::BindCollaborators() {

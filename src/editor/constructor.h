@@ -20,6 +20,7 @@
 #include "editor/paint_tool.h"
 #include "editor/placement_tool.h"
 #include "editor/play_tool.h"
+#include "editor/screen_lookup.h"
 #include "editor/settings_tool.h"
 #include "platform/render/texture.h"
 #include "platform/scene/component.h"
@@ -97,6 +98,8 @@ class constructor : public Component,
 
   // The screens most tools come and go from.
   Handle<Object> creations_gui, constructor_gui, building_gui;
+  /// Every screen path looked up at start, and those the scene lacks (each one also a log line).
+  std::vector<std::string> screen_paths, missing_screens;
 
   using ModeHandler = std::function<void(constructor&)>;
   /// Runs `handler` every frame in which `state` is `mode`, at its place `order` (see mode_order).

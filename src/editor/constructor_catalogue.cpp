@@ -25,12 +25,13 @@ constexpr int kCategoriesWord = 59;
 constexpr int kFirstCategoryWord = 9;
 }  // namespace
 
-void CatalogueTool::LookUp(Object& root) {
+void CatalogueTool::LookUp(ScreenLookup& root) {
   // One list per category; "back" is the button over them, not a list.
   obj_lists_scroll.clear();
   for (const char* name : {"categories", "cubes", "mechs", "wheels", "fly", "water", "weapons", "lights"})
     obj_lists_scroll.push_back(root.Find(std::string("constructor/building/objs_list/") + name));
   categories_back_button = root.Find("constructor/building/objs_list/back");
+  categories_title = root.Find("constructor/building/objs_list/title");
 }
 
 void constructor::LoadAllObjs() {
@@ -61,7 +62,11 @@ void constructor::LoadAllObjs() {
     Object* entry = scene()->Instantiate(*entry_template, list);
     entry->SetActive(true);
     if (auto* b = entry->GetComponent<obj_select_button>()) b->obj_index = static_cast<int>(i);
-    if (Object* name = entry->Find("name")) SetUiText(name, l ? l->BlockName(info->name_index) : t->name());
+    // The entry's name follows the language, also when it changes later.
+    if (Object* name = entry->Find("name")) {
+      if (l) name->AddComponent<get_block_name>()->name_index = info->name_index;
+      SetUiText(name, l ? l->BlockName(info->name_index) : t->name());
+    }
     if (Object* ico = entry->Find("ico")) SetUiImage(ico, info->ico);
     if (info->hiden && !Settings::Get().HasKey(HiddenKey(*t))) entry->SetActive(false);
   }
@@ -80,7 +85,7 @@ void constructor::OnCategory() {
   for (size_t i = 0; i < obj_lists_scroll.size(); ++i) Show(obj_lists_scroll[i], static_cast<int>(i) == cur_category);
   Show(categories_back_button, cur_category != 0);
   // The panel's title names the list shown.
-  if (Object* title = object()->Find("constructor/building/objs_list/title"))
+  if (Object* title = categories_title.Get())
     if (auto* label = title->GetComponent<get_my_text>()) {
       label->my_id = cur_category == 0 ? kCategoriesWord : kFirstCategoryWord + cur_category - 1;
       label->GetMyText();

@@ -27,9 +27,9 @@ constexpr float kNewCreationHighest = 50;
 
 }  // namespace
 
-void CreationsTool::LookUp(Object& root) {
+void CreationsTool::LookUp(ScreenLookup& root) {
   create_new_creation_gui = root.Find("create_new_creation");
-  create_new_creation_static_toggle = root.Find("create_new_creation/static");
+  create_new_creation_static_toggle = root.Find("create_new_creation/tools/static");
   creation_edit_control_gui = root.Find("creation_edit_control");
   remove_creation_q_gui = root.Find("remove_creation_q");
   deleting_gui = root.Find("constructor/deleting");

@@ -107,7 +107,7 @@ std::string GeneratedName(const std::string& prefix) {
   return prefix + std::to_string(RandomInt(0, kMaxGeneratedNumber));
 }
 
-void LibraryTool::LookUp(Object& root) {
+void LibraryTool::LookUp(ScreenLookup& root) {
   save_load_gui = root.Find("save_load_gui");
   save_root = root.Find("save_load_gui/save");
   save_window = root.Find("save_load_gui/save/window");
@@ -301,6 +301,7 @@ void constructor::SaveWorldHelper() {
   // World names are treated as construction names are: one that is not a single folder name is
   // replaced by a generated one.
   if (!IsSingleFolderName(temp_world_name)) temp_world_name = GeneratedName("QM");
+  SetUiInputText(save_world_input.Get(), temp_world_name);  // the player sees the name a later save meets
   if (CheckWorldName(temp_world_name)) {
     Show(save_world_allready_name, true);
   } else if (SaveWorld(temp_world_name)) {

@@ -54,7 +54,7 @@ std::shared_ptr<Texture> MakePaletteTexture(int width, int height) {
   return tex;
 }
 
-void PaintTool::LookUp(Object& root) {
+void PaintTool::LookUp(ScreenLookup& root) {
   color_paint_gui = root.Find("constructor/color_paint");
   color_paint_color_indicator = root.Find("constructor/color_paint/pallete/color");
   color_paint_pallete_rect = root.Find("constructor/color_paint/pallete/p");
@@ -96,6 +96,10 @@ void constructor::PaintColorObjectToColor(Object* o, Color c) {
   auto* info = o ? o->GetComponentInParent<obj_info>() : nullptr;
   if (!info || !info->colorable) return;
   Object* block = info->object();
+  // A creation's starting block has no record of its own: every rebuild (leaving play, a load) makes it
+  // anew from its template, so paint on it could not last. Paint mode leaves it as it is.
+  creation* cr = creation::Of(block);
+  if (cr && cr->root_cube_inst.Get() == block) return;
   bool painted = false;
   for (MeshRenderer* r : block->GetComponentsInChildren<MeshRenderer>(true)) {
     Object* ro = r->object();
@@ -105,7 +109,7 @@ void constructor::PaintColorObjectToColor(Object* o, Color c) {
     painted = true;
   }
   if (!painted) return;
-  if (creation* cr = creation::Of(block)) cr->SetBlockColor(*block, c);
+  if (cr) cr->SetBlockColor(*block, c);
   else info->obj_color = c;
 }
 
@@ -142,7 +146,10 @@ void constructor::ColorPaintBrightness(float v) {
 
 void constructor::PickColor() {
   PlaySound(SoundType::click);
-  Vec2 screen = GetOneTouch() ? Input::GetTouch(0).position : Vec2{Input::mouse_position().x, Input::mouse_position().y};
+  // The palette is pressed like a button: a finger on it is over the interface, so it is never a tap,
+  // and finger input leaves the mouse position where it was. The finger's own position counts.
+  Vec2 screen = Input::touch_count() > 0 ? Input::GetTouch(0).position
+                                         : Vec2{Input::mouse_position().x, Input::mouse_position().y};
   Object* rect = color_paint_pallete_rect.Get();
   Texture* tex = palette_texture.get();
   if (!rect || !tex || tex->width() <= 0) return;

@@ -41,10 +41,12 @@ Object* HitAnchor(Scene& scene, Vec3 screen, unsigned anchors_mask) {
 bool RayFromScreen(Scene& scene, Vec3 screen, float max_distance, RaycastHit& hit) {
   Vec3 origin, dir;
   if (!ScreenPointToRay(screen, origin, dir)) return false;
-  return scene.Service<PhysicsWorld>().Raycast(origin, dir, &hit, max_distance);
+  // Blocks and ground only: a trigger (the sea's inside) would hide every block standing in it.
+  return scene.Service<PhysicsWorld>().Raycast(origin, dir, &hit, max_distance, kDefaultRaycastLayers,
+                                              QueryTriggers::Ignore);
 }
 
-void PlacementTool::LookUp(Object& root) { preview_modifier_gui = root.Find("constructor/preview_modifier"); }
+void PlacementTool::LookUp(ScreenLookup& root) { preview_modifier_gui = root.Find("constructor/preview_modifier"); }
 
 void constructor::Building() { PointerHandler([this](Vec3 p) { CreateObjectPreview(p); }); }
 void constructor::ModifyPreviewInput() { PointerHandler([this](Vec3 p) { RenewPreviewPosition(p); }); }
@@ -211,8 +213,10 @@ void objectpreview::Update(float) {
 
 void objectpreview::OnTriggerStay(Collider& other) {
   // Anchors are attachment points, not solids, and no trigger (the water's inside) is a solid either.
-  if (other.is_trigger || other.object()->GetComponent<anhor>() || other.object()->layer() == kAnchorsLayer)
-    return;
+  Object* o = other.object();
+  if (other.is_trigger || o->GetComponent<anhor>() || o->layer() == kAnchorsLayer) return;
+  // Only another block stands in a block's way; the ground, buildings and creatures do not.
+  if (!o->GetComponentInParent<obj_info>()) return;
   colided = true;
 }
 

@@ -18,7 +18,7 @@ namespace {
 constexpr float kPlayEntryDelay = 0.1f;
 }
 
-void PlayTool::LookUp(Object& root) {
+void PlayTool::LookUp(ScreenLookup& root) {
   play_controls_gui = root.Find("controls");
   creation_init_shade = root.Find("creation_init_shade");
   creation_controls_root = root.Find("controls/controls_root");

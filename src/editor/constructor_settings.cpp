@@ -21,7 +21,7 @@
 
 namespace bm {
 
-void SettingsTool::LookUp(Object& root) {
+void SettingsTool::LookUp(ScreenLookup& root) {
   settings_window_root = root.Find("settings_window");
   music_toggle = root.Find("settings_window/music");
   autosave_toggle = root.Find("settings_window/autosave");

@@ -10,6 +10,8 @@
 
 namespace bm {
 
+class ScreenLookup;
+
 class obj_info;
 
 struct CreationsTool {
@@ -31,7 +33,7 @@ struct CreationsTool {
   std::vector<PaintedObjInfo> deleting_painted_objs;
 
   /// Finds the screens of new creations, of choosing and removing one, and of delete and focus mode.
-  void LookUp(Object& root);
+  void LookUp(ScreenLookup& root);
 };
 
 }  // namespace bm

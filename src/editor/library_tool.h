@@ -7,6 +7,8 @@
 
 namespace bm {
 
+class ScreenLookup;
+
 struct LibraryTool {
   std::string save_folder_name = "saves";
   std::string save_world_folder_name = "worlds";
@@ -19,7 +21,7 @@ struct LibraryTool {
       load_world_button_template;
 
   /// Finds the save and load dialogs below the controller.
-  void LookUp(Object& root);
+  void LookUp(ScreenLookup& root);
 };
 
 }  // namespace bm

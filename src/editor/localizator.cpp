@@ -131,8 +131,11 @@ void localizator::SetLanguage(const std::string& lang) {
     }
   }
   SaveSelectedLanguage();
-  if (Scene* s = scene())
+  // Labels shown now change at once; hidden ones take the new text when they are shown.
+  if (Scene* s = scene()) {
     for (get_my_text* t : s->FindObjectsOfType<get_my_text>()) t->GetMyText();
+    for (get_block_name* t : s->FindObjectsOfType<get_block_name>()) t->GetMyText();
+  }
 }
 
 void localizator::SaveSelectedLanguage() {
@@ -153,6 +156,10 @@ void get_my_text::GetMyText() {
   if (localizator::instance) SetUiText(object(), localizator::instance->Word(my_id));
 }
 
+void get_block_name::GetMyText() {
+  if (localizator::instance) SetUiText(object(), localizator::instance->BlockName(name_index));
+}
+
 void LanguageButton::SetLanguage() {
   if (!localizator::instance) return;
   localizator::instance->SetLanguage(selectedLanguage);
@@ -171,6 +178,9 @@ BM_REGISTER(editor_localizator) {
       .Operation("SetLanguage", &localizator::SetLanguage)
       .Operation("SaveSelectedLanguage", &localizator::SaveSelectedLanguage);
   RegisterComponent<get_my_text>("get_my_text").Field("my_id", &get_my_text::my_id).Operation("GetMyText", &get_my_text::GetMyText);
+  RegisterComponent<get_block_name>("get_block_name")
+      .Field("name_index", &get_block_name::name_index)
+      .Operation("GetMyText", &get_block_name::GetMyText);
   RegisterComponent<LanguageButton>("LanguageButton")
       .Field("selectedLanguage", &LanguageButton::selectedLanguage)
       .Field("Lang", &LanguageButton::Lang)

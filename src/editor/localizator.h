@@ -55,6 +55,14 @@ class get_my_text : public Component {
   void GetMyText();
 };
 
+/// A label whose text is a block name of the current language (the catalogue's entries).
+class get_block_name : public Component {
+ public:
+  int name_index = 0;
+  void OnEnable() override { GetMyText(); }
+  void GetMyText();
+};
+
 /// A button of the language window.
 class LanguageButton : public Component {
  public:

@@ -10,6 +10,8 @@
 
 namespace bm {
 
+class ScreenLookup;
+
 class Animator;
 class Material;
 
@@ -24,7 +26,7 @@ struct PaintTool {
   std::shared_ptr<Texture> palette_texture;
 
   /// Finds paint mode's screen, its palette and its used-colours list below the controller.
-  void LookUp(Object& root);
+  void LookUp(ScreenLookup& root);
 };
 
 }  // namespace bm

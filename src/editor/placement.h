@@ -23,7 +23,7 @@ constexpr int kJointsLayer = 9;
 /// The anchor object hit by the main camera's ray through a screen point (anchors layer only, 1000
 /// units), or nullptr.
 Object* HitAnchor(Scene& scene, Vec3 screen, unsigned anchors_mask);
-/// The main camera's ray through a screen point against everything that rays hit.
+/// The main camera's ray through a screen point against every solid that rays hit (triggers are passed).
 bool RayFromScreen(Scene& scene, Vec3 screen, float max_distance, RaycastHit& hit);
 /// The preview material of that name, made (and added to the library) on first use.
 std::shared_ptr<Material> PreviewMaterial(const std::string& name, bool allow);

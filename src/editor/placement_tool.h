@@ -8,6 +8,8 @@
 
 namespace bm {
 
+class ScreenLookup;
+
 struct PlacementTool {
   Handle<Object> object_preview;
   Handle<Object> preview_modifier_gui;
@@ -17,7 +19,7 @@ struct PlacementTool {
   Color standard_color{0.85f, 0.85f, 0.85f, 1};
 
   /// Finds the preview toolbar below the controller.
-  void LookUp(Object& root);
+  void LookUp(ScreenLookup& root);
 };
 
 }  // namespace bm

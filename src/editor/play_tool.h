@@ -6,12 +6,14 @@
 
 namespace bm {
 
+class ScreenLookup;
+
 struct PlayTool {
   Handle<Object> play_controls_gui, creation_init_shade;
   Handle<Object> creation_controls_root, cam_lock_button;  ///< the button's "icon" label shows the lock
 
   /// Finds the play panel and the shade below the controller.
-  void LookUp(Object& root);
+  void LookUp(ScreenLookup& root);
 };
 
 }  // namespace bm

@@ -9,6 +9,8 @@
 
 namespace bm {
 
+class ScreenLookup;
+
 struct SettingsTool {
   Handle<Object> settings_window_root, rate_game_gui;
   Handle<Object> music_toggle, autosave_toggle, FPS_counter_toggle, night_toggle;
@@ -19,7 +21,7 @@ struct SettingsTool {
   std::string guide_url_key = "guide", share_url_key = "store", message_url_key = "contact";
 
   /// Finds the settings window, its toggles, the counter and the rating prompt below the controller.
-  void LookUp(Object& root);
+  void LookUp(ScreenLookup& root);
 };
 
 }  // namespace bm

@@ -110,7 +110,7 @@ class PushTest : public BlocksTest, public ::testing::WithParamInterface<PushCas
 TEST_P(PushTest, ItsBodyGainsTheForceOverItsMass) {
   const PushCase& c = GetParam();
   // Beside the root, so that a thrust along z passes through the centre of mass.
-  Object* b = Place(c.block, Root(), c.force.z != 0 || c.throttle != 0 ? "anhor_nz" : "anhor_py");
+  Object* b = PlaceInCell(c.block, Root(), c.force.z != 0 || c.throttle != 0 ? "anhor_nz" : "anhor_py");
   ASSERT_NE(b, nullptr);
   Assemble();
   if (c.throttle != 0) Command(b, c.throttle);
@@ -189,8 +189,8 @@ TEST_P(WingTest, ResistsMotionAcrossItsPlaneOnly) {
   const WingCase& c = GetParam();
   world().SetGravity({0, 0, 0});
   // A wing on either side, so that the lift turns nothing.
-  Object* w = Place("wing", Root(), "anhor_px");
-  Place("wing", Root(), "anhor_nx");
+  Object* w = PlaceInCell("wing", Root(), "anhor_px");
+  PlaceInCell("wing", Root(), "anhor_nx");
   Assemble();
   RigidBody* body = BodyOf(w);
   auto* wg = w->GetComponent<wing>();
@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Blocks, WingTest,
 
 TEST_F(BlocksTest, ATiltedWingMovingForwardLifts) {
   world().SetGravity({0, 0, 0});
-  Object* w = Place("wing", Root(), "anhor_px", Quat::Euler(-12, 0, 0));
+  Object* w = PlaceInCell("wing", Root(), "anhor_px", Quat::Euler(-12, 0, 0));
   Assemble();
   RigidBody* body = BodyOf(w);
   Steps(2);

@@ -250,7 +250,7 @@ TEST_F(DrivingControlsTest, ForwardAndBackButtonsDriveACarOnItsWheelMotors) {
   std::vector<Object*> wheels;
   for (Object* axle_block : {front, back}) {
     wheels.push_back(Place("wheel", axle_block, "anhor_px"));
-    wheels.push_back(Place("wheel", axle_block, "anhor_nx", Quat::AngleAxis(180, {0, 1, 0})));
+    wheels.push_back(Place("wheel", axle_block, "anhor_nx"));
   }
   std::vector<joint*> joints;
   for (Object* w : wheels) joints.push_back(JointOf(w));
@@ -258,7 +258,7 @@ TEST_F(DrivingControlsTest, ForwardAndBackButtonsDriveACarOnItsWheelMotors) {
   // Wheels on the left turn the other way about their own axis for the same way in the world.
   std::vector<int> fwd, rev;
   for (joint* w : joints) {
-    int side = w->object()->right().x > 0 ? 1 : -1;
+    int side = w->object()->up().x > 0 ? 1 : -1;  // the axle: the wheel's up axis
     fwd.push_back(side);
     rev.push_back(-side);
   }

@@ -57,6 +57,13 @@ class CreationTest : public ::testing::Test {
     if (!a) return nullptr;
     return PlaceAt(name, a->position(), a->rotation() * turn);
   }
+  /// Places template `name` where the anchor `anchor_path` of block `on` puts a block, but keeping the
+  /// orientation of `on` (turned by `turn`) instead of standing on the anchor's face.
+  Object* PlaceInCell(const std::string& name, Object* on, const std::string& anchor_path, Quat turn = Quat()) {
+    Object* a = on ? on->Find(anchor_path) : nullptr;
+    EXPECT_NE(a, nullptr) << "no anchor " << anchor_path;
+    return a ? PlaceAt(name, a->position(), on->rotation() * turn) : nullptr;
+  }
   Object* PlaceAt(const std::string& name, Vec3 position, Quat rotation) {
     Object* t = store.Find(name);
     EXPECT_NE(t, nullptr) << "no template " << name;

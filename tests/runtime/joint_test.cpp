@@ -247,10 +247,9 @@ TEST_F(DrivingTest, ACreationOnFourDrivenWheelsRollsAlongTheGround) {
   Object* front = Place("cube", Root(), "anhor_pz");
   Object* back = Place("cube", Root(), "anhor_nz");
   std::vector<joint*> wheels;
-  const Quat turned = Quat::AngleAxis(180, {0, 1, 0});
   for (Object* axle_block : {front, back}) {
     wheels.push_back(JointOf(Place("wheel", axle_block, "anhor_px")));
-    wheels.push_back(JointOf(Place("wheel", axle_block, "anhor_nx", turned)));
+    wheels.push_back(JointOf(Place("wheel", axle_block, "anhor_nx")));
   }
   Assemble();
   ASSERT_EQ(Bodies().size(), 5u);
@@ -259,7 +258,7 @@ TEST_F(DrivingTest, ACreationOnFourDrivenWheelsRollsAlongTheGround) {
   for (joint* w : wheels) {
     ASSERT_TRUE(w && w->phys_joint);
     // Every wheel turns the same way in the world, whichever side it sits on.
-    float side = w->object()->right().x > 0 ? 1.0f : -1.0f;
+    float side = w->object()->up().x > 0 ? 1.0f : -1.0f;  // the axle: the wheel's up axis
     w->root_mesh->GetComponent<object_control>()->Move(side);
   }
   Seconds(3);

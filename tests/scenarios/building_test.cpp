@@ -10,6 +10,7 @@
 #include "editor/placement.h"
 #include "editor/render_glue.h"
 #include "platform/io/image.h"
+#include "platform/physics/physics_world.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/scene/scene.h"
@@ -123,7 +124,8 @@ TEST(Placement, PreviewMovesToAnyAnchorTurnsAndCancels) {
   // Tapping another anchor takes its pose and drops the turn.
   ASSERT_TRUE(g.TapWorld(root->position() + Vec3{-0.52f, 0, 0}));
   EXPECT_NEAR(p->position().x, root->position().x - 1, 1e-4f);
-  EXPECT_NEAR(std::abs(Dot(p->rotation(), root->rotation())), 1.0f, 1e-4f);
+  EXPECT_NEAR(std::abs(Dot(p->rotation(), Anchor(root, "nx")->rotation())), 1.0f, 1e-4f);
+  EXPECT_NEAR(p->up().x, -1.0f, 1e-4f) << "it stands on the face it was put on";
   // The overlap check ran and found the preview free.
   g.Seconds(0.3f);
   EXPECT_TRUE(g.ctl().can_build);
@@ -247,6 +249,24 @@ TEST(Placement, AnOverlappingPreviewLooksDisallowedAndCanStillBeCreated) {
   EXPECT_EQ(cr->record().blocks.size(), 2u);
 }
 
+TEST(Placement, APreviewInTheGroundLooksAllowed) {
+  GameHarness g;
+  g.EditFirstCreation();
+  Object* root = g.FirstCreation()->root_cube_inst.Get();
+  ASSERT_TRUE(g.TapWorld(root->position() + Vec3{-0.52f, 0, 0}));
+  Object* p = g.ctl().object_preview.Get();
+  ASSERT_NE(p, nullptr);
+  RaycastHit ground;
+  ASSERT_TRUE(g.scene().Service<PhysicsWorld>().Raycast(root->position() + Vec3{-3, 0, 0}, {0, -1, 0}, &ground,
+                                                         100, kDefaultRaycastLayers, QueryTriggers::Ignore));
+  ASSERT_EQ(ground.object()->GetComponentInParent<obj_info>(), nullptr) << "the ray found the ground";
+  // Half sunk into the ground: no block is in its way.
+  p->SetPosition(ground.point);
+  g.Seconds(0.3f);
+  EXPECT_TRUE(g.ctl().can_build);
+  EXPECT_EQ(p->GetComponent<MeshRenderer>()->shared_material->name, g.ctl().allow_preview_material);
+}
+
 TEST(DeleteMode, MarkingTintsUnmarkingRestoresAndDeletingTakesTheRecords) {
   GameHarness g;
   g.EditFirstCreation();
@@ -317,6 +337,49 @@ TEST(PaintMode, AlikeColoursShareAMaterialAndAnchorsHideWhilePainting) {
   EXPECT_TRUE(Anchor(a, "py")->active_self());
 }
 
+// The starting block is made anew from its template whenever the creation is rebuilt, and the file
+// has no place for its colour: paint leaves it as it is, so what the player sees is what comes back.
+TEST(PaintMode, TheStartingBlockKeepsItsLookThroughPlayAndLoad) {
+  GameHarness g;
+  g.EditFirstCreation();
+  constructor& c = g.ctl();
+  creation* cr = g.FirstCreation();
+  Object* root = cr->root_cube_inst.Get();
+  Object* a = PlaceOn(g, root, "py");
+  ASSERT_NE(a, nullptr);
+  auto* root_look = root->GetComponent<MeshRenderer>();
+  Color before = root_look->shared_material->color;
+  ASSERT_TRUE(g.Press("constructor/building/paint"));
+  c.color_paint_color = {0.9f, 0.1f, 0.1f, 1};
+  ASSERT_TRUE(g.TapWorld(root->position() + Vec3{0.5f, 0, -0.2f}));
+  ASSERT_TRUE(g.TapWorld(a->position() + Vec3{0.5f, 0, -0.2f}));
+  EXPECT_TRUE(constructor::CheckColor(root_look->shared_material->color, before));
+  EXPECT_NEAR(a->GetComponent<MeshRenderer>()->shared_material->color.r, 0.9f, 0.01f);
+  ASSERT_TRUE(g.Press("constructor/color_paint/close"));
+  auto looks_as_painted = [&] {
+    Object* start = cr->root_cube_inst.Get();
+    ASSERT_NE(start, nullptr);
+    EXPECT_TRUE(constructor::CheckColor(start->GetComponent<MeshRenderer>()->shared_material->color, before));
+    ASSERT_EQ(cr->creation_objects.size(), 2u);
+    EXPECT_NEAR(cr->creation_objects[1]->GetComponent<MeshRenderer>()->shared_material->color.r, 0.9f, 0.01f);
+  };
+
+  // Played, left and edited again: the blocks are rebuilt from the record.
+  ASSERT_TRUE(g.Press("constructor/building/play"));
+  g.Seconds(0.5f);
+  ASSERT_TRUE(g.Press("controls/leave"));
+  c.SelectCreationForEdit(cr);
+  ASSERT_TRUE(g.Press("creation_edit_control/frame/edit"));
+  g.Frames(3);
+  looks_as_painted();
+
+  // Saved and loaded again: the rebuilt starting block looks as it did when saved.
+  ASSERT_TRUE(c.Save("Look"));
+  ASSERT_TRUE(c.Load("Look"));
+  g.Frames(3);
+  looks_as_painted();
+}
+
 TEST(PaintMode, ThePaletteOpensAndATapOnItPicksItsPixel) {
   GameHarness g;
   g.EditFirstCreation();
@@ -338,6 +401,43 @@ TEST(PaintMode, ThePaletteOpensAndATapOnItPicksItsPixel) {
   ASSERT_TRUE(g.Press("constructor/color_paint/palette_toggle"));
   g.Frames(2);
   EXPECT_FALSE(g.Shown("constructor/color_paint/pallete/p"));
+}
+
+// The colours picked at a few points of the open palette, by mouse or by finger.
+std::vector<Color> PickAtPalettePoints(bool touch, const std::vector<Vec2>& offsets) {
+  GameHarness::Options o;
+  o.touch = touch;
+  GameHarness g(o);
+  g.EditFirstCreation();
+  std::vector<Color> picked;
+  if (!g.Press("constructor/building/paint") || !g.Press("constructor/color_paint/palette_toggle")) return picked;
+  g.Frames(2);
+  Vec2 centre;
+  if (!g.ScreenCentre("constructor/color_paint/pallete/p", centre)) return picked;
+  for (Vec2 d : offsets) {
+    g.TapScreen({centre.x + d.x, centre.y + d.y});
+    picked.push_back(g.ctl().color_paint_color);
+  }
+  return picked;
+}
+
+TEST(PaintMode, AFingerOnThePalettePicksTheColourUnderIt) {
+  const std::vector<Vec2> offsets = {{0, 0}, {-80, 15}, {80, -15}};
+  std::vector<Color> by_mouse = PickAtPalettePoints(false, offsets);
+  std::vector<Color> by_finger = PickAtPalettePoints(true, offsets);
+  ASSERT_EQ(by_mouse.size(), offsets.size());
+  ASSERT_EQ(by_finger.size(), offsets.size());
+  for (size_t i = 0; i < offsets.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(by_finger[i].r, by_mouse[i].r, 0.01f);
+    EXPECT_NEAR(by_finger[i].g, by_mouse[i].g, 0.01f);
+    EXPECT_NEAR(by_finger[i].b, by_mouse[i].b, 0.01f);
+    // Not the black of a point off the palette.
+    EXPECT_GT(by_finger[i].r + by_finger[i].g + by_finger[i].b, 0.3f);
+  }
+  // Each point gives its own colour.
+  EXPECT_FALSE(constructor::CheckColor(by_finger[1], by_finger[2]));
+  EXPECT_FALSE(constructor::CheckColor(by_finger[0], by_finger[1]));
 }
 
 TEST(PaintMode, SameColourOnDifferentTexturesGivesTwoMaterialsOneUsedColour) {

@@ -49,19 +49,20 @@ class Builder {
     std::vector<Object*> wheels;
     for (float z : {1.0f, -1.0f}) {
       Place("cube", {0, 0, z});
-      wheels.push_back(Place("wheel", {1, 0, z}));
-      wheels.push_back(Place("wheel", {-1, 0, z}, Quat::AngleAxis(180, {0, 1, 0})));
+      // Standing on the axle cube's side faces, as the side anchors turn them.
+      wheels.push_back(Place("wheel", {1, 0, z}, Quat::Euler(0, 0, -90)));
+      wheels.push_back(Place("wheel", {-1, 0, z}, Quat::Euler(0, 0, 90)));
     }
     return wheels;
   }
-  /// A key control driving `blocks` (directions by the block's right axis when `by_side`).
+  /// A key control driving `blocks` (directions by the side the block's up axis points to when `by_side`).
   void Control(KeyCode key, const std::vector<Object*>& blocks, bool by_side = false) {
     auto control = std::make_shared<CustomButtonData>();
     control->keyboard_button = key;
     for (Object* b : blocks) {
       auto t = std::make_shared<CustomButtonTarget>();
       t->obj_id = NString(b->GetComponent<obj_id>()->id);
-      t->direction = !by_side || b->right().x > 0 ? 1 : -1;
+      t->direction = !by_side || b->up().x > 0 ? 1 : -1;
       control->targets.Add(t);
     }
     cr_->AddControl(control);

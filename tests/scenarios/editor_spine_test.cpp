@@ -255,6 +255,41 @@ TEST(Languages, AChangeRefreshesShownLabelsAtOnceAndHiddenOnesWhenShown) {
   EXPECT_EQ(Settings::Get().GetString("SelectedLanguage"), "German");
 }
 
+// The catalogue entry of the template of that name in `list` ("cubes", "wheels" ...), or nullptr.
+Object* CatalogueEntry(GameHarness& g, const std::string& list, const std::string& block) {
+  Object* l = g.Find("constructor/building/objs_list/" + list + "/list");
+  for (size_t i = 0; l && i < l->child_count(); ++i)
+    if (auto* b = l->child(i)->GetComponent<obj_select_button>())
+      if (g.ctl().all_objs[b->obj_index]->name() == block) return l->child(i);
+  return nullptr;
+}
+
+TEST(Languages, AChangeDuringTheGameRenamesTheBlocksAtOnce) {
+  GameHarness g;
+  localizator::instance->SetLanguage("English");
+  g.EditFirstCreation();
+  ASSERT_TRUE(g.Press("constructor/building/objs_list/categories/cubes"));
+  g.Frames(2);
+  Object* cube = CatalogueEntry(g, "cubes", "cube");
+  ASSERT_NE(cube, nullptr);
+  EXPECT_EQ(GetUiText(cube->Find("name")), "Cube");
+  // Changed from the language window while the list is on screen.
+  Object* german = nullptr;
+  for (LanguageButton* b : g.scene().FindObjectsOfType<LanguageButton>(true))
+    if (b->selectedLanguage == "German") german = b->object();
+  ASSERT_NE(german, nullptr);
+  german->GetComponent<LanguageButton>()->SetLanguage();
+  g.Frames(1);
+  EXPECT_EQ(GetUiText(cube->Find("name")), "Würfel");
+  // A list that was hidden during the change shows the new names too.
+  ASSERT_TRUE(g.Press("constructor/building/objs_list/back"));
+  g.Frames(2);
+  localizator::instance->SetLanguage("English");
+  ASSERT_TRUE(g.Press("constructor/building/objs_list/categories/cubes"));
+  g.Frames(2);
+  EXPECT_EQ(GetUiText(cube->Find("name")), "Cube");
+}
+
 TEST(Camera, PitchStaysWithinItsLimitAndZoomNeverPassesThePivot) {
   GameHarness g;
   orbit_cam* cam = g.scene().FindObjectOfType<orbit_cam>();

@@ -88,7 +88,8 @@ TEST(Hostiles, AGoblinCampWakesAndItsGoblinsWalkToThePlayedCreationAndHurtIt) {
   // A creation with a moving part (so it has a receiver besides its root), brought near the camp.
   Object* slider = PlaceOn(g, cr, "slider", cr->root_cube_inst.Get(), "anhor_px");
   ASSERT_NE(slider, nullptr);
-  ASSERT_NE(PlaceOn(g, cr, "cube", slider->Find("part"), "anhor_px"), nullptr);
+  // The slider stands on the root's side, so its top points along +x: the cube goes on its end.
+  ASSERT_NE(PlaceOn(g, cr, "cube", slider->Find("part"), "anhor_py"), nullptr);
   // On the ground in front of the camp (the land there may rise).
   Vec3 spot = camp->position() + Vec3{0, 0, -22};
   auto* ground = g.scene().FindObjectOfType<terrain>();

@@ -298,6 +298,34 @@ TEST(Worlds, EveryCreationSavedAndLoadedComesBackInOrderWithSuffixes) {
   EXPECT_TRUE(g.scene().FindObjectsOfType<creation>().empty());
 }
 
+// Lists the world folders.
+std::vector<std::string> WorldNames(GameHarness& g) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(Worlds(g))) names.push_back(e.path().filename().string());
+  return names;
+}
+
+TEST(Worlds, AWorldSavedWithoutANameShowsTheNameItGot) {
+  GameHarness g;
+  ASSERT_TRUE(g.Press("creations/save_world"));
+  Object* field = g.Find("save_load_gui/save_world/window/window_frame/name");
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(GetUiInputText(field), "");
+  ASSERT_TRUE(g.Press("save_load_gui/save_world/window/window_frame/ok"));
+  g.Frames(1);
+  std::vector<std::string> names = WorldNames(g);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_TRUE(g.Shown("creations"));
+
+  // Saving again: the field shows the name the world got, so asking about it asks about what is shown.
+  ASSERT_TRUE(g.Press("creations/save_world"));
+  EXPECT_EQ(GetUiInputText(field), names[0]);
+  ASSERT_TRUE(g.Press("save_load_gui/save_world/window/window_frame/ok"));
+  EXPECT_TRUE(g.Shown("save_load_gui/save_world/allready"));
+  ASSERT_TRUE(g.Press("save_load_gui/save_world/allready/frame/cancel"));
+  EXPECT_EQ(WorldNames(g), names);
+}
+
 TEST(Worlds, AnEmptyFolderShowsTheNoSavesWindow) {
   GameHarness g;
   ASSERT_TRUE(g.Press("creations/load_world"));

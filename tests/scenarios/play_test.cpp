@@ -171,8 +171,9 @@ TEST(PlayMode, ACarDrivesOnItsKey) {
   std::vector<Object*> wheels;
   for (float z : {1.0f, -1.0f}) {
     ASSERT_NE(place("cube", r0 + Vec3{0, 0, z}, Quat::Identity()), nullptr);
-    wheels.push_back(place("wheel", r0 + Vec3{1, 0, z}, Quat::Identity()));
-    wheels.push_back(place("wheel", r0 + Vec3{-1, 0, z}, Quat::AngleAxis(180, {0, 1, 0})));
+    // Standing on the axle cube's side faces, as the side anchors turn them.
+    wheels.push_back(place("wheel", r0 + Vec3{1, 0, z}, Quat::Euler(0, 0, -90)));
+    wheels.push_back(place("wheel", r0 + Vec3{-1, 0, z}, Quat::Euler(0, 0, 90)));
   }
   g.Frames(1);  // the neighbour scans
   for (Object* w : wheels) ASSERT_NE(w, nullptr);
@@ -182,7 +183,7 @@ TEST(PlayMode, ACarDrivesOnItsKey) {
   for (Object* w : wheels) {
     auto t = std::make_shared<CustomButtonTarget>();
     t->obj_id = NString(w->GetComponent<obj_id>()->id);
-    t->direction = w->right().x > 0 ? 1 : -1;
+    t->direction = w->up().x > 0 ? 1 : -1;  // the axle: the wheel's up axis
     control->targets.Add(t);
   }
   cr->AddControl(control);

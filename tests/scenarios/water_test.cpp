@@ -19,6 +19,8 @@
 #include "platform/io/image.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/graphics_context.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/render_settings.h"
 #include "platform/render/renderer.h"
@@ -249,6 +251,45 @@ TEST(Water, ABlockPlacedAtTheWaterlineIsFreeToBuild) {
   ASSERT_TRUE(g.Press("constructor/preview_modifier/tools/create"));
   g.Frames(2);
   EXPECT_EQ(cr->creation_objects.size(), before + 1);
+}
+
+}  // namespace
+}  // namespace bm
+
+namespace bm {
+namespace {
+
+// A creation sunk below the surface: placement, paint and focus find its blocks through the water.
+TEST(Water, ABlockUnderTheSurfaceIsPickedThroughTheWater) {
+  GameHarness g;
+  water_volume* w = water_volume::Find(g.scene());
+  creation* cr = g.FirstCreation();
+  cr->object()->SetPosition({kOnTheSea.x, w->level() - 3.5f, kOnTheSea.z});
+  g.EditFirstCreation();
+  constructor& c = g.ctl();
+  Object* root = cr->root_cube_inst.Get();
+  ASSERT_NE(root, nullptr);
+  ASSERT_TRUE(g.TapWorld(root->position() + Vec3{0, 0.52f, 0}));
+  ASSERT_TRUE(g.Press("constructor/preview_modifier/tools/create"));
+  g.Frames(2);
+  ASSERT_EQ(cr->creation_objects.size(), 2u);
+  Object* block = cr->creation_objects[1].Get();
+  Vec3 top = block->position() + Vec3{0, 0.5f, 0};
+  ASSERT_LT(top.y, w->level() - 1.0f);
+
+  ASSERT_TRUE(g.Press("constructor/building/paint"));
+  c.color_paint_color = {0.9f, 0.1f, 0.1f, 1};
+  ASSERT_TRUE(g.TapWorld(top));
+  auto* mr = block->GetComponent<MeshRenderer>();
+  ASSERT_NE(mr, nullptr);
+  ASSERT_TRUE(mr->shared_material);
+  EXPECT_NEAR(mr->shared_material->color.r, 0.9f, 0.01f) << "the paint reached the block under water";
+  ASSERT_TRUE(g.Press("constructor/color_paint/close"));
+
+  ASSERT_TRUE(g.Press("constructor/building/focus"));
+  ASSERT_TRUE(g.TapWorld(top));
+  Vec3 d = c.cam_control->cam_pos - top;
+  EXPECT_LT(std::sqrt(Dot(d, d)), 0.6f) << "the focus is on the block, not on the surface above it";
 }
 
 }  // namespace
