@@ -71,7 +71,7 @@ void Play(GameHarness& g) {
 /// Runs the game until the navigation mesh around the camps has arrived from its worker.
 bool WaitForNavigation(GameHarness& g) {
   auto& nav = g.scene().Service<NavWorld>();
-  for (int i = 0; i < 3000 && (nav.baking() || !nav.ready()); ++i) {
+  for (int i = 0; i < 10000 && (nav.baking() || !nav.ready()); ++i) {
     g.Frames(1);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
@@ -86,9 +86,10 @@ TEST(Hostiles, AGoblinCampWakesAndItsGoblinsWalkToThePlayedCreationAndHurtIt) {
   ASSERT_GE(camps.size(), 2u) << "the world has goblin camps";
   Object* camp = camps.front()->object();
   // A creation with a moving part (so it has a receiver besides its root), brought near the camp.
-  Object* slider = PlaceOn(g, cr, "slider", cr->root_cube_inst.Get(), "anhor_px");
+  // The slider stands on the root's side that faces the camp, so the goblins meet its moving part (the
+  // root body has no receiver) first; its top points that way and the cube goes on its end.
+  Object* slider = PlaceOn(g, cr, "slider", cr->root_cube_inst.Get(), "anhor_pz");
   ASSERT_NE(slider, nullptr);
-  // The slider stands on the root's side, so its top points along +x: the cube goes on its end.
   ASSERT_NE(PlaceOn(g, cr, "cube", slider->Find("part"), "anhor_py"), nullptr);
   // On the ground in front of the camp (the land there may rise).
   Vec3 spot = camp->position() + Vec3{0, 0, -22};

@@ -218,7 +218,7 @@ TEST_F(DatabaseTest, SortingIsTheExchangeSortDescending) {
   ASSERT_TRUE(Until([&] { return rec_->pages.size() == 2; }));
   EXPECT_EQ(rec_->pages.back(), (std::vector<std::string>{"B", "D", "C", "A"}));
   // By date: newest first.
-  for (size_t i = 0; i < l.size(); ++i) l[i].date_creation = PackDate(SystemTime() + std::chrono::hours(24 * 365 * (2000 + i)));
+  for (size_t i = 0; i < l.size(); ++i) l[i].date_creation = PackDate(SystemTime() + std::chrono::hours(24 * 365 * (20 + i)));
   d.SortBase(BaseSortType::data);
   EXPECT_EQ(Names(d), (std::vector<std::string>{"A", "C", "D", "B"}));
 }
