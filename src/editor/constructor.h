@@ -8,6 +8,7 @@
 //
 //   SwitchScreen({building_gui}, {color_paint_gui}, "color_paint", Gesture::Spent);
 
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -228,6 +229,8 @@ class constructor : public Component,
   void LoadCreation(const std::string& name);
   /// Reads saves/N/N.qm2 into the current creation. False if the file is there but unreadable.
   bool Load(const std::string& name);
+  /// Reads a construction file into the current creation. False if the file is there but unreadable.
+  bool LoadFile(const std::filesystem::path& file);
   void RemoveSave(const std::string& name);
   void SaveWorldOpenInput();
   void SaveWorldInput(const std::string& n);
@@ -242,6 +245,8 @@ class constructor : public Component,
   void NoWorldSaves();
   void CloseLoadWorld();
   void LoadWorld(const std::string& name);
+  /// Loads a world file (a row of the list, by the path it was listed from) and closes the list.
+  void LoadWorldFile(const std::filesystem::path& file);
   void FullWorld(const World& world);
   void ClearWorld();
   void RemoveWorldSave(const std::string& name);

@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "editor/constructor.h"
+#include "storage/records.h"
+#include "platform/io/log.h"
 #include "editor/creation_select_button.h"
 #include "model/obj_info.h"
 #include "editor/orbit_cam.h"
@@ -229,6 +231,13 @@ void constructor::RebuildWhenGone(creation* cr, std::shared_ptr<const Constructi
       RebuildWhenGone(c, cs, old);
       return;
     }
+    // Blocks whose template is gone are left out, with a line naming them; the creation remembers that
+    // it lost them, so that nothing saves it over its file without the player knowing.
+    const UnknownBlocks unknown = FindUnknownBlocks(*cs, [this](std::string_view name) {
+      return std::any_of(all_objs.begin(), all_objs.end(), [name](Object* t) { return t->name() == name; });
+    });
+    c->skipped_blocks = static_cast<int>(unknown.count);
+    if (unknown.count) Log("rebuild: " + c->object()->name() + " leaves out blocks with no template: " + unknown.summary);
     for (const auto& record : cs->blocks) {
       if (!record) continue;
       for (size_t i = 0; i < all_objs.size(); ++i) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "editor/constructor.h"
+#include "storage/library.h"
 #include "editor/library_rows.h"
 #include "editor/ui_glue.h"
 #include "platform/app/screen.h"
@@ -71,24 +72,29 @@ std::shared_ptr<Texture> ReadPicture(const fs::path& file) {
   return TextureFromImage(image);
 }
 
-// One row per sub-folder; a file with exactly `ext` names the row, a ".jpg" gives its picture.
+// One row per sub-folder, carrying the paths it was listed from (two folders may hold records of one
+// name); the record file names the row, a ".jpg" gives its picture.
 template <class Row>
 void FillList(Scene& scene, Object* list, Object* row_template, const fs::path& folder, const std::string& ext) {
-  for (const fs::path& sub : SubFolders(folder)) {
+  for (const LibraryRow& entry : ListLibrary(folder, ext)) {
     Object* row = scene.Instantiate(*row_template, list);
     row->SetActive(true);
     auto* r = row->GetComponent<Row>();
     if (!r) r = row->AddComponent<Row>();
-    for (const fs::path& file : FilesIn(sub)) {
-      std::string e = file.extension().string();
-      if (e == ext) {
-        r->load_name = file.stem().string();
-        if (Object* name = row->Find("name")) SetUiText(name, r->load_name);
-      } else if (e == ".jpg") {
-        if (Object* ico = row->Find("ico")) SetUiImage(ico, ReadPicture(file));
-      }
-    }
+    r->load_name = entry.name;
+    r->load_path = entry.record.string();
+    r->folder = entry.folder.string();
+    if (Object* name = row->Find("name")) SetUiText(name, entry.shown_name);
+    if (!entry.picture.empty())
+      if (Object* ico = row->Find("ico")) SetUiImage(ico, ReadPicture(entry.picture));
   }
+}
+
+/// Deletes the save a row was listed from, by its own folder.
+void DeleteRowFolder(const fs::path& library, const std::string& folder) {
+  LibraryRow row;
+  row.folder = folder;
+  if (!DeleteLibraryRow(library, row)) Log("could not delete the save in " + folder);
 }
 
 void ClearChildren(Scene& scene, Object* list) {
@@ -170,22 +176,21 @@ void constructor::SaveConstructionCansel() {
 bool constructor::Save(const std::string& name) {
   creation* cr = cur_creation.Get();
   if (!cr) return false;
-  if (!IsSingleFolderName(name)) {
-    Log("save: \"" + name + "\" is not a folder name");
+  if (!IsSingleFolderName(name) || io::SafeName(name) != name) {
+    Log("save: \"" + io::SafeName(name) + "\" is not a folder name");
     return false;
   }
-  fs::path folder = fs::path(save_folder_name) / name;
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) {
-    Log("save: cannot make " + folder.string() + ": " + ec.message());
+  fs::path file = fs::path(save_folder_name) / name / (name + ".qm2");
+  // What is written is the record under its new name; the creation takes the name only once the file
+  // is there. The write makes the folder, and takes it away again when it fails.
+  ConstructionSave written = cr->record();
+  written.name = NString(name);
+  ShareIds(written);
+  if (!io::WriteFileAtomic(file, WriteStream(written))) {
+    Log("save: could not write " + file.string());
     return false;
   }
   cr->SetName(name);
-  if (!io::WriteFileAtomic(folder / (name + ".qm2"), WriteStream(cr->record()))) {
-    Log("save: could not write " + (folder / (name + ".qm2")).string());
-    return false;
-  }
   return true;
 }
 
@@ -223,6 +228,12 @@ bool constructor::CaptureScreen(const std::string& name, const std::string& fold
 void constructor::AutosaveHelper() {
   creation* cr = cur_creation.Get();
   if (!cr) return;
+  if (cr->skipped_blocks > 0) {
+    // Its file holds blocks this game cannot make: writing over it would lose them.
+    Log("autosave: " + cr->object()->name() + " lost " + std::to_string(cr->skipped_blocks) +
+        " block(s) with no template when it was loaded; its file is left as it is");
+    return;
+  }
   std::string name = cr->record().name.str();
   if (!IsSingleFolderName(name)) name = GeneratedName("Autosave");
   if (Save(name)) CaptureScreen(name, save_folder_name);
@@ -266,10 +277,14 @@ void constructor::LoadCreation(const std::string& name) {
 
 bool constructor::Load(const std::string& name) {
   if (!IsSingleFolderName(name)) return true;  // a row without a name loads nothing
-  fs::path file = fs::path(save_folder_name) / name / (name + ".qm2");
+  return LoadFile(fs::path(save_folder_name) / name / (name + ".qm2"));
+}
+
+bool constructor::LoadFile(const fs::path& file) {
+  if (file.empty()) return true;
   std::error_code ec;
   if (!fs::exists(file, ec)) return true;
-  auto bytes = io::ReadFile(file);
+  auto bytes = io::ReadFile(file, kMaxStreamBytes);
   auto read = bytes ? ReadConstructionSave(*bytes) : ReadResult<ConstructionSave>{nullptr, "cannot read"};
   if (!read) {
     Log(file.string() + ": " + read.error);
@@ -372,11 +387,15 @@ void constructor::CloseLoadWorld() {
 }
 
 void constructor::LoadWorld(const std::string& name) {
-  if (IsSingleFolderName(name)) {
-    fs::path file = fs::path(save_world_folder_name) / name / (name + ".qmw2");
+  if (IsSingleFolderName(name)) LoadWorldFile(fs::path(save_world_folder_name) / name / (name + ".qmw2"));
+  else CloseLoadWorld();
+}
+
+void constructor::LoadWorldFile(const fs::path& file) {
+  {
     std::error_code ec;
-    if (fs::exists(file, ec)) {
-      auto bytes = io::ReadFile(file);
+    if (!file.empty() && fs::exists(file, ec)) {
+      auto bytes = io::ReadFile(file, kMaxStreamBytes);
       auto read = bytes ? ReadWorld(*bytes) : ReadResult<World>{nullptr, "cannot read"};
       if (!read) {
         Log(file.string() + ": " + read.error);
@@ -420,20 +439,35 @@ void constructor::RemoveWorldSave(const std::string& name) {
 // ---- rows ----
 
 void creation_load_button::Click() {
-  if (auto* c = scene()->FindObjectOfType<constructor>(true)) c->LoadCreation(load_name);
+  auto* c = scene()->FindObjectOfType<constructor>(true);
+  if (!c) return;
+  if (load_path.empty()) {
+    c->LoadCreation(load_name);
+  } else if (c->LoadFile(load_path)) {
+    c->CloseLoadConstruction();
+  }
 }
 
 void creation_load_button::DeleteSave() {
-  if (auto* c = scene()->FindObjectOfType<constructor>(true)) c->RemoveSave(load_name);
+  if (auto* c = scene()->FindObjectOfType<constructor>(true)) {
+    if (folder.empty()) c->RemoveSave(load_name);
+    else DeleteRowFolder(c->save_folder_name, folder), c->PlaySound(SoundType::click);
+  }
   scene()->Destroy(object());
 }
 
 void load_world_button::Click() {
-  if (auto* c = scene()->FindObjectOfType<constructor>(true)) c->LoadWorld(load_name);
+  auto* c = scene()->FindObjectOfType<constructor>(true);
+  if (!c) return;
+  if (load_path.empty()) c->LoadWorld(load_name);
+  else c->LoadWorldFile(load_path);
 }
 
 void load_world_button::DeleteSave() {
-  if (auto* c = scene()->FindObjectOfType<constructor>(true)) c->RemoveWorldSave(load_name);
+  if (auto* c = scene()->FindObjectOfType<constructor>(true)) {
+    if (folder.empty()) c->RemoveWorldSave(load_name);
+    else DeleteRowFolder(c->save_world_folder_name, folder), c->PlaySound(SoundType::click);
+  }
   scene()->Destroy(object());
 }
 
@@ -459,10 +493,14 @@ BM_REGISTER(editor_library) {
       .Operation("CloseLoadWorld", &constructor::CloseLoadWorld);
   RegisterComponent<creation_load_button>("creation_load_button")
       .Field("load_name", &creation_load_button::load_name)
+      .Field("load_path", &creation_load_button::load_path)
+      .Field("folder", &creation_load_button::folder)
       .Operation("Click", &creation_load_button::Click)
       .Operation("DeleteSave", &creation_load_button::DeleteSave);
   RegisterComponent<load_world_button>("load_world_button")
       .Field("load_name", &load_world_button::load_name)
+      .Field("load_path", &load_world_button::load_path)
+      .Field("folder", &load_world_button::folder)
       .Operation("Click", &load_world_button::Click)
       .Operation("DeleteSave", &load_world_button::DeleteSave);
 }

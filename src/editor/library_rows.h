@@ -16,6 +16,8 @@ std::string GeneratedName(const std::string& prefix);
 class creation_load_button : public Component {
  public:
   std::string load_name;
+  std::string load_path;  ///< the record file this row was listed from
+  std::string folder;     ///< its save folder
   void Click();
   void DeleteSave();
 };
@@ -24,6 +26,8 @@ class creation_load_button : public Component {
 class load_world_button : public Component {
  public:
   std::string load_name;
+  std::string load_path;
+  std::string folder;
   void Click();
   void DeleteSave();
 };

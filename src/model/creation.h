@@ -67,6 +67,9 @@ class creation : public Component {
   std::string root_cube = "root_cube";  ///< prefab of the root block (given by the scene)
   Handle<Object> root_cube_inst;  ///< this creation's root block
   bool inited = false;
+  /// Blocks of the record it was last rebuilt from that the catalogue does not know (their templates
+  /// are missing): such a creation is never saved over its file automatically.
+  int skipped_blocks = 0;
 
   void Awake() override;
 
