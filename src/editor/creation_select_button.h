@@ -23,6 +23,9 @@ class creation_select_button : public Component {
   void LateUpdate(float dt) override;
   void Click();
   void RemoveCreation();
+
+ private:
+  void KeepClearOfBars(Object* self);
 };
 
 }  // namespace bm

@@ -18,6 +18,9 @@ class creation_load_button : public Component {
   std::string load_name;
   void Click();
   void DeleteSave();
+  /// The row's own buttons: loading over blocks and deleting ask first.
+  void AskLoad();
+  void AskDelete();
 };
 
 /// A row of the saved worlds: loads or deletes worlds/N.
@@ -26,6 +29,7 @@ class load_world_button : public Component {
   std::string load_name;
   void Click();
   void DeleteSave();
+  void AskDelete();
 };
 
 }  // namespace bm
