@@ -653,6 +653,22 @@ def play_panel():
         button("cam_folow", rect((1, 1), (-30, -30), (140, 120)), "CamLockButton", None, "", size=44,
                children=[text("icon", None, "◉", 56)]),
         button("leave", rect((1, 1), (-190, -30), (220, 120)), "LeaveCreation", "exit", color=DANGER),
+        # On the desktop: which key works which control, shown and hidden by its button.
+        obj("key_legend", [rect((0, 1), (30, -30), (400, 80), pivot=(0, 1)),
+                           {"type": "Image", "color": BAR, "corner_radius": -1, "raycast_target": False},
+                           {"type": "VerticalLayoutGroup", "spacing": 6,
+                            "padding": {"left": 14, "right": 14, "top": 12, "bottom": 12}},
+                           {"type": "ContentSizeFitter", "vertical_fit": "PreferredSize"}], [], active=False),
+        button("key_legend_toggle", rect((1, 1), (-430, -30), (200, 120)), "ToggleKeyLegend", "keys", active=False),
+    ], active=False)
+
+
+def key_legend_row():
+    """One line of the key legend: the key in its cap, then what kind of control it works."""
+    return obj("key_legend_row", [rect((0, 1), (0, 0), (372, 56)), {"type": "LayoutElement", "preferred_height": 56}], [
+        panel("key", rect((0, 0.5), (0, 0), (150, 50), pivot=(0, 0.5)), [text("text", None, "", 30, r=stretch(8, 0, 8, 0))],
+              color=ACCENT),
+        text("what", None, "", 30, "MiddleLeft", r=stretch(left=164)),
     ], active=False)
 
 
@@ -696,7 +712,7 @@ def constructor_object():
                 button("ok", rect((0.5, 0), (0, 40), (300, 110), pivot=(0.5, 0)), "CloseSaveFailed", "ok", color=ACCENT),
             ]),
             group("templates", stretch(), [
-                entry_template(), floating_button_template(), used_color_template(),
+                entry_template(), floating_button_template(), used_color_template(), key_legend_row(),
                 row_template("load_creation_button", "creation_load_button", "AskLoad"),
                 row_template("load_world_button", "load_world_button"),
             ]),

@@ -19,4 +19,5 @@ WORDS = [
     ("edit_or_play", "Это творение уже в игре. Изменить его или играть дальше?",
      "This creation is in play. Edit it, or go on playing?",
      "Diese Kreation ist im Spiel. Bearbeiten oder weiterspielen?"),
+    ("keys", "Клавиши", "Keys", "Tasten"),
 ]

@@ -274,6 +274,10 @@ class constructor : public Component,
   void LeaveCreation();
   void ActivateMainCamera();
   void ShowInitShade(bool b);
+  /// Lists the keys of the current creation's keyboard controls (desktop only).
+  void FillKeyLegend();
+  /// Shows or hides the key legend; the choice is kept ("KeyLegend").
+  void ToggleKeyLegend();
 
   // [paint]
   void OpenColorPaint();

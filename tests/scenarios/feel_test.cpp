@@ -14,6 +14,7 @@
 #include "editor/ui_glue.h"
 #include "model/creation.h"
 #include "platform/app/screen.h"
+#include "platform/input/input.h"
 #include "platform/io/files.h"
 #include "platform/io/image.h"
 #include "platform/physics/collider.h"
@@ -482,6 +483,67 @@ TEST(CreationsScreen, TheEditOrPlayChoiceExplainsItself) {
   Object* q = g.Find("creation_edit_control/frame/question");
   ASSERT_NE(q, nullptr);
   EXPECT_FALSE(GetUiText(q).empty());
+}
+
+TEST(KeyLegend, DuringPlayEachKeyIsShownBesideWhatItWorksAndTheButtonHidesThem) {
+  GameHarness g;
+  constructor& c = g.ctl();
+  creation* cr = WithBlocks(g, 1);
+  struct Case {
+    KeyCode key;
+    bool swith;
+    const char* what;
+  } cases[] = {{KeyCode::W, false, "Button"}, {KeyCode::Space, true, "Switch"}, {KeyCode::Mouse0, false, "Button"}};
+  for (const Case& k : cases) {
+    auto d = std::make_shared<CustomButtonData>();
+    d->keyboard_button = k.key;
+    d->is_swith = k.swith;
+    cr->AddControl(d);
+  }
+  c.is_pc_input = true;
+  ASSERT_TRUE(g.Press("constructor/building/play"));
+  g.Seconds(1);
+  ASSERT_TRUE(g.Shown("controls/key_legend"));
+  Object* legend = g.Find("controls/key_legend");
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (size_t i = 0; i < legend->child_count(); ++i)
+    if (!legend->child(i)->destroy_pending())
+      rows.emplace_back(GetUiText(legend->child(i)->Find("key")), GetUiText(legend->child(i)->Find("what")));
+  ASSERT_EQ(rows.size(), std::size(cases));
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].first, std::string(KeyCodeName(cases[i].key)));
+    EXPECT_EQ(rows[i].second, cases[i].what);
+  }
+  // The legend is drawn: the first key's cap is the accent colour on the screen.
+  Vec2 cap;
+  ASSERT_TRUE(g.ScreenCentre(std::string("controls/key_legend/") + legend->child(0)->name() + "/key", cap));
+  // Seen a little to the side of the key's name, on its cap.
+  cap.x -= 50;
+  auto blue_excess = [&] {
+    GraphicsContext* gc = GraphicsContext::SharedOffscreen();
+    if (!gc) return 0;
+    gc->MakeCurrent();
+    Image image;
+    if (!gc->renderer().RenderToImage(g.scene(), nullptr, Screen::width, Screen::height, true, image)) return 0;
+    const uint8_t* p = image.At(static_cast<int>(cap.x), image.height - 1 - static_cast<int>(cap.y));
+    return p[2] - p[0];
+  };
+  bool drawn = GraphicsContext::SharedOffscreen() != nullptr;
+  if (drawn) EXPECT_GT(blue_excess(), 100) << "the key's cap is not seen";
+  ASSERT_TRUE(g.Press("controls/key_legend_toggle"));
+  EXPECT_FALSE(g.Shown("controls/key_legend"));
+  if (drawn) EXPECT_LT(blue_excess(), 100) << "the hidden legend is still seen";
+  ASSERT_TRUE(g.Press("controls/key_legend_toggle"));
+  EXPECT_TRUE(g.Shown("controls/key_legend"));
+  // Gone once play is left; a touch screen has no legend.
+  ASSERT_TRUE(g.Press("controls/leave"));
+  EXPECT_FALSE(g.Shown("controls/key_legend"));
+  c.is_pc_input = false;
+  c.cur_creation = cr;
+  c.ControlCreation();
+  g.Frames(2);
+  EXPECT_FALSE(g.Shown("controls/key_legend"));
+  EXPECT_FALSE(g.Shown("controls/key_legend_toggle"));
 }
 
 }  // namespace
