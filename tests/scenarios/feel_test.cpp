@@ -546,5 +546,36 @@ TEST(KeyLegend, DuringPlayEachKeyIsShownBesideWhatItWorksAndTheButtonHidesThem) 
   EXPECT_FALSE(g.Shown("controls/key_legend_toggle"));
 }
 
+TEST(CatalogueIcons, EveryBlockStandsOutFromItsTile) {
+  GameHarness g;
+  if (!GraphicsContext::SharedOffscreen()) GTEST_SKIP() << "no graphics context";
+  fs::path icons = g.data_folder() / "icons";
+  int seen = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(icons, ec)) {
+    auto bytes = io::ReadFile(entry.path());
+    ASSERT_TRUE(bytes);
+    Image image;
+    std::string error;
+    ASSERT_TRUE(DecodeJpeg(*bytes, image, error)) << error;
+    if (const char* dir = std::getenv("BRICKMOOR_SHOTS")) {
+      fs::create_directories(fs::path(dir) / "icons");
+      fs::copy_file(entry.path(), fs::path(dir) / "icons" / entry.path().filename(), fs::copy_options::overwrite_existing);
+    }
+    // The brightest and the darkest of the block's middle both stand apart from the tile's corner, so
+    // that neither a dark metal block nor a pale one melts into it.
+    auto luma = [&](int x, int y) {
+      const uint8_t* p = image.At(x, y);
+      return (p[0] * 3 + p[1] * 6 + p[2]) / 10;
+    };
+    int tile = luma(2, 2), most = 0;
+    for (int y = image.height / 3; y < image.height * 2 / 3; ++y)
+      for (int x = image.width / 3; x < image.width * 2 / 3; ++x) most = std::max(most, std::abs(luma(x, y) - tile));
+    EXPECT_GT(most, 30) << entry.path().filename() << " hardly stands out from its tile";
+    ++seen;
+  }
+  EXPECT_GT(seen, 30);
+}
+
 }  // namespace
 }  // namespace bm
