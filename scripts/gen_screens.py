@@ -245,7 +245,8 @@ def catalogue():
                           "constraint": "FixedColumnCount", "constraint_count": 2,
                           "padding": {"left": 8, "right": 8, "top": 8, "bottom": 8}},
                          {"type": "ContentSizeFitter", "vertical_fit": "PreferredSize"}])], active=False))
-    return panel("objs_list", rect((0, 0), (20, 20), (520, 880), pivot=(0, 0)), [
+    # From the bottom edge up to below the title, at any window size.
+    return panel("objs_list", rect((0, 0), (20, 20), (520, -190), pivot=(0, 0), anchor_max=(0, 1)), [
         obj("categories", [stretch(top=110)], chooser),
         *lists,
         text("title", "categories", "", 40, r=rect((0, 1), (24, -20), (330, 80), pivot=(0, 1)), align="MiddleLeft"),
