@@ -301,6 +301,8 @@ void constructor::RebuildWhenGone(creation* cr, std::shared_ptr<const Constructi
       }
     }
     c->RestoreFrom(*cs);
+    // The name came back with the record: the building screen's title shows it.
+    if (c == cur_creation.Get()) ShowCreationName();
   }, this);
 }
 

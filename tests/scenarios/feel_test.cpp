@@ -338,6 +338,34 @@ TEST(Feedback, SavingSaysSavedBrieflyAndAFailureSaysSo) {
   EXPECT_TRUE(fs::exists(fs::path(g.ctl().save_world_folder_name) / "Field" / "Field.qmw2"));
 }
 
+TEST(Feedback, TheTitleKeepsTheNameThroughPlayAndLoading) {
+  GameHarness g;
+  constructor& c = g.ctl();
+  creation* cr = WithBlocks(g, 1);
+  c.SaveConstruction();
+  c.SaveNameInput("Car");
+  c.SaveConstructionOk();
+  const char* title = "constructor/building/title_bar/title";
+  EXPECT_EQ(GetUiText(g.Find(title)), "Car");
+  // Played, left, and edited again: it is rebuilt from its record, name and all.
+  ASSERT_TRUE(g.Press("constructor/building/play"));
+  g.Seconds(1);
+  ASSERT_TRUE(g.Press("controls/leave"));
+  c.SelectCreationForEdit(cr);
+  ASSERT_TRUE(g.Press("creation_edit_control/frame/edit"));
+  g.Frames(3);
+  EXPECT_EQ(GetUiText(g.Find(title)), "Car");
+  // Another save loaded into it brings its own name.
+  c.SaveConstruction();
+  c.SaveNameInput("Boat");
+  c.SaveConstructionOk();
+  c.LoadConstructions();
+  g.Frames(1);
+  c.LoadCreation("Car");
+  g.Frames(3);
+  EXPECT_EQ(GetUiText(g.Find(title)), "Car");
+}
+
 TEST(Feedback, LoadingOverBlocksAsksAndCancelKeepsThem) {
   GameHarness g;
   creation* cr = WithBlocks(g, 1);
