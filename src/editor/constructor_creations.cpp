@@ -81,6 +81,7 @@ void creation_select_button::LateUpdate(float) {
   }
   if (Object* f = folow_target.Get()) {
     Object* self = self_rect.Get() ? self_rect.Get() : object();
+    placed_ = false;
     if (FollowWorldPoint(f, root_rect.Get(), self, screen_pos, pos_in_rect)) KeepClearOfBars(self);
   } else {
     // The root block was replaced by a rebuild: follow the new one from the next frame on.
@@ -96,6 +97,24 @@ void creation_select_button::KeepClearOfBars(Object* self) {
   float highest = screen.y / 2 - kTopBarHeight - size.y * (1 + kFloatAbove);
   float widest = screen.x / 2 - size.x / 2;
   Vec2 p{std::clamp(pos_in_rect.x, -widest, widest), std::min(pos_in_rect.y, highest)};
+  // Creations close together on the screen: this button steps below the ones placed before it
+  // (earlier on the screen's list) that it would cover.
+  if (Object* parent = self->parent())
+    for (bool moved = true; moved;) {
+      moved = false;
+      for (size_t i = 0; i < parent->child_count(); ++i) {
+        Object* other = parent->child(i);
+        if (other == self) break;
+        auto* b = other->GetComponent<creation_select_button>();
+        if (!b || !other->active_self() || !b->placed_) continue;
+        if (std::abs(b->shown_pos_.x - p.x) < size.x && std::abs(b->shown_pos_.y - p.y) < size.y) {
+          p.y = b->shown_pos_.y - size.y - 8;
+          moved = true;
+        }
+      }
+    }
+  shown_pos_ = p;
+  placed_ = true;
   if (p.x != pos_in_rect.x || p.y != pos_in_rect.y) SetUiAnchoredPosition(self, p);
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "editor/constructor.h"
+#include "editor/creation_select_button.h"
 #include "editor/library_rows.h"
 #include "editor/orbit_cam.h"
 #include "editor/render_glue.h"
@@ -23,6 +24,7 @@
 #include "platform/render/graphics_context.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/scene.h"
+#include "platform/ui/rect_transform.h"
 #include "runtime/terrain.h"
 #include "scenarios/harness.h"
 #include "storage/records.h"
@@ -255,6 +257,35 @@ TEST(CreationsScreen, BackToMyCreationsBringsTheCameraOverThem) {
     ASSERT_TRUE(WorldToScreenPoint(cr->root_cube_inst->position(), s));
     EXPECT_GT(s.z, 0) << "a creation is behind the camera";
   }
+}
+
+TEST(CreationsScreen, FloatingButtonsOfCreationsCloseTogetherDoNotCoverEachOther) {
+  GameHarness g;
+  creation* first = g.FirstCreation();
+  ASSERT_NE(first, nullptr);
+  // Two more creations right beside the first one.
+  Vec3 at = first->root_cube_inst->position();
+  for (float dx : {1.2f, -1.0f}) {
+    g.ctl().CreateNewCreationOpen();
+    ASSERT_TRUE(g.TapWorld(at + Vec3{dx, -0.5f, 0.4f}));
+    g.ctl().CreateNewCreationCreate();
+    g.Frames(2);
+  }
+  Cam(g).ResetView(at);
+  g.Seconds(2);
+  std::vector<Vec2> shown;
+  Vec2 size;
+  for (creation_select_button* b : g.scene().FindObjectsOfType<creation_select_button>()) {
+    auto* rt = b->object()->GetComponent<ui::RectTransform>();
+    ASSERT_NE(rt, nullptr);
+    shown.push_back(rt->anchored_position);
+    size = rt->size_delta;
+  }
+  ASSERT_GE(shown.size(), 3u);
+  for (size_t i = 0; i < shown.size(); ++i)
+    for (size_t j = i + 1; j < shown.size(); ++j)
+      EXPECT_FALSE(std::abs(shown[i].x - shown[j].x) < size.x && std::abs(shown[i].y - shown[j].y) < size.y)
+          << "buttons " << i << " and " << j << " overlap";
 }
 
 TEST(CreationsScreen, TheNewCreationsPreviewIsBroughtIntoView) {
