@@ -103,8 +103,8 @@ def button(name, r, op=None, word=None, literal="", color=None, size=34, extra=N
 
 def panel(name, r, children, active=True, color=PANEL, radius=-1, extra=None):
     img = {"type": "Image", "color": color, "corner_radius": radius}
-    if name == "hint":
-        img["raycast_target"] = False  # a hint never keeps a tap from the world or a button
+    if name in ("hint", "saved_notice"):
+        img["raycast_target"] = False  # a hint or a notice never keeps a tap from the world or a button
     return obj(name, [r, img] + (extra or []), children, active)
 
 
@@ -192,6 +192,9 @@ def creations_screen():
         toolbar_button("settings", 0, "OpenSettings", "settings"),
         toolbar_button("load_world", 1, "LoadWorldOpenList", "load_world"),
         toolbar_button("save_world", 2, "SaveWorldOpenInput", "save_world"),
+        # The camera back over the creations, and the way out to the main menu.
+        toolbar_button("home", 3, "ResetCreationsView", "my_creations"),
+        toolbar_button("main_menu", 4, "ToMainMenu", "main_menu"),
         button("new", rect((1, 0), (-40, 40), (420, 140)), "CreateNewCreationOpen", "new_creation",
                color=ACCENT, size=40),
     ])
@@ -214,10 +217,11 @@ def new_creation_screen():
 
 def edit_control_screen():
     return obj("creation_edit_control", [stretch(), {"type": "Image", "color": [0, 0, 0, 0.45]}], [
-        panel("frame", rect((0.5, 0.5), (0, 0), (900, 360)), [
-            button("edit", rect((0.5, 0.5), (-280, 40), (260, 120)), "EditCreation", "edit", color=ACCENT),
-            button("play", rect((0.5, 0.5), (0, 40), (260, 120)), "ControlCreation", "play", color=OK_GREEN),
-            button("cancel", rect((0.5, 0.5), (280, 40), (260, 120)), "CanselSelectCreationForEdit", "cancel"),
+        panel("frame", rect((0.5, 0.5), (0, 0), (900, 380)), [
+            text("question", "edit_or_play", "", 42, r=rect((0.5, 1), (0, -30), (820, 170), pivot=(0.5, 1))),
+            button("edit", rect((0.5, 0), (-285, 40), (260, 120), pivot=(0.5, 0)), "EditCreation", "edit", color=ACCENT),
+            button("play", rect((0.5, 0), (0, 40), (260, 120), pivot=(0.5, 0)), "ControlCreation", "play", color=OK_GREEN),
+            button("cancel", rect((0.5, 0), (285, 40), (260, 120), pivot=(0.5, 0)), "CanselSelectCreationForEdit", "cancel"),
         ])], active=False)
 
 
@@ -241,7 +245,8 @@ def catalogue():
                           "constraint": "FixedColumnCount", "constraint_count": 2,
                           "padding": {"left": 8, "right": 8, "top": 8, "bottom": 8}},
                          {"type": "ContentSizeFitter", "vertical_fit": "PreferredSize"}])], active=False))
-    return panel("objs_list", rect((0, 0), (20, 20), (520, 880), pivot=(0, 0)), [
+    # From the bottom edge up to below the title, at any window size.
+    return panel("objs_list", rect((0, 0), (20, 20), (520, -190), pivot=(0, 0), anchor_max=(0, 1)), [
         obj("categories", [stretch(top=110)], chooser),
         *lists,
         text("title", "categories", "", 40, r=rect((0, 1), (24, -20), (330, 80), pivot=(0, 1)), align="MiddleLeft"),
@@ -265,6 +270,9 @@ def entry_template():
 def building_screen():
     return group("building", stretch(), [
         catalogue(),
+        # The name of the creation being built, in the corner the toolbar leaves free.
+        panel("title_bar", rect((0, 1), (30, -30), (340, 110)), [text("title", None, "", 40, r=stretch(14, 0, 14, 0))],
+              color=BAR),
         toolbar_button("exit", 0, "ExitFromBuilding", "exit"),
         toolbar_button("more", 1, "OpenAddetivePanel", "more"),
         toolbar_button("load", 2, "LoadConstructions", "load"),
@@ -291,7 +299,7 @@ def building_screen():
             button("guide", rect((0.5, 1), (0, -20), (380, 100), pivot=(0.5, 1)), "OpenGuide", "guide"),
             button("share", rect((0.5, 1), (0, -135), (380, 100), pivot=(0.5, 1)), "Share", "share"),
             button("write", rect((0.5, 1), (0, -250), (380, 100), pivot=(0.5, 1)), "WriteMessage", "write_us"),
-            button("settings", rect((0.5, 1), (0, -365), (380, 100), pivot=(0.5, 1)), "OpenSettings", "settings"),
+            button("main_menu", rect((0.5, 1), (0, -365), (380, 100), pivot=(0.5, 1)), "ToMainMenu", "main_menu"),
             button("close", rect((0.5, 0), (0, 20), (380, 80), pivot=(0.5, 0)), "CloseAddetivePanel", "close"),
         ], active=False),
     ])
@@ -568,8 +576,9 @@ def language_window(root="/constructor"):
 
 
 def fps_display():
-    return obj("fps", [rect((0, 1), (30, -160), (300, 60), pivot=(0, 1)), {"type": "fps_counter"}], [
-        text("text", None, "FPS", 34, "MiddleLeft")], active=False)
+    # Top centre, below the toolbars and clear of the catalogue and the title.
+    return obj("fps", [rect((0.5, 1), (0, -160), (300, 60), pivot=(0.5, 1)), {"type": "fps_counter"}], [
+        text("text", None, "FPS", 34, "MiddleCenter")], active=False)
 
 
 def save_dialog(name, title, input_op, ok_op, cancel_op, confirm_op):
@@ -604,17 +613,17 @@ def load_list(name, title, close_op, no_saves_op):
     ], active=False)
 
 
-def row_template(name, component):
-    """A row of a list of saves: the screenshot, the name, a delete button."""
+def row_template(name, component, load_op="Click"):
+    """A row of a list of saves: the screenshot, the name, a delete button (which asks first)."""
     return obj(name, [
         rect((0, 1), (0, 0), (1200, 170)), {"type": "LayoutElement", "preferred_height": 170},
         {"type": "Image", "corner_radius": 14, "color": [1, 1, 1, 0.08]}, {"type": component},
-        {"type": "Button", "on_click": [{"target": ".", "component": component, "op": "Click"}]}], [
+        {"type": "Button", "on_click": [{"target": ".", "component": component, "op": load_op}]}], [
         obj("ico", [rect((0, 0.5), (14, 0), (256, 144), pivot=(0, 0.5)),
                     {"type": "Image", "preserve_aspect": True, "raycast_target": False}]),
         text("name", None, "", 40, "MiddleLeft", r=stretch(left=300, right=220)),
         button("delete", rect((1, 0.5), (-14, 0), (190, 110), pivot=(1, 0.5)), None, "delete", color=DANGER,
-               events=[{"target": "..", "component": component, "op": "DeleteSave"}]),
+               events=[{"target": "..", "component": component, "op": "AskDelete"}]),
     ], active=False)
 
 
@@ -626,6 +635,8 @@ def save_load_gui():
                     "SaveWorldAllreadySave"),
         load_list("load", "saved_constructions", "CloseLoadConstruction", "LoadNoSavesOk"),
         load_list("load_world", "saved_worlds", "CloseLoadWorld", "CloseLoadWorld"),
+        question("load_q", "load_over_q", "LoadCreationOk", "LoadCreationCansel"),
+        question("delete_q", "delete_save_q", "DeleteSaveOk", "DeleteSaveCansel"),
     ], active=False)
 
 
@@ -643,11 +654,10 @@ def floating_button_template():
     """The button that hovers over each creation on the creations screen."""
     return obj("creation_button_template", [
         # Anchored at the screen's centre, as the follow point is measured from there; it floats above it.
-        rect((0.5, 0.5), (0, 0), (250, 96), pivot=(0.5, -0.8)), {"type": "Image", "corner_radius": -1, "color": ACCENT},
-        {"type": "creation_select_button"},
-        {"type": "Button", "on_click": [{"target": ".", "component": "creation_select_button", "op": "Click"}]}], [
-        text("label", "edit", "", 30, r=stretch(right=70)),
-        button("remove", rect((1, 0.5), (-8, 0), (64, 64), pivot=(1, 0.5)), None, None, "X", color=DANGER, size=30,
+        rect((0.5, 0.5), (0, 0), (300, 96), pivot=(0.5, -0.8)), {"type": "creation_select_button"}], [
+        button("edit", rect((0, 0.5), (0, 0), (220, 96), pivot=(0, 0.5)), None, "edit", color=ACCENT, size=30,
+               events=[{"target": "..", "component": "creation_select_button", "op": "Click"}]),
+        button("remove", rect((1, 0.5), (0, 0), (70, 70), pivot=(1, 0.5)), None, None, "X", color=DANGER, size=30,
                events=[{"target": "..", "component": "creation_select_button", "op": "RemoveCreation"}]),
     ], active=False)
 
@@ -659,6 +669,22 @@ def play_panel():
         button("cam_folow", rect((1, 1), (-30, -30), (140, 120)), "CamLockButton", None, "", size=44,
                children=[text("icon", None, "◉", 56)]),
         button("leave", rect((1, 1), (-190, -30), (220, 120)), "LeaveCreation", "exit", color=DANGER),
+        # On the desktop: which key works which control, shown and hidden by its button.
+        obj("key_legend", [rect((0, 1), (30, -30), (400, 80), pivot=(0, 1)),
+                           {"type": "Image", "color": BAR, "corner_radius": -1, "raycast_target": False},
+                           {"type": "VerticalLayoutGroup", "spacing": 6,
+                            "padding": {"left": 14, "right": 14, "top": 12, "bottom": 12}},
+                           {"type": "ContentSizeFitter", "vertical_fit": "PreferredSize"}], [], active=False),
+        button("key_legend_toggle", rect((1, 1), (-430, -30), (200, 120)), "ToggleKeyLegend", "keys", active=False),
+    ], active=False)
+
+
+def key_legend_row():
+    """One line of the key legend: the key in its cap, then what kind of control it works."""
+    return obj("key_legend_row", [rect((0, 1), (0, 0), (372, 56)), {"type": "LayoutElement", "preferred_height": 56}], [
+        panel("key", rect((0, 0.5), (0, 0), (150, 50), pivot=(0, 0.5)), [text("text", None, "", 30, r=stretch(8, 0, 8, 0))],
+              color=ACCENT),
+        text("what", None, "", 30, "MiddleLeft", r=stretch(left=164)),
     ], active=False)
 
 
@@ -861,9 +887,16 @@ def constructor_object():
             rate_game(),
             text("share_note", "link_copied", "", 36, r=rect((0.5, 0), (0, 60), (700, 80), pivot=(0.5, 0))) | {"active": False},
             language_window(),
+            question("leave_q", "leave_q", "ToMainMenuOk", "ToMainMenuCansel"),
+            panel("saved_notice", rect((0.5, 1), (0, -240), (520, 90), pivot=(0.5, 1)), [text("text", "saved", "", 40)],
+                  active=False, color=OK_GREEN),
+            dialog("save_failed", (900, 400), [
+                text("text", "save_failed", "", 42, r=rect((0.5, 1), (0, -40), (820, 200), pivot=(0.5, 1))),
+                button("ok", rect((0.5, 0), (0, 40), (300, 110), pivot=(0.5, 0)), "CloseSaveFailed", "ok", color=ACCENT),
+            ]),
             group("templates", stretch(), [
-                entry_template(), floating_button_template(), used_color_template(),
-                row_template("load_creation_button", "creation_load_button"),
+                entry_template(), floating_button_template(), used_color_template(), key_legend_row(),
+                row_template("load_creation_button", "creation_load_button", "AskLoad"),
                 row_template("load_world_button", "load_world_button"),
                 workshop_row_template(),
             ]),

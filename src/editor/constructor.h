@@ -192,6 +192,12 @@ class constructor : public Component,
   void CanselSelectCreation();
   void ControlCreation();
   void ExitFromBuilding();
+  /// The camera glides back over the creations (the creations screen's "my creations").
+  void ResetCreationsView();
+  /// Asks, then leaves the game for the start scene.
+  void ToMainMenu();
+  void ToMainMenuOk();
+  void ToMainMenuCansel();
   /// Rebuilds a creation from a record (blocks at the end of the frame, once the old ones are gone).
   void CreateCreation(creation* cr, std::shared_ptr<const ConstructionSave> record);
   void ClearEditButtons();
@@ -250,6 +256,20 @@ class constructor : public Component,
   void FullWorld(const World& world);
   void ClearWorld();
   void RemoveWorldSave(const std::string& name);
+  /// Loads the save at once into an empty creation; over blocks, asks first.
+  void AskLoadCreation(const std::string& name);
+  void LoadCreationOk();
+  void LoadCreationCansel();
+  /// Asks before the row's save (a construction or a world) is deleted.
+  void AskDeleteSave(Object* row);
+  void DeleteSaveOk();
+  void DeleteSaveCansel();
+  /// The short "Saved" notice, hidden again after a moment.
+  void ShowSavedNotice();
+  void ShowSaveFailed();
+  void CloseSaveFailed();
+  /// Sets the building screen's title to the current creation's name.
+  void ShowCreationName();
 
   // [play]
   /// The play action: assembles the current creation under the shade, then shows its controls.
@@ -262,6 +282,10 @@ class constructor : public Component,
   void LeaveCreation();
   void ActivateMainCamera();
   void ShowInitShade(bool b);
+  /// Lists the keys of the current creation's keyboard controls (desktop only).
+  void FillKeyLegend();
+  /// Shows or hides the key legend; the choice is kept ("KeyLegend").
+  void ToggleKeyLegend();
 
   // [paint]
   void OpenColorPaint();
@@ -296,6 +320,7 @@ class constructor : public Component,
  private:
   void LookUpScreens();
   void SaveUnderTempName();
+  void SaveWorldAndSay();
   void RebuildWhenGone(creation* cr, std::shared_ptr<const ConstructionSave> cs, std::vector<Handle<Object>> old);
   void BindCollaborators();
   void CountStartForRating();

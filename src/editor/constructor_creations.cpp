@@ -7,6 +7,8 @@
 #include "storage/records.h"
 #include "platform/io/log.h"
 #include "editor/creation_select_button.h"
+#include "editor/localizator.h"
+#include "platform/app/app.h"
 #include "model/obj_info.h"
 #include "editor/orbit_cam.h"
 #include "editor/placement.h"
@@ -26,6 +28,10 @@ namespace {
 constexpr float kDeleteRayLength = 1000;
 constexpr float kNewCreationLift = 7;
 constexpr float kNewCreationHighest = 50;
+constexpr int kNewCreationWord = 1;
+constexpr float kTopBarHeight = 165;  ///< the toolbar along the top edge, canvas units
+constexpr float kFloatAbove = 0.8f;   ///< the floating button's bottom, in its heights above its point  ///< "New creation" in the language tables
+
 
 }  // namespace
 
@@ -37,6 +43,8 @@ void CreationsTool::LookUp(ScreenLookup& root) {
   deleting_gui = root.Find("constructor/deleting");
   delete_all_gui = root.Find("constructor/delete_all");
   focus_gui = root.Find("constructor/focus");
+  building_title = root.Find("constructor/building/title_bar/title");
+  leave_q_gui = root.Find("leave_q");
 }
 
 // ---- floating buttons ----
@@ -74,11 +82,42 @@ void creation_select_button::LateUpdate(float) {
     return;
   }
   if (Object* f = folow_target.Get()) {
-    FollowWorldPoint(f, root_rect.Get(), self_rect.Get() ? self_rect.Get() : object(), screen_pos, pos_in_rect);
+    Object* self = self_rect.Get() ? self_rect.Get() : object();
+    placed_ = false;
+    if (FollowWorldPoint(f, root_rect.Get(), self, screen_pos, pos_in_rect)) KeepClearOfBars(self);
   } else {
     // The root block was replaced by a rebuild: follow the new one from the next frame on.
     folow_target = cr->root_cube_inst;
   }
+}
+
+void creation_select_button::KeepClearOfBars(Object* self) {
+  // Measured from the screen's centre: the button's top may not reach the toolbar along the top edge,
+  // nor its sides leave the screen.
+  Vec2 screen = UiRectSize(root_rect.Get()), size = UiRectSize(self);
+  if (screen.x <= 0 || screen.y <= 0) return;
+  float highest = screen.y / 2 - kTopBarHeight - size.y * (1 + kFloatAbove);
+  float widest = screen.x / 2 - size.x / 2;
+  Vec2 p{std::clamp(pos_in_rect.x, -widest, widest), std::min(pos_in_rect.y, highest)};
+  // Creations close together on the screen: this button steps below the ones placed before it
+  // (earlier on the screen's list) that it would cover.
+  if (Object* parent = self->parent())
+    for (bool moved = true; moved;) {
+      moved = false;
+      for (size_t i = 0; i < parent->child_count(); ++i) {
+        Object* other = parent->child(i);
+        if (other == self) break;
+        auto* b = other->GetComponent<creation_select_button>();
+        if (!b || !other->active_self() || !b->placed_) continue;
+        if (std::abs(b->shown_pos_.x - p.x) < size.x && std::abs(b->shown_pos_.y - p.y) < size.y) {
+          p.y = b->shown_pos_.y - size.y - 8;
+          moved = true;
+        }
+      }
+    }
+  shown_pos_ = p;
+  placed_ = true;
+  if (p.x != pos_in_rect.x || p.y != pos_in_rect.y) SetUiAnchoredPosition(self, p);
 }
 
 void creation_select_button::Click() {
@@ -114,6 +153,11 @@ void constructor::CreateNewCreationPreview(Vec3 screen) {
   Object* p = scene()->Instantiate(*tmpl, at, Quat::Identity());
   p->SetActive(true);
   creature_preview = p;
+  // The camera glides over the new creation's place, so that the preview is in view.
+  if (orbit_cam* cam = cam_control.Get()) {
+    cam->SetFolow(nullptr, false);
+    cam->cam_pos = cam->KeepInWorld(at);
+  }
 }
 
 void constructor::MoveCreaturePreviewUp() {
@@ -193,6 +237,15 @@ void constructor::EditCreation() {
   if (cr && cr->inited) CreateCreation(cr, cr->shared_record());
   if (cr && cr->root_cube_inst)
     if (orbit_cam* cam = cam_control.Get()) cam->cam_pos = cr->root_cube_inst->position();
+  ShowCreationName();
+}
+
+void constructor::ShowCreationName() {
+  creation* cr = cur_creation.Get();
+  std::string name = cr ? cr->record().name.str() : std::string();
+  if (name.empty())
+    if (localizator* l = loc.Get()) name = l->Word(kNewCreationWord);
+  SetUiText(building_title.Get(), name);
 }
 
 void constructor::CanselSelectCreationForEdit() {
@@ -206,6 +259,35 @@ void constructor::ExitFromBuilding() {
   if (orbit_cam* cam = cam_control.Get()) cam->SetFolow(nullptr, false);
   cur_creation = nullptr;
   SwitchScreen({constructor_gui}, {creations_gui}, "wait");
+}
+
+void constructor::ResetCreationsView() {
+  // Over the middle of the creations, or the starting ground when there are none.
+  Vec3 sum;
+  int n = 0;
+  for (creation* cr : scene()->FindObjectsOfType<creation>()) {
+    Object* at = cr->root_cube_inst ? cr->root_cube_inst.Get() : cr->object();
+    sum += at->position();
+    ++n;
+  }
+  if (orbit_cam* cam = cam_control.Get()) cam->ResetView(n ? sum / static_cast<float>(n) : Vec3{});
+  PlaySound(SoundType::click);
+}
+
+void constructor::ToMainMenu() {
+  Show(leave_q_gui, true);
+  PlaySound(SoundType::click);
+}
+
+void constructor::ToMainMenuOk() {
+  Show(leave_q_gui, false);
+  PlaySound(SoundType::click);
+  if (App* app = App::Current()) app->LoadScene("start");
+}
+
+void constructor::ToMainMenuCansel() {
+  Show(leave_q_gui, false);
+  PlaySound(SoundType::click);
 }
 
 // ---- rebuilding ----
@@ -247,6 +329,8 @@ void constructor::RebuildWhenGone(creation* cr, std::shared_ptr<const Constructi
       }
     }
     c->RestoreFrom(*cs);
+    // The name came back with the record: the building screen's title shows it.
+    if (c == cur_creation.Get()) ShowCreationName();
   }, this);
 }
 
@@ -359,6 +443,10 @@ BM_REGISTER(editor_creations) {
       .Operation("CanselSelectCreationForEdit", &constructor::CanselSelectCreationForEdit)
       .Operation("CanselSelectCreation", &constructor::CanselSelectCreation)
       .Operation("ExitFromBuilding", &constructor::ExitFromBuilding)
+      .Operation("ResetCreationsView", &constructor::ResetCreationsView)
+      .Operation("ToMainMenu", &constructor::ToMainMenu)
+      .Operation("ToMainMenuOk", &constructor::ToMainMenuOk)
+      .Operation("ToMainMenuCansel", &constructor::ToMainMenuCansel)
       .Operation("GoToDeleteMode", &constructor::GoToDeleteMode)
       .Operation("DeleteSelected", &constructor::DeleteSelected)
       .Operation("DeleteAll", &constructor::DeleteAll)

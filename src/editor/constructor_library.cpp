@@ -12,6 +12,7 @@
 #include "storage/library.h"
 #include "editor/library_rows.h"
 #include "editor/ui_glue.h"
+#include "platform/app/scheduler.h"
 #include "platform/app/screen.h"
 #include "platform/io/files.h"
 #include "platform/io/image.h"
@@ -131,6 +132,10 @@ void LibraryTool::LookUp(ScreenLookup& root) {
   load_world_list_window = root.Find("save_load_gui/load_world/window");
   load_world_list = root.Find("save_load_gui/load_world/window/window_frame/scroll/list");
   load_world_no_saves = root.Find("save_load_gui/load_world/no_saves");
+  load_q = root.Find("save_load_gui/load_q");
+  delete_q = root.Find("save_load_gui/delete_q");
+  saved_notice = root.Find("saved_notice");
+  save_failed_window = root.Find("save_failed");
 }
 
 // ---- the save dialog ----
@@ -162,10 +167,38 @@ void constructor::SaveResaveExistName() {
 }
 
 void constructor::SaveUnderTempName() {
-  // A failed save is logged and leaves the dialog open.
-  if (!Save(temp_save_name)) return;
-  if (!CaptureScreen(temp_save_name, save_folder_name)) return;
+  // A failed save is logged, says so, and leaves the dialog open.
+  if (!Save(temp_save_name) || !CaptureScreen(temp_save_name, save_folder_name)) {
+    ShowSaveFailed();
+    return;
+  }
   SaveConstructionCansel();
+  ShowCreationName();
+  ShowSavedNotice();
+}
+
+void constructor::ShowSavedNotice() {
+  Object* n = saved_notice.Get();
+  if (!n) return;
+  n->SetActive(true);
+  int mine = ++notices_shown;
+  Handle<Component> self = this;
+  Scheduler::Current().After(
+      1.6f,
+      [this, mine] {
+        if (mine == notices_shown) Show(saved_notice, false);
+      },
+      self);
+}
+
+void constructor::ShowSaveFailed() {
+  Show(save_failed_window, true);
+  PlaySound(SoundType::allert);
+}
+
+void constructor::CloseSaveFailed() {
+  Show(save_failed_window, false);
+  PlaySound(SoundType::click);
 }
 
 void constructor::SaveConstructionCansel() {
@@ -273,6 +306,7 @@ void constructor::CloseLoadConstruction() {
 void constructor::LoadCreation(const std::string& name) {
   if (!Load(name)) return;  // an unreadable file leaves the list open
   CloseLoadConstruction();
+  ShowCreationName();
 }
 
 bool constructor::Load(const std::string& name) {
@@ -319,15 +353,24 @@ void constructor::SaveWorldHelper() {
   SetUiInputText(save_world_input.Get(), temp_world_name);  // the player sees the name a later save meets
   if (CheckWorldName(temp_world_name)) {
     Show(save_world_allready_name, true);
-  } else if (SaveWorld(temp_world_name)) {
-    SaveWorldClose();
+  } else {
+    SaveWorldAndSay();
   }
   PlaySound(SoundType::click);
 }
 
 void constructor::SaveWorldAllreadySave() {
-  if (SaveWorld(temp_world_name)) SaveWorldClose();
+  SaveWorldAndSay();
   PlaySound(SoundType::click);
+}
+
+void constructor::SaveWorldAndSay() {
+  if (!SaveWorld(temp_world_name)) {
+    ShowSaveFailed();
+    return;
+  }
+  SaveWorldClose();
+  ShowSavedNotice();
 }
 
 void constructor::SaveWorldClose() {
@@ -436,6 +479,52 @@ void constructor::RemoveWorldSave(const std::string& name) {
   PlaySound(SoundType::click);
 }
 
+// ---- questions before what cannot be undone ----
+
+void constructor::AskLoadCreation(const std::string& name) {
+  creation* cr = cur_creation.Get();
+  if (!cr || cr->record().blocks.empty()) {
+    LoadCreation(name);
+    return;
+  }
+  pending_load = name;
+  Show(load_q, true);
+  PlaySound(SoundType::click);
+}
+
+void constructor::LoadCreationOk() {
+  Show(load_q, false);
+  LoadCreation(pending_load);
+  pending_load.clear();
+}
+
+void constructor::LoadCreationCansel() {
+  Show(load_q, false);
+  pending_load.clear();
+  PlaySound(SoundType::click);
+}
+
+void constructor::AskDeleteSave(Object* row) {
+  pending_delete = row;
+  Show(delete_q, true);
+  PlaySound(SoundType::click);
+}
+
+void constructor::DeleteSaveOk() {
+  Show(delete_q, false);
+  if (Object* row = pending_delete.Get()) {
+    if (auto* c = row->GetComponent<creation_load_button>()) c->DeleteSave();
+    else if (auto* w = row->GetComponent<load_world_button>()) w->DeleteSave();
+  }
+  pending_delete = nullptr;
+}
+
+void constructor::DeleteSaveCansel() {
+  Show(delete_q, false);
+  pending_delete = nullptr;
+  PlaySound(SoundType::click);
+}
+
 // ---- rows ----
 
 void creation_load_button::Click() {
@@ -454,6 +543,18 @@ void creation_load_button::DeleteSave() {
     else DeleteRowFolder(c->save_folder_name, folder), c->PlaySound(SoundType::click);
   }
   scene()->Destroy(object());
+}
+
+void creation_load_button::AskLoad() {
+  if (auto* c = scene()->FindObjectOfType<constructor>(true)) c->AskLoadCreation(load_name);
+}
+
+void creation_load_button::AskDelete() {
+  if (auto* c = scene()->FindObjectOfType<constructor>(true)) c->AskDeleteSave(object());
+}
+
+void load_world_button::AskDelete() {
+  if (auto* c = scene()->FindObjectOfType<constructor>(true)) c->AskDeleteSave(object());
 }
 
 void load_world_button::Click() {
@@ -490,19 +591,27 @@ BM_REGISTER(editor_library) {
       .Operation("SaveWorldAllreadySave", &constructor::SaveWorldAllreadySave)
       .Operation("SaveWorldClose", &constructor::SaveWorldClose)
       .Operation("LoadWorldOpenList", &constructor::LoadWorldOpenList)
-      .Operation("CloseLoadWorld", &constructor::CloseLoadWorld);
+      .Operation("CloseLoadWorld", &constructor::CloseLoadWorld)
+      .Operation("LoadCreationOk", &constructor::LoadCreationOk)
+      .Operation("LoadCreationCansel", &constructor::LoadCreationCansel)
+      .Operation("DeleteSaveOk", &constructor::DeleteSaveOk)
+      .Operation("DeleteSaveCansel", &constructor::DeleteSaveCansel)
+      .Operation("CloseSaveFailed", &constructor::CloseSaveFailed);
   RegisterComponent<creation_load_button>("creation_load_button")
       .Field("load_name", &creation_load_button::load_name)
       .Field("load_path", &creation_load_button::load_path)
       .Field("folder", &creation_load_button::folder)
       .Operation("Click", &creation_load_button::Click)
-      .Operation("DeleteSave", &creation_load_button::DeleteSave);
+      .Operation("DeleteSave", &creation_load_button::DeleteSave)
+      .Operation("AskLoad", &creation_load_button::AskLoad)
+      .Operation("AskDelete", &creation_load_button::AskDelete);
   RegisterComponent<load_world_button>("load_world_button")
       .Field("load_name", &load_world_button::load_name)
       .Field("load_path", &load_world_button::load_path)
       .Field("folder", &load_world_button::folder)
       .Operation("Click", &load_world_button::Click)
-      .Operation("DeleteSave", &load_world_button::DeleteSave);
+      .Operation("DeleteSave", &load_world_button::DeleteSave)
+      .Operation("AskDelete", &load_world_button::AskDelete);
 }
 
 }  // namespace bm

@@ -2,9 +2,11 @@
 // assembled creation, the camera lock and leaving.
 
 #include "editor/constructor.h"
+#include "editor/localizator.h"
 #include "editor/orbit_cam.h"
 #include "editor/ui_glue.h"
 #include "platform/app/scheduler.h"
+#include "platform/input/input.h"
 #include "platform/io/settings.h"
 #include "platform/render/camera.h"
 #include "platform/scene/registry.h"
@@ -16,6 +18,8 @@ namespace bm {
 
 namespace {
 constexpr float kPlayEntryDelay = 0.1f;
+// The names of the kinds of control in the language tables.
+constexpr int kPushButtonWord = 70, kSwitchWord = 71, kSliderWord = 72;
 }
 
 void PlayTool::LookUp(ScreenLookup& root) {
@@ -23,6 +27,9 @@ void PlayTool::LookUp(ScreenLookup& root) {
   creation_init_shade = root.Find("creation_init_shade");
   creation_controls_root = root.Find("controls/controls_root");
   cam_lock_button = root.Find("controls/cam_folow");
+  key_legend = root.Find("controls/key_legend");
+  key_legend_toggle = root.Find("controls/key_legend_toggle");
+  key_legend_row = root.Find("templates/key_legend_row");
 }
 
 void constructor::InitCreation() {
@@ -57,6 +64,39 @@ void constructor::LoadCreationControls() {
   Object* root = creation_controls_root.Get();
   if (!cr || !root) return;
   LoadCustomButtonsToRect(*cr, root, "move", is_pc_input);
+  FillKeyLegend();
+}
+
+void constructor::FillKeyLegend() {
+  Object* legend = key_legend.Get();
+  Object* row_template = key_legend_row.Get();
+  creation* cr = cur_creation.Get();
+  if (!legend) return;
+  for (size_t i = legend->child_count(); i-- > 0;) scene()->Destroy(legend->child(i));
+  int rows = 0;
+  if (is_pc_input && cr && row_template) {
+    localizator* l = loc.Get();
+    for (const auto& d : cr->record().custom_buttons) {
+      if (!d || d->is_sensor || d->keyboard_button == KeyCode::None) continue;
+      Object* row = scene()->Instantiate(*row_template, legend);
+      row->SetActive(true);
+      SetUiText(row->Find("key"), std::string(KeyCodeName(d->keyboard_button)));
+      int kind = d->is_slider ? kSliderWord : d->is_swith ? kSwitchWord : kPushButtonWord;
+      SetUiText(row->Find("what"), l ? l->Word(kind) : std::string());
+      ++rows;
+    }
+  }
+  // Nothing to tell on a touch screen or for a creation without keys.
+  Show(key_legend_toggle, rows > 0);
+  Show(key_legend, rows > 0 && Settings::Get().GetInt("KeyLegend", 1) == 1);
+}
+
+void constructor::ToggleKeyLegend() {
+  bool shown = !(key_legend && key_legend->active_self());
+  Settings::Get().SetInt("KeyLegend", shown ? 1 : 0);
+  Settings::Get().Save();
+  Show(key_legend, shown);
+  PlaySound(SoundType::click);
 }
 
 void constructor::OpenCreationControls() { SwitchScreen({constructor_gui}, {play_controls_gui}, "wait"); }
@@ -84,6 +124,7 @@ void constructor::LockCam(bool l) {
 void constructor::LeaveCreation() {
   temp_save_name.clear();
   ClearCreationControls();
+  Show(key_legend, false);
   SwitchScreen({play_controls_gui}, {creations_gui});
   LockCam(false);
   ActivateMainCamera();
@@ -103,7 +144,8 @@ BM_REGISTER(editor_play) {
       .Operation("ControlCreation", &constructor::ControlCreation)
       .Operation("InitCreation", &constructor::InitCreation)
       .Operation("CamLockButton", &constructor::CamLockButton)
-      .Operation("LeaveCreation", &constructor::LeaveCreation);
+      .Operation("LeaveCreation", &constructor::LeaveCreation)
+      .Operation("ToggleKeyLegend", &constructor::ToggleKeyLegend);
 }
 
 }  // namespace bm

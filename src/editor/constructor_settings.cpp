@@ -32,9 +32,19 @@ void SettingsTool::LookUp(ScreenLookup& root) {
   rate_game_gui = root.Find("rate_game");
 }
 
-void constructor::OpenSettings() { SwitchScreen({creations_gui}, {settings_window_root}); }
+// Settings open over the creations screen only: from anywhere else, closing them would bring the
+// creations screen back over the screen the player was on.
+void constructor::OpenSettings() {
+  Object* creations = creations_gui.Get();
+  if (!creations || !creations->active_in_hierarchy()) return;
+  SwitchScreen({creations_gui}, {settings_window_root});
+}
 
-void constructor::CloseSettings() { SwitchScreen({settings_window_root}, {creations_gui}); }
+void constructor::CloseSettings() {
+  Object* window = settings_window_root.Get();
+  if (!window || !window->active_self()) return;
+  SwitchScreen({settings_window_root}, {creations_gui});
+}
 
 void constructor::OnOffMusic(bool b) {
   Settings::Get().SetInt("Music", b ? 0 : 1);

@@ -23,6 +23,12 @@ class creation_select_button : public Component {
   void LateUpdate(float dt) override;
   void Click();
   void RemoveCreation();
+
+ private:
+  /// Keeps the button below the top bar, on the screen, and off the buttons placed before it.
+  void KeepClearOfBars(Object* self);
+  Vec2 shown_pos_;       ///< where the button stands this frame
+  bool placed_ = false;  ///< shown_pos_ is this frame's
 };
 
 }  // namespace bm

@@ -17,6 +17,8 @@ class obj_info;
 struct CreationsTool {
   Handle<Object> create_new_creation_gui, create_new_creation_static_toggle, creation_edit_control_gui,
       remove_creation_q_gui, deleting_gui, delete_all_gui, focus_gui;
+  Handle<Object> leave_q_gui;     ///< the question before leaving for the main menu
+  Handle<Object> building_title;  ///< the building screen's title: the edited creation's name
   std::string creation_template = "creation", creature_preview_template = "creation_preview";
   Handle<Object> creation_button_template;  ///< the floating button, given by the scene
   Handle<Object> creature_preview;

@@ -8,9 +8,11 @@
 #include "platform/render/light.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/point_light.h"
 #include "platform/render/render_settings.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/scene.h"
+#include "runtime/joint.h"
 
 namespace fs = std::filesystem;
 
@@ -19,7 +21,10 @@ namespace bm {
 namespace {
 
 // Bump when the look of icons changes, so that old cached icons are rendered again.
-constexpr uint64_t kIconLookVersion = 2;
+constexpr uint64_t kIconLookVersion = 3;
+
+// The tile behind every icon: a light, warm grey against which the blue-grey metal and dark parts stand out.
+constexpr Color kTile{0.7f, 0.69f, 0.66f, 1};
 
 uint64_t Fnv1a(std::string_view bytes, uint64_t h = 1469598103934665603ull) {
   for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
@@ -45,6 +50,45 @@ void FrameBlock(Object& block, Vec3& centre, float& radius) {
   centre = (lo + hi) * 0.5f;
   Vec3 half = (hi - lo) * 0.5f;
   radius = std::max(std::sqrt(Dot(half, half)), 0.3f);
+}
+
+// A mechanism's moving part is shown moved, so that the icon tells what it does: a hinge turned on its
+// axis, a slider and a spring drawn out along theirs (the spring's coil stretched with it), a ball joint
+// tilted two ways.
+void PoseMechanism(Object& block) {
+  for (joint* j : block.GetComponentsInChildren<joint>(true)) {
+    Object& part = *j->object();
+    Vec3 axis = j->joint_params.axis;
+    float length = std::sqrt(Dot(axis, axis));
+    if (length <= 0) continue;
+    axis = axis / length;
+    switch (j->type) {
+      case JointType::Ang_control:
+      case JointType::Ang_free:
+      case JointType::Ang_lim_control:
+      case JointType::Ang_lim_free:
+        part.SetLocalRotation(Quat::AngleAxis(35, axis) * part.local_rotation());
+        break;
+      case JointType::Linear:
+      case JointType::Spring: {
+        float out = 0.35f;
+        part.SetLocalPosition(part.local_position() + axis * out);
+        if (Object* parent = part.parent())
+          if (Object* coil = parent->Find("axle")) {
+            Vec3 scale = coil->local_scale(), at = coil->local_position();
+            coil->SetLocalScale(scale + axis * (scale.y * 2.2f));
+            coil->SetLocalPosition(at + axis * (out * 0.5f));
+          }
+        break;
+      }
+      case JointType::spring_free:
+      case JointType::hingle:
+        part.SetLocalRotation(Quat::AngleAxis(28, axis) * Quat::AngleAxis(-20, {0, 0, 1}) * part.local_rotation());
+        break;
+      default:
+        break;
+    }
+  }
 }
 
 }  // namespace
@@ -86,12 +130,13 @@ std::shared_ptr<Texture> IconCache::IconFor(const Object& block_template) {
   Object* block = scene.Instantiate(block_template);
   block->SetActive(true);
   for (anhor* a : block->GetComponentsInChildren<anhor>(true)) a->object()->SetActive(false);
+  PoseMechanism(*block);
   Vec3 centre;
   float radius;
   FrameBlock(*block, centre, radius);
   Object* sun = scene.CreateObject("sun");
   sun->SetEulerAngles({45, -35, 0});
-  sun->AddComponent<Light>();
+  sun->AddComponent<Light>()->intensity = 1.15f;
   Object* cam_obj = scene.CreateObject("camera");
   Quat look = Quat::Euler(25, -35, 0);
   auto* cam = cam_obj->AddComponent<Camera>();
@@ -101,9 +146,17 @@ std::shared_ptr<Texture> IconCache::IconFor(const Object& block_template) {
   cam->near_clip = 0.05f;
   cam->far_clip = distance * 4;
   cam->clear = CameraClear::SolidColor;
-  cam->background = {0.23f, 0.26f, 0.32f, 1};
+  cam->background = kTile;
+  // A soft fill from the camera's side lifts the faces the sun leaves dark, metal included.
+  Object* fill = scene.CreateObject("fill");
+  fill->SetPosition(centre - (look * Vec3::Forward()) * distance * 0.6f + Vec3{radius, radius, 0});
+  auto* fill_light = fill->AddComponent<point_light>();
+  fill_light->color = {0.9f, 0.93f, 1.0f, 1};
+  fill_light->range = distance * 2;
+  fill_light->intensity = 0.9f;
   RenderSettings& rs = scene.Service<RenderSettings>();
   rs.fog = false;
+  rs.sky.ambient = 0.8f;
 
   Image image;
   if (!CaptureCamera(*cam, kIconSize, kIconSize, image)) return nullptr;

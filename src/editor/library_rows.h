@@ -20,6 +20,9 @@ class creation_load_button : public Component {
   std::string folder;     ///< its save folder
   void Click();
   void DeleteSave();
+  /// The row's own buttons: loading over blocks and deleting ask first.
+  void AskLoad();
+  void AskDelete();
 };
 
 /// A row of the saved worlds: loads or deletes worlds/N.
@@ -30,6 +33,7 @@ class load_world_button : public Component {
   std::string folder;
   void Click();
   void DeleteSave();
+  void AskDelete();
 };
 
 }  // namespace bm

@@ -12,6 +12,7 @@
 namespace bm {
 
 class constructor;
+class terrain;
 
 class orbit_cam : public Component {
  public:
@@ -30,17 +31,38 @@ class orbit_cam : public Component {
   bool folow = false;
   bool can_root = false;
   Handle<constructor> cons;
+  /// Lowest pitch in degrees: the camera stays at least this much above the point it looks at, so
+  /// that it never looks up at the ground from below.
+  float min_pitch = 5;
+  /// The camera keeps this far above the ground (the point it glides to only stays out of it).
+  float ground_clearance = 1.2f;
+  /// The zoom the player chose (the camera's depth along the pivot); hills may hold the camera closer.
+  float zoom = 0;
 
   void Awake() override;
   void Update(float dt) override;
   void FixedUpdate(float dt) override;
   void SetFolow(Object* new_target, bool f);
+  /// Glides back to `point` looking at it from the starting angle and distance.
+  void ResetView(Vec3 point);
+  /// `p` moved inside the world's reach and above its ground.
+  Vec3 KeepInWorld(Vec3 p) const;
+  /// The longest arm (depth along the pivot, <= 0) up to `wanted` that keeps the camera out of the ground.
+  float ClearArm(float wanted) const;
 
  private:
   bool GizmoMoved() const;
   void Orbit(float dt);
-  void Zoom();
+  void Zoom(float dt);
   void Move(float dt);
+  /// Mouse buttons and the wheel act on the camera only when they begin off the interface.
+  bool MouseFree(int button);
+  const terrain* Ground() const;
+  mutable Handle<terrain> ground_;
+  Vec3 start_angles_;
+  float start_zoom_ = 0;
+  float arm_ = 0;            ///< the depth shown now (eases out to the zoom, snaps in before hills)
+  bool mouse_free_[3] = {};
 };
 
 /// Keeps a screen element over a point of the world.

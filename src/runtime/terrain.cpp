@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/physics/collider.h"
+#include "platform/physics/physics_world.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
 #include "platform/render/mesh_renderer.h"
@@ -71,7 +72,37 @@ float terrain::HeightAt(float x, float z) const {
   auto level = [](float d, float r) { return d < r ? 0.0f : d < r * 1.6f ? Smooth((d - r) / (r * 0.6f)) : 1.0f; };
   float keep = level(std::sqrt(x * x + z * z), flat_radius);
   for (auto& p : kPlateaus) keep = std::min(keep, level(std::hypot(x - p[0], z - p[1]), p[2]));
-  return SeaFloor(x, z, h * keep);
+  float base = SeaFloor(x, z, h * keep), rim = RimHeight(x, z);
+  // Out of the sea the mountains rise from the water's level, as a cliff coast.
+  if (base < 0 && rim > 0) base *= 1 - std::min(rim / 6, 1.0f);
+  return base + rim;
+}
+
+float terrain::RimHeight(float x, float z) const {
+  if (rim_width <= 0) return 0;
+  float into = std::max(std::abs(x), std::abs(z)) - (size / 2 - rim_width);
+  if (into <= 0) return 0;
+  // Ridges of uneven height, steepening toward the rim.
+  float ridge = 0.65f + 0.35f * Noise(x / 23, z / 23, seed + 29);
+  float t = std::min(into / rim_width, 1.2f);
+  return rim_height * ridge * t * t;
+}
+
+float terrain::Reach() const { return size / 2 - (rim_width > 0 ? rim_width * 0.55f : 1.0f); }
+
+void terrain::MakeEdgeWalls() {
+  if (rim_width <= 0 || !scene()) return;
+  float reach = Reach(), height = 400, thick = 4;
+  // One wall on each side, just past the reach, from the sea floor to far above any flight.
+  const Vec3 centres[] = {{reach + thick / 2, 0, 0}, {-reach - thick / 2, 0, 0}, {0, 0, reach + thick / 2}, {0, 0, -reach - thick / 2}};
+  const Vec3 sizes[] = {{thick, height, size}, {thick, height, size}, {size, height, thick}, {size, height, thick}};
+  for (int k = 0; k < 4; ++k) {
+    Object* wall = scene()->CreateObject("edge_wall", object());
+    wall->set_layer(kIgnoreRaycastLayer);  // unseen: taps and beams pass through
+    wall->SetLocalPosition(centres[k]);
+    auto* box = wall->AddComponent<BoxCollider>();
+    box->size = sizes[k];
+  }
 }
 
 float terrain::SeaFloor(float x, float z, float land) const {
@@ -138,14 +169,16 @@ void terrain::Awake() {
   r->mesh = mesh;
   if (!r->shared_material) r->shared_material = FindMaterial("ground");
   r->cast_shadows = false;  // low hills: their shadows are not worth a second drawing of the whole land
-  // The land's far edge melts into the haze of the horizon.
-  if (scene()) RenderSettings::Of(*scene()).fog_end = size * 0.5f;
+  // The land's far edge melts into the haze of the horizon; the rim's mountains stand in it, seen
+  // from across the land as hazy ridges.
+  if (scene()) RenderSettings::Of(*scene()).fog_end = size * (rim_width > 0 ? 0.8f : 0.5f);
   // The ground collides as a height field of the same samples and diagonals as the mesh.
   std::vector<float> heights(positions.size());
   for (size_t k = 0; k < positions.size(); ++k) heights[k] = positions[k].y;
   auto* col = GetComponent<HeightFieldCollider>();
   if (!col) col = object()->AddComponent<HeightFieldCollider>();
   col->SetHeights(n + 1, n + 1, step, std::move(heights));
+  MakeEdgeWalls();
 }
 
 BM_REGISTER(runtime_terrain) {
@@ -164,7 +197,9 @@ BM_REGISTER(runtime_terrain) {
       .Field("shelf_depth", &terrain::shelf_depth)
       .Field("sea_depth", &terrain::sea_depth)
       .Field("island", &terrain::island)
-      .Field("island_height", &terrain::island_height);
+      .Field("island_height", &terrain::island_height)
+      .Field("rim_width", &terrain::rim_width)
+      .Field("rim_height", &terrain::rim_height);
 }
 
 }  // namespace bm

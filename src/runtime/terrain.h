@@ -27,14 +27,23 @@ class terrain : public Component {
   float sea_depth = 0;       ///< the sea floor, this far below the flat ground
   Vec3 island{-140, -135, 26}; ///< centre x, z and radius of the island
   float island_height = 4;   ///< the island's top above the flat ground
+  // The world's edge: mountains rise along the rim of the square, and tall unseen walls just inside
+  // the rim turn back whatever climbs or flies over them.
+  float rim_width = 34;      ///< the mountains start this far inside the rim (0: no mountains, no walls)
+  float rim_height = 48;     ///< their height at the rim above the land
 
   void Awake() override;
   /// The height of the land at a point of the square (0 on the flat areas).
   float HeightAt(float x, float z) const;
+  /// How far from the centre along x or z a creation or the camera may go (half the side less a margin).
+  float Reach() const;
 
  private:
   /// The land lowered into the sea past the coast.
   float SeaFloor(float x, float z, float land) const;
+  /// The mountains of the rim at a point (0 inside the rim's band).
+  float RimHeight(float x, float z) const;
+  void MakeEdgeWalls();
 };
 
 }  // namespace bm

@@ -524,8 +524,14 @@ TEST(Focus, TappingAPointTargetsItAndTheSkyChangesNothing) {
   ASSERT_TRUE(g.Press("constructor/building/focus"));
   EXPECT_EQ(g.mode(), "focus");
   Vec3 before = cam->cam_pos;
+  // Looking level, the top edge of the window is sky above the mountains of the world's rim.
+  Vec3 angles = cam->angle_vector;
+  cam->angle_vector.x = 0;
+  g.Frames(1);
   g.TapScreen({640, 715});  // the top edge of the window: sky
   EXPECT_EQ(cam->cam_pos.x, before.x);
+  cam->angle_vector = angles;
+  g.Frames(1);
   ASSERT_TRUE(g.TapWorld({5, 0, 3}));
   EXPECT_NEAR(cam->cam_pos.x, 5, 0.2f);
   EXPECT_NEAR(cam->cam_pos.z, 3, 0.2f);

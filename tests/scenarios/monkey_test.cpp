@@ -8,6 +8,7 @@
 #include <set>
 
 #include "editor/constructor.h"
+#include "frontend/lobby.h"
 #include "platform/app/screen.h"
 #include "platform/app/system.h"
 #include "platform/io/files.h"
@@ -37,6 +38,7 @@ void Monkey(bool touch, unsigned seed) {
   std::uniform_real_distribution<float> x(0, static_cast<float>(Screen::width)), y(0, static_cast<float>(Screen::height));
   InputScript& in = g.input();
   std::set<std::string> visited;
+  int left = 0;
   for (int step = 0; step < 1500; ++step) {
     int f = in.frame();
     Vec2 p{x(rng), y(rng)};
@@ -62,6 +64,13 @@ void Monkey(bool touch, unsigned seed) {
         break;
     }
     g.Frames(rng() % 4 + 3);
+    // The main menu is a way out of the game scene; the player comes back through Play.
+    if (!g.scene().FindObjectOfType<constructor>(true)) {
+      if (auto* l = g.scene().FindObjectOfType<lobby>(true)) l->AcceptPP();
+      ASSERT_TRUE(g.Press("lobby/main/play")) << "step " << step << ": neither the game nor the main menu";
+      g.Frames(3);
+      ++left;
+    }
     ASSERT_TRUE(kModes.count(g.mode())) << "step " << step << ": mode " << g.mode();
     visited.insert(g.mode());
     if (::testing::Test::HasFatalFailure()) return;
@@ -70,7 +79,8 @@ void Monkey(bool touch, unsigned seed) {
   EXPECT_GE(visited.size(), 3u);
   size_t blocks = 0;
   for (creation* cr : g.scene().FindObjectsOfType<creation>()) blocks += cr->record().blocks.size();
-  std::printf("monkey: modes %zu, blocks %zu, links opened %d\n", visited.size(), blocks, opened);
+  std::printf("monkey: modes %zu, blocks %zu, links opened %d, left for the main menu %d\n", visited.size(), blocks,
+              opened, left);
   // Whatever was saved on the way reads back.
   std::error_code ec;
   for (auto& folder : {g.ctl().save_folder_name, g.ctl().save_world_folder_name})

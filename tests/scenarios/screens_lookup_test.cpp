@@ -47,6 +47,10 @@ TEST(ScreenLookup, APathThatFindsNothingIsLoggedByName) {
 // Makes a creation through the dialogue, pressing the static toggle `presses` times; checks that the
 // toggle showed off when the dialogue opened and that the creation is what the toggle showed last.
 void MakeCreation(GameHarness& g, int presses, Vec3 ground) {
+  // The camera glides to each new creation: back to the view over the creations first, so the tap on
+  // the ground lands on the ground and not on the dialogue.
+  g.ctl().ResetCreationsView();
+  g.Seconds(2);
   ASSERT_TRUE(g.Press("creations/new"));
   Object* toggle = g.Find("create_new_creation/tools/static");
   ASSERT_NE(toggle, nullptr);
