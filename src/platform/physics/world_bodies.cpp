@@ -128,7 +128,7 @@ void WorldImpl::RemoveBody(RigidBody& b) {
 BodyState* WorldImpl::FindOwner(const Collider& c) const {
   for (const Object* o = c.object(); o; o = o->parent())
     for (auto& comp : o->components())
-      if (auto* b = dynamic_cast<RigidBody*>(comp.get()); b && b->world_ == this && b->state_)
+      if (auto* b = ComponentCast<RigidBody>(comp.get()); b && b->world_ == this && b->state_)
         return b->state_;
   return nullptr;
 }
