@@ -315,7 +315,7 @@ uint32_t KindOf(const std::type_info& type) {
 
 Component* Object::Attach(std::unique_ptr<Component> c, const std::type_info& type) {
   c->object_ = this;
-  if (!c->kind_) c->kind_ = KindOf(typeid(*c));
+  c->kind_ = KindOf(typeid(*c));  // always: a copied component may carry another type's number
   if (!c->type_) c->type_ = Registry::Get().Find(std::type_index(type));
   Component* raw = c.get();
   components_.push_back(std::move(c));
