@@ -31,16 +31,16 @@ void Walk(Object& o, TreeParts& out) {
   bool is_anchor = false;
   for (auto& c : o.components()) {
     Component* comp = c.get();
-    if (auto* j = dynamic_cast<joint*>(comp)) {
+    if (auto* j = ComponentCast<joint>(comp)) {
       if (j->IsActiveAndEnabled()) out.joints.emplace_back(j);
-    } else if (dynamic_cast<anhor*>(comp)) {
+    } else if (ComponentCast<anhor>(comp)) {
       is_anchor = true;
     }
   }
   if (is_anchor) {
     out.anchors.push_back(&o);
     for (auto& c : o.components())
-      if (auto* col = dynamic_cast<Collider*>(c.get())) out.anchor_colliders.push_back(col);
+      if (auto* col = ComponentCast<Collider>(c.get())) out.anchor_colliders.push_back(col);
   }
   for (size_t i = 0; i < o.children().size(); ++i) Walk(*o.children()[i], out);
 }

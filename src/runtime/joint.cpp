@@ -27,6 +27,21 @@ void Reparent(Object* entry, Object* holder) {
   entry->SetParent(holder);
 }
 
+/// Reparent for each of `entries` in order: runs of plain moves go together.
+void MoveUnder(const std::vector<Object*>& entries, Object* holder) {
+  std::vector<Object*> run;
+  for (Object* e : entries) {
+    if (e != holder && e->parent() != holder && holder->IsChildOf(e)) {
+      holder->AdoptAll(run);
+      run.clear();
+      Reparent(e, holder);
+      continue;
+    }
+    run.push_back(e);
+  }
+  holder->AdoptAll(run);
+}
+
 }  // namespace
 
 void joint::Awake() { root_mesh = object()->parent(); }
@@ -59,17 +74,20 @@ void joint::CollectChilds() {
       checked_objects.emplace_back(o);
     }
   }
-  // Breadth-first over the neighbour graph; the list grows while it is walked.
+  // Breadth-first over the neighbour graph; the list grows while it is walked. The blocks move under
+  // this joint together afterwards, in the order they were reached.
+  std::vector<Object*> moving;
   for (size_t i = 0; i < checked_objects.size(); ++i) {
     Object* e = checked_objects[i].Get();
     auto* n = e ? e->GetComponent<object_nebrhods>() : nullptr;
     if (!n) continue;
     n->parent = this;
-    Reparent(e, self);
+    moving.push_back(e);
     body_mass += n->mass;
     for (const Handle<Object>& h : n->nebrhoods)
       if (Object* nb = h.Get(); nb && listed.insert(nb).second) checked_objects.emplace_back(nb);
   }
+  MoveUnder(moving, self);
   for (const Handle<Object>& h : checked_objects)
     if (Object* e = h.Get())
       if (joint* other = e->GetComponent<joint>(); other && other != this) Capture(*other);

@@ -60,11 +60,12 @@ bool MakeHeightField(const HeightFieldCollider& h, const ShapeKey& k, BuiltShape
 }  // namespace
 
 int ShapeKindOf(const Collider& c) {
-  if (dynamic_cast<const BoxCollider*>(&c)) return 0;
-  if (dynamic_cast<const SphereCollider*>(&c)) return 1;
-  if (dynamic_cast<const CapsuleCollider*>(&c)) return 2;
-  if (dynamic_cast<const MeshCollider*>(&c)) return 3;
-  if (dynamic_cast<const HeightFieldCollider*>(&c)) return 4;
+  Component* any = const_cast<Collider*>(&c);  // only looked at
+  if (ComponentCast<BoxCollider>(any)) return 0;
+  if (ComponentCast<SphereCollider>(any)) return 1;
+  if (ComponentCast<CapsuleCollider>(any)) return 2;
+  if (ComponentCast<MeshCollider>(any)) return 3;
+  if (ComponentCast<HeightFieldCollider>(any)) return 4;
   return -1;
 }
 
@@ -235,7 +236,7 @@ RigidBody* Collider::attached_rigidbody() const {
   }
   for (const Object* o = object(); o; o = o->parent())
     for (auto& c : o->components())
-      if (auto* b = dynamic_cast<RigidBody*>(c.get()); b && b->IsActiveAndEnabled()) return b;
+      if (auto* b = ComponentCast<RigidBody>(c.get()); b && b->IsActiveAndEnabled()) return b;
   return nullptr;
 }
 

@@ -56,6 +56,7 @@ void WorldImpl::RemoveCollider(Collider& c) {
   c.state_ = nullptr;
   if (!cs) return;
   Unplace(*cs);
+  followers_dirty_ = true;
   if (cs->body && !cs->trigger && cs->body->in_world) {
     // Its shape is a part of the body's compound: take the body out until it is rebuilt.
     world->removeRigidBody(cs->body->rb.get());
@@ -117,6 +118,7 @@ void WorldImpl::RemoveBody(RigidBody& b) {
       c->body = nullptr;
       c->placed = false;
     }
+  followers_dirty_ = true;
   if (bs->in_world) world->removeRigidBody(bs->rb.get());
   auto it = std::find_if(bodies_.begin(), bodies_.end(), [bs](auto& p) { return p.get() == bs; });
   if (it != bodies_.end()) bodies_.erase(it);
@@ -128,7 +130,7 @@ void WorldImpl::RemoveBody(RigidBody& b) {
 BodyState* WorldImpl::FindOwner(const Collider& c) const {
   for (const Object* o = c.object(); o; o = o->parent())
     for (auto& comp : o->components())
-      if (auto* b = dynamic_cast<RigidBody*>(comp.get()); b && b->world_ == this && b->state_)
+      if (auto* b = ComponentCast<RigidBody>(comp.get()); b && b->world_ == this && b->state_)
         return b->state_;
   return nullptr;
 }
@@ -217,8 +219,10 @@ void WorldImpl::SyncCollider(ColliderState& cs) {
     if (cs.has_shape) cs.built.shape->setUserPointer(&cs);
     if (cs.object) cs.object->setCollisionShape(nullptr);
   }
+  bool on_body_object = owner && o == owner->body->object();
+  if (owner != cs.body || on_body_object != cs.on_body_object || trig != cs.trigger) followers_dirty_ = true;
   cs.body = owner;
-  cs.on_body_object = owner && o == owner->body->object();
+  cs.on_body_object = on_body_object;
   cs.trigger = trig;
   cs.layer = layer;
   cs.seen_pose = pv;

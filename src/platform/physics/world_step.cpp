@@ -74,7 +74,13 @@ void WorldImpl::WriteBack() {
     any = true;
   }
   if (!any) return;
-  for (auto& c : colliders_) {
+  if (followers_dirty_) {
+    followers_.clear();
+    for (auto& c : colliders_)
+      if (c->body && !(c->on_body_object && !c->trigger)) followers_.push_back(c.get());
+    followers_dirty_ = false;
+  }
+  for (ColliderState* c : followers_) {
     // Only objects that moved with their body: anything else is left for the next sync to notice.
     // Solid parts on the body's own object need nothing: the sync knows them by the body's pose.
     if (!c->body || (c->on_body_object && !c->trigger) || c->body->written_step != step_count) continue;

@@ -7,8 +7,8 @@
 
 namespace bm {
 
-void MeshRenderer::OnEnable() { render_internal::AddLive(this); }
-void MeshRenderer::OnDisable() { render_internal::RemoveLiveUnordered(this); }
+void MeshRenderer::OnEnable() { render_internal::AddLiveSlotted(this); }
+void MeshRenderer::OnDisable() { render_internal::RemoveLiveSlotted(this); }
 
 Material& MeshRenderer::material() {
   if (!has_own_material()) {

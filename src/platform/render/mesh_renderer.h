@@ -3,6 +3,7 @@
 // ("mesh": "box", or {"primitive": "cylinder", "radius": 0.25, "height": 2}) and the material by its name
 // in the material library ("material": "metal") or inline ({"base": "metal", "color": [1, 0, 0]}).
 
+#include <cstdint>
 #include <memory>
 
 #include "platform/render/material.h"
@@ -10,6 +11,13 @@
 #include "platform/scene/component.h"
 
 namespace bm {
+
+namespace render_internal {
+template <class T>
+void AddLiveSlotted(T* c);
+template <class T>
+void RemoveLiveSlotted(T* c);
+}  // namespace render_internal
 
 class MeshRenderer : public Component {
  public:
@@ -31,7 +39,12 @@ class MeshRenderer : public Component {
   void OnDisable() override;
 
  private:
+  template <class T>
+  friend void render_internal::AddLiveSlotted(T*);
+  template <class T>
+  friend void render_internal::RemoveLiveSlotted(T*);
   std::shared_ptr<Material> own_material_;
+  size_t live_slot = SIZE_MAX;  // place in the renderers' live list
 };
 
 }  // namespace bm

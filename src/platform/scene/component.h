@@ -13,6 +13,11 @@ namespace bm {
 class Object;
 class Scene;
 class TypeInfo;
+class Component;
+namespace scene_internal {
+template <class T>
+T* CastWith(Component* c, std::vector<int32_t>& cache);
+}
 class Collider;   // platform/physics
 class RigidBody;  // platform/physics
 
@@ -73,8 +78,11 @@ class Component : public Tracked {
  private:
   friend class Object;
   friend class Scene;
+  template <class T>
+  friend T* scene_internal::CastWith(Component* c, std::vector<int32_t>& cache);
   Object* object_ = nullptr;
   const TypeInfo* type_ = nullptr;
+  uint32_t kind_ = 0;          // dense number of the concrete type, 0 until attached (ComponentCast)
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;

@@ -1,6 +1,8 @@
 #include "platform/scene/object.h"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
 
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
@@ -18,8 +20,6 @@ Object::~Object() {
 std::unique_ptr<Object> Object::CreateDetached(std::string name) {
   return std::make_unique<Object>(std::move(name));
 }
-
-bool Object::active_in_hierarchy() const { return active_in_hierarchy_; }
 
 void Object::SetActive(bool active) {
   if (active_self_ == active) return;
@@ -198,6 +198,67 @@ void Object::SetParent(Object* parent, bool keep_world) {
   }
 }
 
+void Object::AdoptAll(const std::vector<Object*>& objects) {
+  std::vector<Object*> batch;
+  for (Object* o : objects) {
+    if (!o || o->leaving_) continue;
+    // Moves that change activity, leave the scene's roots or cross scenes go one at a time, in order.
+    bool plain = o != this && o->parent_ && o->parent_ != this && o->scene_ == scene_ && !IsChildOf(o) &&
+                 o->active_in_hierarchy_ == (active_in_hierarchy_ && o->active_self_);
+    if (plain) {
+      o->leaving_ = true;
+      batch.push_back(o);
+      continue;
+    }
+    AdoptBatch(batch);
+    o->SetParent(this);
+  }
+  AdoptBatch(batch);
+}
+
+void Object::AdoptBatch(std::vector<Object*>& batch) {
+  if (batch.empty()) return;
+  // Out of the old parents' lists, one pass each; the parent links stay until each object is placed,
+  // so every world pose below is read as a one-by-one move would read it.
+  std::unordered_map<Object*, std::unique_ptr<Object>> owned;
+  owned.reserve(batch.size());
+  for (Object* o : batch) {
+    Object* p = o->parent_;
+    auto& list = p->children_;
+    if (list.empty() || owned.count(o)) continue;
+    auto keep = list.begin();
+    for (auto it = list.begin(); it != list.end(); ++it) {
+      if ((*it)->leaving_ && !owned.count(it->get())) {
+        Object* raw = it->get();
+        owned.emplace(raw, std::move(*it));
+      } else {
+        if (keep != it) *keep = std::move(*it);
+        ++keep;
+      }
+    }
+    list.erase(keep, list.end());
+  }
+  Vec3 ps = lossy_scale();
+  Mat4 to_local = world_to_local();
+  Quat inverse_rotation = rotation().Inverse();
+  for (Object* o : batch) {
+    Vec3 wp = o->position();
+    Quat wr = o->rotation();
+    Vec3 ws = o->lossy_scale();
+    o->leaving_ = false;
+    o->parent_ = this;
+    children_.push_back(std::move(owned[o]));
+    o->local_position_ = to_local.MultiplyPoint(wp);
+    o->local_rotation_ = (inverse_rotation * wr).Normalized();
+    o->local_scale_ = {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
+                       ps.z != 0 ? ws.z / ps.z : ws.z};
+    o->InvalidateWorld();
+    o->UpdateActiveInHierarchy(active_in_hierarchy_);
+  }
+  batch.clear();
+  if (scene_) scene_->MarkOrderDirty();
+}
+
 Object* Object::AddChild(std::unique_ptr<Object> child) {
   if (scene_) return scene_->Adopt(std::move(child), this);
   Object* raw = child.get();
@@ -238,8 +299,23 @@ std::string Object::Path() const {
 
 // ---- components ----
 
+namespace {
+
+/// A dense number per concrete component type, from 1, for the lookups' cast cache. Two numbers for
+/// one type (its type information seen at two addresses) only cost a second cache entry.
+uint32_t KindOf(const std::type_info& type) {
+  static std::mutex mutex;
+  static std::unordered_map<const std::type_info*, uint32_t> kinds;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto [it, added] = kinds.emplace(&type, static_cast<uint32_t>(kinds.size() + 1));
+  return it->second;
+}
+
+}  // namespace
+
 Component* Object::Attach(std::unique_ptr<Component> c, const std::type_info& type) {
   c->object_ = this;
+  c->kind_ = KindOf(typeid(*c));  // always: a copied component may carry another type's number
   if (!c->type_) c->type_ = Registry::Get().Find(std::type_index(type));
   Component* raw = c.get();
   components_.push_back(std::move(c));

@@ -2,6 +2,7 @@
 // Scene objects: name, tag, layer, active flag, transform, children and components. An object either
 // lives in a scene (hooks run) or is detached (a template kept by the resource store).
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +16,11 @@
 namespace bm {
 
 class Scene;
+
+/// `c` as a `T`, or nullptr: what dynamic_cast answers, remembered per concrete type, since component
+/// lookups over a big tree would otherwise spend most of their time walking type information.
+template <class T>
+T* ComponentCast(Component* c);
 
 class Object : public Tracked {
  public:
@@ -39,7 +45,7 @@ class Object : public Tracked {
 
   // Activity.
   bool active_self() const { return active_self_; }
-  bool active_in_hierarchy() const;
+  bool active_in_hierarchy() const { return active_in_hierarchy_; }
   void SetActive(bool active);
 
   // Transform, local to the parent.
@@ -88,6 +94,10 @@ class Object : public Tracked {
   /// Moves this object under `parent` (nullptr: a root of its scene), keeping its world pose unless
   /// `keep_world` is false.
   void SetParent(Object* parent, bool keep_world = true);
+  /// The same as `o->SetParent(this)` for each of `objects` in turn, keeping world poses, but each
+  /// old parent's list of children is gone through once, so moving many objects out of one big
+  /// parent costs no more than the moves themselves.
+  void AdoptAll(const std::vector<Object*>& objects);
   bool IsChildOf(const Object* ancestor) const;
   /// Takes ownership of a detached tree as the last child, keeping its local pose.
   Object* AddChild(std::unique_ptr<Object> child);
@@ -125,6 +135,8 @@ class Object : public Tracked {
   friend class Component;
   void InvalidateWorld();
   void UpdateActiveInHierarchy(bool parent_active);
+  template <class T>
+  void CollectBelow(std::vector<T*>& out, bool include_inactive, std::vector<int32_t>& cache) const;
   Component* Attach(std::unique_ptr<Component> c, const std::type_info& type);
 
   std::string name_;
@@ -147,6 +159,8 @@ class Object : public Tracked {
   mutable bool world_dirty_ = true;
   uint32_t pose_version_ = 0;
   bool moved_pending_ = false;  // on its scene's list of moved objects
+  bool leaving_ = false;        // taken out of its parent's children by AdoptAll, not yet placed
+  void AdoptBatch(std::vector<Object*>& batch);
   void NoteMoved();
 };
 
@@ -158,10 +172,39 @@ T* Object::AddComponent(Args&&... args) {
   return static_cast<T*>(Attach(std::move(c), typeid(T)));
 }
 
+namespace scene_internal {
+inline constexpr int32_t kCastUnknown = INT32_MIN, kCastNone = INT32_MIN + 1;
+/// Per target type and thread: for each concrete component type, the offset of its `T` part or
+/// kCastNone. Within one concrete type every base sits at the same offset, so one cast answers all.
+template <class T>
+std::vector<int32_t>& CastCache() {
+  thread_local std::vector<int32_t> cache;
+  return cache;
+}
+template <class T>
+T* CastWith(Component* c, std::vector<int32_t>& cache) {
+  uint32_t kind = c->kind_;
+  if (kind == 0) return dynamic_cast<T*>(c);
+  if (kind >= cache.size()) cache.resize(kind + 1, kCastUnknown);
+  int32_t& at = cache[kind];
+  if (at == kCastUnknown) {
+    T* t = dynamic_cast<T*>(c);
+    at = t ? static_cast<int32_t>(reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c)) : kCastNone;
+    return t;
+  }
+  return at == kCastNone ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(c) + at);
+}
+}  // namespace scene_internal
+
+template <class T>
+T* ComponentCast(Component* c) {
+  return scene_internal::CastWith<T>(c, scene_internal::CastCache<T>());
+}
+
 template <class T>
 T* Object::GetComponent() const {
   for (auto& c : components_)
-    if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    if (auto* t = ComponentCast<T>(c.get())) return t;
   return nullptr;
 }
 
@@ -169,7 +212,7 @@ template <class T>
 std::vector<T*> Object::GetComponents() const {
   std::vector<T*> out;
   for (auto& c : components_)
-    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    if (auto* t = ComponentCast<T>(c.get())) out.push_back(t);
   return out;
 }
 
@@ -183,11 +226,16 @@ T* Object::GetComponentInChildren(bool include_inactive) const {
 }
 
 template <class T>
-void Object::GetComponentsInChildren(std::vector<T*>& out, bool include_inactive) const {
-  if (!include_inactive && !active_in_hierarchy()) return;
+void Object::CollectBelow(std::vector<T*>& out, bool include_inactive, std::vector<int32_t>& cache) const {
+  if (!include_inactive && !active_in_hierarchy_) return;
   for (auto& c : components_)
-    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
-  for (auto& ch : children_) ch->GetComponentsInChildren<T>(out, include_inactive);
+    if (auto* t = scene_internal::CastWith<T>(c.get(), cache)) out.push_back(t);
+  for (auto& ch : children_) ch->CollectBelow<T>(out, include_inactive, cache);
+}
+
+template <class T>
+void Object::GetComponentsInChildren(std::vector<T*>& out, bool include_inactive) const {
+  CollectBelow<T>(out, include_inactive, scene_internal::CastCache<T>());
 }
 
 template <class T>

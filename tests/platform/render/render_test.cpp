@@ -179,6 +179,29 @@ TEST_F(RenderTest, TwoThousandInstancedCubesTakeFewDrawCalls) {
   EXPECT_GT(Difference(At(img, kW / 2, kH / 2), At(img, kW / 2, 2)), 30);  // blocks, not sky
 }
 
+// Renderers leaving in bulk (destroyed, switched off, their object hidden) in any order: the ones gone
+// are not drawn, every one left still is, and one switched back on is drawn again.
+TEST_F(RenderTest, RenderersLeavingInBulkVanishAndTheRestStay) {
+  AddSun({0.3f, -1, 0.6f});
+  cam_->object()->SetPosition({0, 0, -12});
+  std::vector<MeshRenderer*> row;
+  for (int i = 0; i < 9; ++i) row.push_back(AddBlock({float(i) * 1.5f - 6, 0, 0}, {0.9f, 0.1f, 0.1f}));
+  auto red = [](Rgb p) { return p.r > 90 && p.r > 2 * p.g; };
+  scene().Destroy(row[0]->object());
+  scene().Destroy(row[4]->object());
+  row[8]->set_enabled(false);
+  row[2]->object()->SetActive(false);
+  scene().Destroy(row[5]);
+  row[6]->set_enabled(false);
+  app_.RunFrames(1, 1.0f / 60);
+  row[6]->set_enabled(true);
+  Image img = Render();
+  const bool shown[] = {false, true, false, true, false, false, true, true, false};
+  for (int i = 0; i < 9; ++i)
+    EXPECT_EQ(red(AtWorld(img, {float(i) * 1.5f - 6, 0, -0.5f})), shown[i]) << "block " << i;
+  EXPECT_EQ(renderer().stats().renderers, 4);
+}
+
 TEST_F(RenderTest, InterfaceQuadsLinesAndParticles) {
   auto& list = scene().Service<DrawList2D>();
   list.AddRect({0, 0, 20, 10}, {0, 0, 1, 1});  // bottom-left, in pixels

@@ -239,6 +239,96 @@ TEST_F(SceneTest, ComponentSearchesFollowSceneOrder) {
   EXPECT_EQ(scene.FindObjectsOfType<probe>(true).size(), 3u);
 }
 
+// A component whose Component part does not sit at its start, so a lookup must move the pointer.
+struct Extra {
+  virtual ~Extra() = default;
+  int payload = 7;
+};
+class shifted : public Extra, public probe {};
+
+TEST_F(SceneTest, LookupsFindComponentsThroughTheirBasesAndRememberNothingWrong) {
+  Object* root = scene.CreateObject("root");
+  Object* child = scene.CreateObject("child", root);
+  auto* s = child->AddComponent<shifted>();
+  auto* p = root->AddComponent<probe>();
+  root->AddComponent<test::quiet>();
+  // Asked twice: the second answer comes from what the first remembered.
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(child->GetComponent<shifted>(), s);
+    EXPECT_EQ(child->GetComponent<probe>(), static_cast<probe*>(s));
+    EXPECT_EQ(child->GetComponent<Extra>(), static_cast<Extra*>(s));
+    EXPECT_EQ(child->GetComponent<Extra>()->payload, 7);
+    EXPECT_EQ(child->GetComponent<test::other>(), nullptr);
+    EXPECT_EQ(root->GetComponent<shifted>(), nullptr) << "a plain probe is not a shifted one";
+    EXPECT_EQ(root->GetComponentsInChildren<probe>(), (std::vector<probe*>{p, static_cast<probe*>(s)}));
+    EXPECT_EQ(root->GetComponentsInChildren<Component>().size(), 3u);
+  }
+}
+
+// Moving many objects at once lands every one where one-by-one moves would: same world poses, same
+// order of children, old parents keeping the rest in order.
+TEST_F(SceneTest, AdoptingManyMatchesMovingThemOneByOne) {
+  struct Case {
+    const char* name;
+    std::vector<int> movers;  // indices into the tree below; 0 is the new parent's own parent
+  };
+  // The tree: 0 creation { 1 holder, 2 a { 3 a1 }, 4 b, 5 c, 6 d (inactive) }.
+  const Case cases[] = {
+      {"siblings out of order", {5, 2, 4}},
+      {"an object and its child", {2, 3}},
+      {"a child before its parent", {3, 2}},
+      {"one already there and the holder itself", {1, 4, 1}},
+      {"an ancestor of the holder goes alone", {0, 4}},
+      {"an inactive one", {6, 5}},
+  };
+  auto build = [&](std::vector<Object*>& o) {
+    o.clear();
+    o.push_back(scene.CreateObject("creation"));
+    o.push_back(scene.CreateObject("holder", o[0]));
+    o.push_back(scene.CreateObject("a", o[0]));
+    o.push_back(scene.CreateObject("a1", o[2]));
+    o.push_back(scene.CreateObject("b", o[0]));
+    o.push_back(scene.CreateObject("c", o[0]));
+    o.push_back(scene.CreateObject("d", o[0]));
+    o[6]->SetActive(false);
+    o[0]->SetPosition({1, 2, 3});
+    o[1]->SetPosition({4, 0, 1});
+    o[1]->SetRotation(Quat::Euler(0, 90, 30));
+    o[1]->SetLocalScale({2, 1, 2});
+    for (size_t i = 2; i < o.size(); ++i) {
+      o[i]->SetPosition({float(i), float(i % 3), -float(i)});
+      o[i]->SetRotation(Quat::Euler(10.0f * i, 0, 5));
+    }
+  };
+  auto names = [](const Object* o) {
+    std::string s;
+    for (auto& c : o->children()) s += c->name() + " ";
+    return s;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Object*> one, all;
+    build(one);
+    for (int i : c.movers) one[i]->SetParent(one[1]);
+    build(all);
+    std::vector<Object*> movers;
+    for (int i : c.movers) movers.push_back(all[i]);
+    all[1]->AdoptAll(movers);
+    for (size_t i = 0; i < one.size(); ++i) {
+      EXPECT_EQ(all[i]->parent() ? all[i]->parent()->name() : "", one[i]->parent() ? one[i]->parent()->name() : "")
+          << one[i]->name();
+      EXPECT_NEAR(Distance(all[i]->position(), one[i]->position()), 0, 1e-5) << one[i]->name();
+      EXPECT_NEAR(Distance(all[i]->local_scale(), one[i]->local_scale()), 0, 1e-5) << one[i]->name();
+      EXPECT_NEAR(Distance(all[i]->rotation() * Vec3{1, 2, 3}, one[i]->rotation() * Vec3{1, 2, 3}), 0, 1e-5);
+      EXPECT_EQ(names(all[i]), names(one[i])) << one[i]->name();
+      EXPECT_EQ(all[i]->active_in_hierarchy(), one[i]->active_in_hierarchy()) << one[i]->name();
+    }
+    for (Object* o : one) scene.Destroy(o);
+    for (Object* o : all) scene.Destroy(o);
+    app.RunFrames(1, 1.0f / 60);
+  }
+}
+
 TEST_F(SceneTest, SurvivorsOutliveASceneLoad) {
   Object* keep = scene.CreateObject("localizator");
   keep->set_dont_destroy_on_load(true);

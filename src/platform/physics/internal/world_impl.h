@@ -277,6 +277,10 @@ class WorldImpl {
   Scene* scene_ = nullptr;  // learnt from the first collider
   bool structure_dirty_ = true;
   std::vector<std::unique_ptr<ColliderState>> colliders_;
+  /// Colliders that a body carries off its own object, or as triggers: the ones whose poses a step
+  /// writes back. Made again from `colliders_` after any collider or body changes hands.
+  std::vector<ColliderState*> followers_;
+  bool followers_dirty_ = true;
   std::vector<std::unique_ptr<BodyState>> bodies_;
   std::vector<std::unique_ptr<JointState>> joints_;
   /// Triggers that are parts of bodies, found by the last sync (kept to reuse its storage).

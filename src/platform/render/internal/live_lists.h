@@ -3,6 +3,7 @@
 // never walks the scene tree. Callers filter by scene (objects can move between scenes). Game thread only.
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace bm::render_internal {
@@ -35,6 +36,26 @@ void RemoveLiveUnordered(T* c) {
   if (it == list.end()) return;
   *it = list.back();
   list.pop_back();
+}
+
+/// For lists of thousands whose members go in bulk (a creation's blocks): each member keeps its
+/// place in the list (`live_slot`), so going is a swap with the last and no search.
+template <class T>
+void AddLiveSlotted(T* c) {
+  auto& list = Live<T>();
+  c->live_slot = list.size();
+  list.push_back(c);
+}
+
+template <class T>
+void RemoveLiveSlotted(T* c) {
+  auto& list = Live<T>();
+  size_t at = c->live_slot;
+  if (at >= list.size() || list[at] != c) return;  // not listed
+  list[at] = list.back();
+  list[at]->live_slot = at;
+  list.pop_back();
+  c->live_slot = SIZE_MAX;
 }
 
 }  // namespace bm::render_internal
