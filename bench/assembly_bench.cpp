@@ -105,10 +105,10 @@ void BulletBuild(benchmark::State& state, bool wheels) {
     auto start = std::chrono::steady_clock::now();
     btCompoundShape compound;
     for (int i = 0; i < kSide * kLength * kLayers; ++i)
-      compound.addChildShape(btTransform(btQuaternion::getIdentity(),
-                                         btVector3(float(i % kSide), float(i / (kSide * kLength)),
-                                                   float((i / kSide) % kLength))),
-                             &box);
+      compound.addChildShape(
+          btTransform(btQuaternion::getIdentity(),
+                      btVector3(float(i % kSide), float(i / (kSide * kLength)), float((i / kSide) % kLength))),
+          &box);
     btVector3 inertia;
     compound.calculateLocalInertia(2000, inertia);
     btDefaultMotionState motion;
@@ -125,9 +125,9 @@ void BulletBuild(benchmark::State& state, bool wheels) {
         tyre.calculateLocalInertia(1, wi);
         wheel_bodies.push_back(std::make_unique<btRigidBody>(1, motions.back().get(), &tyre, wi));
         world.addRigidBody(wheel_bodies.back().get());
-        joints.push_back(std::make_unique<btGeneric6DofSpring2Constraint>(
-            body, *wheel_bodies.back(), btTransform(btQuaternion::getIdentity(), at), btTransform::getIdentity(),
-            RO_XYZ));
+        joints.push_back(std::make_unique<btGeneric6DofSpring2Constraint>(body, *wheel_bodies.back(),
+                                                                          btTransform(btQuaternion::getIdentity(), at),
+                                                                          btTransform::getIdentity(), RO_XYZ));
         world.addConstraint(joints.back().get(), true);
       }
     world.updateAabbs();

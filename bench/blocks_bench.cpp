@@ -106,14 +106,10 @@ void Run(benchmark::State& state, bool bare) {
   }
 }
 
-void BM_ActingBlocksStep(benchmark::State& state) {
-  Run(state, false);
-}
+void BM_ActingBlocksStep(benchmark::State& state) { Run(state, false); }
 BENCHMARK(BM_ActingBlocksStep)->Unit(benchmark::kMicrosecond);
 
-void BM_ActingBlocksStepBareBodies(benchmark::State& state) {
-  Run(state, true);
-}
+void BM_ActingBlocksStepBareBodies(benchmark::State& state) { Run(state, true); }
 BENCHMARK(BM_ActingBlocksStepBareBodies)->Unit(benchmark::kMicrosecond);
 BM_RATIO(BM_ActingBlocksStep, BM_ActingBlocksStepBareBodies);
 

@@ -10,13 +10,13 @@
 #include <random>
 
 #include "editor/constructor.h"
+#include "model/creation.h"
 #include "platform/app/app.h"
 #include "platform/app/screen.h"
 #include "platform/io/files.h"
 #include "platform/io/settings.h"
 #include "platform/scene/scene.h"
 #include "ratio.h"
-#include "model/creation.h"
 #include "storage/stream.h"
 
 namespace fs = std::filesystem;
@@ -92,13 +92,20 @@ void BM_PlaceBlockAtSize(benchmark::State& state) {
     auto t1 = std::chrono::steady_clock::now();
     g->app.RunFrames(1, 1.0f / 60);
     auto t2 = std::chrono::steady_clock::now();
-    double place = std::chrono::duration<double>(t1 - t0).count(), idle = std::chrono::duration<double>(t2 - t1).count();
+    double place = std::chrono::duration<double>(t1 - t0).count(),
+           idle = std::chrono::duration<double>(t2 - t1).count();
     frames += idle;
     state.SetIterationTime(std::max(place - idle, 0.0));
   }
   state.counters["idle_frame_ms"] = state.iterations() ? 1e3 * frames / state.iterations() : 0;
 }
-BENCHMARK(BM_PlaceBlockAtSize)->Arg(100)->Arg(1000)->Arg(2000)->Iterations(100)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlaceBlockAtSize)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Iterations(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 BM_RATIO(BM_PlaceBlockAtSize/1000/iterations:100/manual_time, BM_PlaceBlockAtSize/100/iterations:100/manual_time);
 BM_RATIO(BM_PlaceBlockAtSize/2000/iterations:100/manual_time, BM_PlaceBlockAtSize/100/iterations:100/manual_time);
 

@@ -40,7 +40,8 @@ std::unique_ptr<Object> MakeTemplate() {
     Object* part = root->AddChild(Object::CreateDetached("part"));
     part->AddComponent<marker>();
     ++count;
-    for (int j = 0; j < 4 && count < 20; ++j, ++count) part->AddChild(Object::CreateDetached("piece"))->AddComponent<marker>();
+    for (int j = 0; j < 4 && count < 20; ++j, ++count)
+      part->AddChild(Object::CreateDetached("piece"))->AddComponent<marker>();
   }
   return root;
 }

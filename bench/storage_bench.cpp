@@ -52,9 +52,7 @@ void Flat(std::string& out, const NString& s) {
   std::uint32_t n = static_cast<std::uint32_t>(s.str().size());
   out.append(reinterpret_cast<const char*>(&n), 4).append(s.str());
 }
-void Flat(std::string& out, float f) {
-  out.append(reinterpret_cast<const char*>(&f), 4);
-}
+void Flat(std::string& out, float f) { out.append(reinterpret_cast<const char*>(&f), 4); }
 
 void BM_Baseline_FlatDumpOfTheFields(benchmark::State& state) {
   const ConstructionSave& s = LargeConstruction();

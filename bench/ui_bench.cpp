@@ -101,12 +101,12 @@ BM_RATIO(BM_UiList200RowsLayoutAndDraw, BM_Baseline_Write200RowQuads);
 void BuildGrid(App& app) {
   Object* root = MakeCanvas(app);
   for (int p = 0; p < 40; ++p) {
-    Object* panel = AddRect(app.scene(), root, {0, 0}, {0, 0}, {float(p % 8) * 240 + 120, float(p / 8) * 216 + 108},
-                            {230, 206});
+    Object* panel =
+        AddRect(app.scene(), root, {0, 0}, {0, 0}, {float(p % 8) * 240 + 120, float(p / 8) * 216 + 108}, {230, 206});
     panel->AddComponent<Image>();
     for (int b = 0; b < 49; ++b) {
-      Object* o = AddRect(app.scene(), panel, {0, 0}, {0, 0}, {float(b % 7) * 32 + 16, float(b / 7) * 29 + 15},
-                          {30, 27});
+      Object* o =
+          AddRect(app.scene(), panel, {0, 0}, {0, 0}, {float(b % 7) * 32 + 16, float(b / 7) * 29 + 15}, {30, 27});
       o->AddComponent<Image>();
       o->AddComponent<Button>();
     }

@@ -50,12 +50,8 @@ void GameSceneFrames(benchmark::State& state, bool draw) {
   fs::remove_all(data, ec);
 }
 
-void BM_GameSceneFrameDrawn640x360(benchmark::State& state) {
-  GameSceneFrames(state, true);
-}
-void BM_Baseline_GameSceneFrameUndrawn(benchmark::State& state) {
-  GameSceneFrames(state, false);
-}
+void BM_GameSceneFrameDrawn640x360(benchmark::State& state) { GameSceneFrames(state, true); }
+void BM_Baseline_GameSceneFrameUndrawn(benchmark::State& state) { GameSceneFrames(state, false); }
 BENCHMARK(BM_GameSceneFrameDrawn640x360)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(BM_Baseline_GameSceneFrameUndrawn)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BM_RATIO(BM_GameSceneFrameDrawn640x360, BM_Baseline_GameSceneFrameUndrawn);

@@ -86,8 +86,7 @@ struct World {
     for (auto* r : app.scene().FindObjectsOfType<bm::MeshRenderer>()) {
       if (!r->mesh || !r->enabled() || r->GetComponent<bm::Camera>()) continue;
       if (r->mesh->vertex_count() > 20000) continue;  // the terrain stays as it is
-      groups[{r->shared_material.get(), r->object()->layer()}].push_back(
-          {r->mesh, r->object()->local_to_world()});
+      groups[{r->shared_material.get(), r->object()->layer()}].push_back({r->mesh, r->object()->local_to_world()});
       keep[r->shared_material.get()] = r->shared_material;
       r->set_enabled(false);
     }
@@ -218,12 +217,8 @@ void DrawCpu(benchmark::State& state, bool merged) {
     if (r->enabled() && r->mesh) pairs.insert({r->mesh.get(), r->shared_material.get()});
   state.counters["mesh_material_pairs"] = double(pairs.size());
 }
-void BM_Draw1000BlocksCpu(benchmark::State& state) {
-  DrawCpu(state, false);
-}
-void BM_Baseline_Draw1000BlocksMergedCpu(benchmark::State& state) {
-  DrawCpu(state, true);
-}
+void BM_Draw1000BlocksCpu(benchmark::State& state) { DrawCpu(state, false); }
+void BM_Baseline_Draw1000BlocksMergedCpu(benchmark::State& state) { DrawCpu(state, true); }
 BENCHMARK(BM_Draw1000BlocksCpu)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_Draw1000BlocksMergedCpu)->Unit(benchmark::kMillisecond);
 BM_RATIO(BM_Draw1000BlocksCpu, BM_Baseline_Draw1000BlocksMergedCpu);

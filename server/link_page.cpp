@@ -13,23 +13,12 @@ std::string Escaped(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
     }
   }
   return out;
@@ -47,9 +36,8 @@ std::string IdOf(const std::string& long_link) {
 std::string LinkPageHtml(const std::string& long_link, const std::string& id, const std::string& title,
                          const std::string& creator) {
   const std::string link = Escaped(long_link);
-  std::string icon = id.empty() ? ""
-                                : "<img src=\"/v1/files/datas/" + id + "/" + id +
-                                      ".jpg\" alt=\"\" width=\"500\" height=\"300\">";
+  std::string icon =
+      id.empty() ? "" : "<img src=\"/v1/files/datas/" + id + "/" + id + ".jpg\" alt=\"\" width=\"500\" height=\"300\">";
   return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
          "<meta http-equiv=\"refresh\" content=\"0; url=" +
@@ -73,8 +61,7 @@ void RegisterLinkPage(httplib::Server& http, WorkshopStore& store) {
     auto link = store.ResolveLink(req.matches[1]);
     if (!link) {
       res.status = 404;
-      res.set_content("<!DOCTYPE html><html><body><p>No such link.</p></body></html>\n",
-                      "text/html; charset=utf-8");
+      res.set_content("<!DOCTYPE html><html><body><p>No such link.</p></body></html>\n", "text/html; charset=utf-8");
       return;
     }
     // Browsers get the page, which sends them on to the game; other clients the plain redirect.
@@ -84,9 +71,8 @@ void RegisterLinkPage(httplib::Server& http, WorkshopStore& store) {
     }
     const std::string id = IdOf(*link);
     std::optional<StoredInfo> info = id.empty() ? std::nullopt : store.ReadInfo(id);
-    res.set_content(
-        LinkPageHtml(*link, info ? id : "", info ? info->name : "", info ? info->creator_name : ""),
-        "text/html; charset=utf-8");
+    res.set_content(LinkPageHtml(*link, info ? id : "", info ? info->name : "", info ? info->creator_name : ""),
+                    "text/html; charset=utf-8");
   });
 }
 

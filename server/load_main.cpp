@@ -73,8 +73,11 @@ std::vector<std::string> Seed(const Target& t, int n) {
       for (int i; (i = next++) < n;) {
         const std::string& id = ids[i];
         httplib::Headers key = {{"X-Publish-Key", "load-key-" + id}};
-        json info = {{"name", "Load " + std::to_string(i)}, {"date_creation", -8584040548854775808LL},
-                     {"creator_name", "load"}, {"rating", 1}, {"creation_id", ""}};
+        json info = {{"name", "Load " + std::to_string(i)},
+                     {"date_creation", -8584040548854775808LL},
+                     {"creator_name", "load"},
+                     {"rating", 1},
+                     {"creation_id", ""}};
         auto a = c.Put("/v1/files/datas/" + id + "/" + id + ".dat", key, dat, "application/octet-stream");
         auto b = c.Put("/v1/db/constructions_users/" + id, key, info.dump(), "application/json");
         auto d = c.Put("/v1/files/datas/" + id + "/" + id + ".jpg", key, jpg, "image/jpeg");
@@ -126,9 +129,10 @@ int main(int argc, char** argv) {
   }
   std::smatch m;
   if (!std::regex_match(url, m, std::regex("http://(127\\.[0-9.]+|localhost|\\[::1\\]):(\\d+)/?"))) {
-    std::fputs("usage: brickmoor-workshop-load --url http://127.0.0.1:PORT [--seed N] [--seconds S] [--max N]\n"
-               "(loopback addresses only)\n",
-               stderr);
+    std::fputs(
+        "usage: brickmoor-workshop-load --url http://127.0.0.1:PORT [--seed N] [--seconds S] [--max N]\n"
+        "(loopback addresses only)\n",
+        stderr);
     return 2;
   }
   Target t{m[1], std::stoi(m[2])};
@@ -143,20 +147,24 @@ int main(int argc, char** argv) {
   };
   std::atomic<long> voter{0};
   const std::vector<Op> ops = {
-      {"health (baseline)", [](httplib::Client& c, long) {
+      {"health (baseline)",
+       [](httplib::Client& c, long) {
          auto r = c.Get("/v1/health");
          return r && r->status == 200;
        }},
-      {"list all", [](httplib::Client& c, long) {
+      {"list all",
+       [](httplib::Client& c, long) {
          auto r = c.Get("/v1/db/constructions_users?orderBy=rating");
          return r && r->status == 200 && r->body.size() > 2;
        }},
-      {"icon", [&](httplib::Client& c, long i) {
+      {"icon",
+       [&](httplib::Client& c, long i) {
          const std::string& id = ids[size_t(i) % ids.size()];
          auto r = c.Get("/v1/files/datas/" + id + "/" + id + ".jpg");
          return r && r->status == 200;
        }},
-      {"vote", [&](httplib::Client& c, long i) {
+      {"vote",
+       [&](httplib::Client& c, long i) {
          const std::string& id = ids[size_t(i) % ids.size()];
          json v = {{"player", bm::NewLongId()}, {"amount", (voter++ % 2) ? 1 : -1}};
          auto r = c.Post("/v1/db/constructions_users/" + id + "/vote", v.dump(), "application/json");

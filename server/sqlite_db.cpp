@@ -77,15 +77,15 @@ class SqliteConnection : public SqlConnection {
     }
     if (rc != SQLITE_OK) Fail("bind");
   }
-  [[noreturn]] void Fail(const char* what) { throw SqlError(std::string("sqlite ") + what + ": " + sqlite3_errmsg(db_)); }
+  [[noreturn]] void Fail(const char* what) {
+    throw SqlError(std::string("sqlite ") + what + ": " + sqlite3_errmsg(db_));
+  }
 
   sqlite3* db_ = nullptr;
 };
 
 }  // namespace
 
-std::unique_ptr<SqlConnection> OpenSqlite(const std::string& path) {
-  return std::make_unique<SqliteConnection>(path);
-}
+std::unique_ptr<SqlConnection> OpenSqlite(const std::string& path) { return std::make_unique<SqliteConnection>(path); }
 
 }  // namespace bm::server

@@ -35,9 +35,7 @@ void Reply(httplib::Response& res, int status, const json& body) {
   res.status = status;
   res.set_content(body.dump(), "application/json");
 }
-void Refuse(httplib::Response& res, int status, std::string_view why) {
-  Reply(res, status, json{{"error", why}});
-}
+void Refuse(httplib::Response& res, int status, std::string_view why) { Reply(res, status, json{{"error", why}}); }
 
 std::string OrderedInfoText(const StoredInfo& s) {
   return CreationInfoJsonText(s.name, s.date_creation, s.creator_name, s.rating);
@@ -63,8 +61,7 @@ bool ParseInfo(const std::string& body, const std::string& id, StoredInfo& out, 
   const auto& cid = j["creation_id"].get_ref<const std::string&>();
   if (!cid.empty() && cid != id) return why = "\"creation_id\" must be empty or the record's id", false;
   if (!j["date_creation"].is_number_integer() ||
-      (j["date_creation"].is_number_unsigned() &&
-       j["date_creation"].get<std::uint64_t>() > std::uint64_t(INT64_MAX))) {
+      (j["date_creation"].is_number_unsigned() && j["date_creation"].get<std::uint64_t>() > std::uint64_t(INT64_MAX))) {
     return why = "\"date_creation\" must be a 64-bit signed integer", false;
   }
   if (!j["rating"].is_number_integer() || j["rating"].get<std::int64_t>() != 1) {
@@ -302,8 +299,8 @@ void WorkshopServer::Impl::LinkRoutes() {
       return Refuse(res, 400, "a link request is {\"long_link\": address}");
     }
     const std::string link = j["long_link"];
-    const bool scheme = link.rfind("http://", 0) == 0 || link.rfind("https://", 0) == 0 ||
-                        link.rfind("brickmoor://", 0) == 0;
+    const bool scheme =
+        link.rfind("http://", 0) == 0 || link.rfind("https://", 0) == 0 || link.rfind("brickmoor://", 0) == 0;
     bool plain = true;
     for (unsigned char c : link) plain = plain && c > 32 && c < 127;
     if (!scheme || !plain || link.size() > kMaxLinkBytes) {
@@ -349,8 +346,13 @@ void WorkshopServer::Impl::Routes() {
   // One line per request; headers (which may carry keys) and bodies are never logged.
   http.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - request_start).count();
-    Log(json{{"t", UtcNow()}, {"addr", req.remote_addr}, {"method", req.method}, {"path", req.path},
-             {"status", res.status}, {"in", req.body.size()}, {"out", res.body.size()},
+    Log(json{{"t", UtcNow()},
+             {"addr", req.remote_addr},
+             {"method", req.method},
+             {"path", req.path},
+             {"status", res.status},
+             {"in", req.body.size()},
+             {"out", res.body.size()},
              {"ms", std::round(ms * 100) / 100}}
             .dump());
   });
@@ -370,9 +372,7 @@ void WorkshopServer::Impl::Routes() {
 
 WorkshopServer::WorkshopServer(ServerOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
 
-WorkshopServer::~WorkshopServer() {
-  Stop();
-}
+WorkshopServer::~WorkshopServer() { Stop(); }
 
 bool WorkshopServer::Start(std::string& error) {
   try {
@@ -417,12 +417,8 @@ void WorkshopServer::Wait() {
   if (impl_->thread.joinable()) impl_->thread.join();
 }
 
-int WorkshopServer::port() const {
-  return impl_->port;
-}
+int WorkshopServer::port() const { return impl_->port; }
 
-std::string WorkshopServer::url() const {
-  return "http://" + impl_->options.host + ":" + std::to_string(impl_->port);
-}
+std::string WorkshopServer::url() const { return "http://" + impl_->options.host + ":" + std::to_string(impl_->port); }
 
 }  // namespace bm::server

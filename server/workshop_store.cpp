@@ -24,19 +24,14 @@ constexpr const char* kInfoColumns = "SELECT id, name, date_creation, creator_na
 constexpr std::size_t kLinkCodeLength = 8;
 
 std::int64_t NowSeconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace
 
-const char* FileKindName(FileKind kind) {
-  return kind == FileKind::dat ? "dat" : "jpg";
-}
+const char* FileKindName(FileKind kind) { return kind == FileKind::dat ? "dat" : "jpg"; }
 
-WorkshopStore::WorkshopStore(std::unique_ptr<SqlDb> db) : db_(std::move(db)) {
-  CreateTables();
-}
+WorkshopStore::WorkshopStore(std::unique_ptr<SqlDb> db) : db_(std::move(db)) { CreateTables(); }
 
 void WorkshopStore::CreateTables() {
   const std::string blob = db_->is_postgres() ? "BYTEA" : "BLOB";
@@ -46,7 +41,8 @@ void WorkshopStore::CreateTables() {
       "CASCADE, name TEXT NOT NULL, date_creation BIGINT NOT NULL, creator_name TEXT NOT NULL, rating BIGINT NOT NULL)",
       "CREATE INDEX IF NOT EXISTS constructions_by_rating ON constructions_users (rating, id)",
       "CREATE TABLE IF NOT EXISTS files (id TEXT NOT NULL REFERENCES publications(id) ON DELETE CASCADE, kind TEXT "
-      "NOT NULL, bytes " + blob + " NOT NULL, PRIMARY KEY (id, kind))",
+      "NOT NULL, bytes " +
+          blob + " NOT NULL, PRIMARY KEY (id, kind))",
       "CREATE TABLE IF NOT EXISTS votes (id TEXT NOT NULL REFERENCES publications(id) ON DELETE CASCADE, player TEXT "
       "NOT NULL, state INTEGER NOT NULL, PRIMARY KEY (id, player))",
       "CREATE TABLE IF NOT EXISTS links (code TEXT PRIMARY KEY, long_link TEXT NOT NULL UNIQUE)",
@@ -71,9 +67,8 @@ std::vector<StoredInfo> WorkshopStore::Query(const std::string& member) {
   for (const char* o : kOrders) {
     if (member == o) order = o;
   }
-  auto rows = db_->With([&](SqlConnection& c) {
-    return c.Run(std::string(kInfoColumns) + " ORDER BY " + order + ", id");
-  });
+  auto rows =
+      db_->With([&](SqlConnection& c) { return c.Run(std::string(kInfoColumns) + " ORDER BY " + order + ", id"); });
   std::vector<StoredInfo> out;
   out.reserve(rows.size());
   for (const auto& r : rows) out.push_back(InfoFromRow(r));
@@ -95,9 +90,10 @@ WriteResult WorkshopStore::PutInfo(const StoredInfo& info, const std::string& ow
     if (!c.Run("SELECT 1 FROM constructions_users WHERE id = $1", {info.id}).empty()) {
       return WriteResult::already_exists;
     }
-    c.Run("INSERT INTO constructions_users (id, name, date_creation, creator_name, rating) VALUES ($1, $2, $3, $4, "
-          "$5)",
-          {info.id, info.name, info.date_creation, info.creator_name, info.rating});
+    c.Run(
+        "INSERT INTO constructions_users (id, name, date_creation, creator_name, rating) VALUES ($1, $2, $3, $4, "
+        "$5)",
+        {info.id, info.name, info.date_creation, info.creator_name, info.rating});
     return WriteResult::written;
   });
 }
@@ -110,14 +106,16 @@ WriteResult WorkshopStore::PutFile(const std::string& id, FileKind kind, const s
     if (!c.Run("SELECT 1 FROM files WHERE id = $1 AND kind = $2", {id, std::string(FileKindName(kind))}).empty()) {
       return WriteResult::already_exists;
     }
-    c.Run("INSERT INTO files (id, kind, bytes) VALUES ($1, $2, $3)", {id, std::string(FileKindName(kind)), Blob{bytes}});
+    c.Run("INSERT INTO files (id, kind, bytes) VALUES ($1, $2, $3)",
+          {id, std::string(FileKindName(kind)), Blob{bytes}});
     return WriteResult::written;
   });
 }
 
 std::optional<std::string> WorkshopStore::ReadFile(const std::string& id, FileKind kind) {
   auto rows = db_->With([&](SqlConnection& c) {
-    return c.Run("SELECT bytes /*binary*/ FROM files WHERE id = $1 AND kind = $2", {id, std::string(FileKindName(kind))});
+    return c.Run("SELECT bytes /*binary*/ FROM files WHERE id = $1 AND kind = $2",
+                 {id, std::string(FileKindName(kind))});
   });
   if (rows.empty() || !rows[0][0]) return std::nullopt;
   return *rows[0][0];
@@ -138,8 +136,8 @@ VoteResult WorkshopStore::Vote(const std::string& id, const std::string& player,
       c.Run("UPDATE votes SET state = $3 WHERE id = $1 AND player = $2", {id, player, next});
       c.Run("UPDATE constructions_users SET rating = rating + $2 WHERE id = $1", {id, result.applied});
     }
-    result.rating = std::stoll(
-        c.Run("SELECT rating FROM constructions_users WHERE id = $1", {id}).at(0)[0].value_or("0"));
+    result.rating =
+        std::stoll(c.Run("SELECT rating FROM constructions_users WHERE id = $1", {id}).at(0)[0].value_or("0"));
     return result;
   });
 }

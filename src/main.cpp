@@ -3,10 +3,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
-#include <filesystem>
 
 #include "platform/app/app.h"
 #include "platform/app/launcher.h"
@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
   }
   if (!link.empty()) {
     // A game already running from the same data folder takes the link instead of a second game.
-    const auto folder = options.data_dir.empty() ? bm::io::DefaultDataFolder() : std::filesystem::path(options.data_dir);
+    const auto folder =
+        options.data_dir.empty() ? bm::io::DefaultDataFolder() : std::filesystem::path(options.data_dir);
     if (!options.headless && bm::HandOverToRunningGame(folder.string(), link)) {
       std::printf("brickmoor: the link went to the game already running\n");
       return 0;

@@ -34,9 +34,7 @@ void cannon::Awake() {
   if (!fire_point_node) fire_point_node = object()->Find("fire_point");
 }
 
-void cannon::Fire() {
-  fire = true;
-}
+void cannon::Fire() { fire = true; }
 
 void cannon::StopFire() {
   fire = false;

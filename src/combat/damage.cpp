@@ -18,9 +18,7 @@ constexpr float kBurnTick = 1;         // s between two burn hits
 constexpr float kArrowLifeStuck = 20;  // s an arrow stays where it stuck
 }  // namespace
 
-creation_damage* ReceiverOf(Object* o) {
-  return o ? o->GetComponentInParent<creation_damage>() : nullptr;
-}
+creation_damage* ReceiverOf(Object* o) { return o ? o->GetComponentInParent<creation_damage>() : nullptr; }
 
 // ---- receiver ----
 
@@ -121,9 +119,7 @@ void bomb::OnCollisionEnter(const Collision& c) {
 
 // ---- arrows ----
 
-void arrow::Awake() {
-  dam = Damage(damage);
-}
+void arrow::Awake() { dam = Damage(damage); }
 
 void arrow::Update(float dt) {
   if (fly) {

@@ -23,8 +23,7 @@ constexpr float kNoDirection = 0.00001f;
 /// Blend of two rotations by `t`, the short way round, normalised.
 Quat Blend(Quat a, Quat b, float t) {
   if (Dot(a, b) < 0) b = {-b.x, -b.y, -b.z, -b.w};
-  return Quat{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t}
-      .Normalized();
+  return Quat{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t}.Normalized();
 }
 
 /// The rocket's explosion: the first receiver in its radius is hit, the effect appears and the rocket
@@ -80,9 +79,7 @@ void rocket::Update(float dt) {
   if (is_lanched) object()->Translate(object()->forward() * (speed * dt));
 }
 
-void rocket::OnTriggerEnter(Collider& /*other*/) {
-  Explode(*this, radius, damage, explosion_effect);
-}
+void rocket::OnTriggerEnter(Collider& /*other*/) { Explode(*this, radius, damage, explosion_effect); }
 
 // ---- homing rocket ----
 
@@ -116,9 +113,7 @@ void autoaim_rocket::Update(float dt) {
   self.Translate(self.forward() * (speed * dt));
 }
 
-void autoaim_rocket::OnTriggerEnter(Collider& /*other*/) {
-  Explode(*this, radius, damage, explosion_effect);
-}
+void autoaim_rocket::OnTriggerEnter(Collider& /*other*/) { Explode(*this, radius, damage, explosion_effect); }
 
 BM_REGISTER(combat_rockets) {
   RegisterComponent<rocket_launcher>("rocket_launcher")

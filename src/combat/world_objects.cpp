@@ -100,10 +100,8 @@ void castel_disabler::Update(float /*dt*/) {
     Object* c = h.Get();
     if (!c) continue;
     bool near = Distance(c->position(), eye) < kSwitchDistance;
-    if (near && !c->active_self())
-      c->SetActive(true);
-    else if (!near && c->active_self())
-      c->SetActive(false);
+    if (near && !c->active_self()) c->SetActive(true);
+    else if (!near && c->active_self()) c->SetActive(false);
   }
 }
 

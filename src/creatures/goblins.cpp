@@ -92,10 +92,8 @@ void goblin_ai::Attacing() {
     HitEnd();
     return;
   }
-  if (type == GoblinType::hand_weapon)
-    a->SetTrigger(RandomBelow(100) < 50 ? "hit" : "hit2");
-  else
-    a->SetTrigger("bow");
+  if (type == GoblinType::hand_weapon) a->SetTrigger(RandomBelow(100) < 50 ? "hit" : "hit2");
+  else a->SetTrigger("bow");
 }
 
 void goblin_ai::Hit() {
@@ -107,7 +105,8 @@ void goblin_ai::Hit() {
     if (Object* proto = Prefab(arrow_prefab)) {
       const Vec3 at = from->position();
       const Vec3 dir = t->position() - at;
-      Object* shot = scene()->Instantiate(*proto, at, LookRotation(dir.SqrLength() > 1e-8f ? dir : object()->forward()));
+      Object* shot =
+          scene()->Instantiate(*proto, at, LookRotation(dir.SqrLength() > 1e-8f ? dir : object()->forward()));
       shot->SetActive(true);
     }
   }

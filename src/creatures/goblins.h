@@ -112,7 +112,7 @@ class goblin_rig : public Component {
 /// world's hash, so later starts load it at once.
 class world_navigation : public Component {
  public:
-  float margin = 60;          ///< around the camps, in units
+  float margin = 60;  ///< around the camps, in units
   float cell_size = 0.35f;
   bool bake_at_start = false;
 

@@ -7,8 +7,10 @@ namespace bm {
 
 void audio_man::Awake() {
   // A clip the scene does not give stays silent all game: say so once, at start.
-  const std::pair<const char*, const AudioClipRef*> clips[] = {{"create_sound", &create_sound}, {"delete_sound", &delete_sound},
-                                                               {"click_sound", &click_sound},   {"allert_sound", &allert_sound},
+  const std::pair<const char*, const AudioClipRef*> clips[] = {{"create_sound", &create_sound},
+                                                               {"delete_sound", &delete_sound},
+                                                               {"click_sound", &click_sound},
+                                                               {"allert_sound", &allert_sound},
                                                                {"treck", &treck}};
   for (auto& [field, clip] : clips)
     if (!*clip) Log(std::string("audio_man: no clip for ") + field + "; that sound is not played");

@@ -28,9 +28,7 @@ const Object* NegativeCollider(const Object& o, std::string& field) {
   return nullptr;
 }
 
-std::string PathOf(const Object& o) {
-  return o.parent() ? PathOf(*o.parent()) + "/" + o.name() : o.name();
-}
+std::string PathOf(const Object& o) { return o.parent() ? PathOf(*o.parent()) + "/" + o.name() : o.name(); }
 
 }  // namespace
 

@@ -17,7 +17,7 @@ struct CatalogueTool {
   Handle<Object> categories_back_button;
   Handle<Object> categories_title;  ///< names the list shown
   int cur_category = 0;
-  Handle<Object> obj_select_button_template;     ///< entry template, given by the scene
+  Handle<Object> obj_select_button_template;  ///< entry template, given by the scene
 
   const TemplateStore& catalogue() const { return catalogue_; }
 

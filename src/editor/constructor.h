@@ -53,18 +53,18 @@ enum class Gesture { Kept, Spent };
 /// The places of the mode handlers in a frame; a handler that switches the mode lets a later one run
 /// in the same frame. Gaps leave room for the modes of later tools.
 namespace mode_order {
-inline constexpr int kKeyForControl = 100;       ///< create_pc_button_input
-inline constexpr int kNewCreation = 200;         ///< create_new_creation
-inline constexpr int kModifyPreview = 300;       ///< modify_preview
-inline constexpr int kBuilding = 400;            ///< building
-inline constexpr int kDeleting = 500;            ///< deleting
-inline constexpr int kControlPlace = 600;        ///< create_button_pos
-inline constexpr int kControlBlocks = 700;       ///< create_button_objs
-inline constexpr int kControlDirections = 800;   ///< change_directions
-inline constexpr int kFocus = 900;               ///< focus
-inline constexpr int kColorPaint = 1000;         ///< color_paint
-inline constexpr int kCorrectingSelect = 1100;   ///< correcting_select_obj
-inline constexpr int kCorrectionMove = 1200;     ///< correction_move
+inline constexpr int kKeyForControl = 100;      ///< create_pc_button_input
+inline constexpr int kNewCreation = 200;        ///< create_new_creation
+inline constexpr int kModifyPreview = 300;      ///< modify_preview
+inline constexpr int kBuilding = 400;           ///< building
+inline constexpr int kDeleting = 500;           ///< deleting
+inline constexpr int kControlPlace = 600;       ///< create_button_pos
+inline constexpr int kControlBlocks = 700;      ///< create_button_objs
+inline constexpr int kControlDirections = 800;  ///< change_directions
+inline constexpr int kFocus = 900;              ///< focus
+inline constexpr int kColorPaint = 1000;        ///< color_paint
+inline constexpr int kCorrectingSelect = 1100;  ///< correcting_select_obj
+inline constexpr int kCorrectionMove = 1200;    ///< correction_move
 }  // namespace mode_order
 
 class constructor : public Component,
@@ -127,8 +127,7 @@ class constructor : public Component,
   /// Leaves screens for others: hides `hide`, shows `show`, enters `mode` (when given), spends the
   /// gesture when asked, and plays `sound`.
   void SwitchScreen(std::initializer_list<Handle<Object>> hide, std::initializer_list<Handle<Object>> show,
-                    const char* mode = nullptr, Gesture gesture = Gesture::Kept,
-                    SoundType sound = SoundType::click);
+                    const char* mode = nullptr, Gesture gesture = Gesture::Kept, SoundType sound = SoundType::click);
 
   // [catalogue]
   void LoadAllObjs();

@@ -4,22 +4,22 @@
 #include <algorithm>
 
 #include "editor/constructor.h"
-#include "storage/records.h"
-#include "platform/io/log.h"
 #include "editor/creation_select_button.h"
 #include "editor/localizator.h"
-#include "platform/app/app.h"
-#include "model/obj_info.h"
 #include "editor/orbit_cam.h"
 #include "editor/placement.h"
 #include "editor/ui_glue.h"
+#include "model/creation.h"
+#include "model/obj_info.h"
+#include "platform/app/app.h"
 #include "platform/app/scheduler.h"
+#include "platform/io/log.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/template.h"
-#include "model/creation.h"
+#include "storage/records.h"
 
 namespace bm {
 
@@ -30,8 +30,8 @@ constexpr float kNewCreationLift = 7;
 constexpr float kNewCreationHighest = 50;
 constexpr int kNewCreationWord = 1;
 constexpr float kTopBarHeight = 165;  ///< the toolbar along the top edge, canvas units
-constexpr float kFloatAbove = 0.8f;   ///< the floating button's bottom, in its heights above its point  ///< "New creation" in the language tables
-
+constexpr float kFloatAbove =
+    0.8f;  ///< the floating button's bottom, in its heights above its point  ///< "New creation" in the language tables
 
 }  // namespace
 
@@ -306,39 +306,44 @@ void constructor::RebuildWhenGone(creation* cr, std::shared_ptr<const Constructi
   // The old blocks go at the end of the frame, taking their record entries with them; the rebuilt
   // blocks reuse their identities, so they are made only once every old block is gone (in a later
   // frame's task phase).
-  Scheduler::Current().NextFrame([this, target, cs, old] {
-    creation* c = target.Get();
-    if (!c) return;
-    if (std::any_of(old.begin(), old.end(), [](const Handle<Object>& h) { return h.Get() != nullptr; })) {
-      RebuildWhenGone(c, cs, old);
-      return;
-    }
-    // Blocks whose template is gone are left out, with a line naming them; the creation remembers that
-    // it lost them, so that nothing saves it over its file without the player knowing.
-    const UnknownBlocks unknown = FindUnknownBlocks(*cs, [this](std::string_view name) {
-      return std::any_of(all_objs.begin(), all_objs.end(), [name](Object* t) { return t->name() == name; });
-    });
-    c->skipped_blocks = static_cast<int>(unknown.count);
-    if (unknown.count) Log("rebuild: " + c->object()->name() + " leaves out blocks with no template: " + unknown.summary);
-    for (const auto& record : cs->blocks) {
-      if (!record) continue;
-      for (size_t i = 0; i < all_objs.size(); ++i) {
-        if (all_objs[i]->name() != record->name.str()) continue;
-        cur_obj = all_objs[i];
-        CreateObject(c, record);
-      }
-    }
-    c->RestoreFrom(*cs);
-    // The name came back with the record: the building screen's title shows it.
-    if (c == cur_creation.Get()) ShowCreationName();
-  }, this);
+  Scheduler::Current().NextFrame(
+      [this, target, cs, old] {
+        creation* c = target.Get();
+        if (!c) return;
+        if (std::any_of(old.begin(), old.end(), [](const Handle<Object>& h) { return h.Get() != nullptr; })) {
+          RebuildWhenGone(c, cs, old);
+          return;
+        }
+        // Blocks whose template is gone are left out, with a line naming them; the creation remembers that
+        // it lost them, so that nothing saves it over its file without the player knowing.
+        const UnknownBlocks unknown = FindUnknownBlocks(*cs, [this](std::string_view name) {
+          return std::any_of(all_objs.begin(), all_objs.end(), [name](Object* t) { return t->name() == name; });
+        });
+        c->skipped_blocks = static_cast<int>(unknown.count);
+        if (unknown.count)
+          Log("rebuild: " + c->object()->name() + " leaves out blocks with no template: " + unknown.summary);
+        for (const auto& record : cs->blocks) {
+          if (!record) continue;
+          for (size_t i = 0; i < all_objs.size(); ++i) {
+            if (all_objs[i]->name() != record->name.str()) continue;
+            cur_obj = all_objs[i];
+            CreateObject(c, record);
+          }
+        }
+        c->RestoreFrom(*cs);
+        // The name came back with the record: the building screen's title shows it.
+        if (c == cur_creation.Get()) ShowCreationName();
+      },
+      this);
 }
 
 // ---- delete mode ----
 
 void constructor::GoToDeleteMode() { SwitchScreen({building_gui}, {deleting_gui}, "deleting", Gesture::Spent); }
 
-void constructor::Deleting() { PointerHandler([this](Vec3 p) { SelectForDelete(p); }); }
+void constructor::Deleting() {
+  PointerHandler([this](Vec3 p) { SelectForDelete(p); });
+}
 
 namespace {
 
@@ -409,7 +414,9 @@ void constructor::CloseDeleteMode() {
 
 void constructor::OpenFocusGUI() { SwitchScreen({building_gui}, {focus_gui}, "focus", Gesture::Spent); }
 
-void constructor::FocusInput() { PointerHandler([this](Vec3 p) { SetCamFocus(p); }); }
+void constructor::FocusInput() {
+  PointerHandler([this](Vec3 p) { SetCamFocus(p); });
+}
 
 void constructor::SetCamFocus(Vec3 screen) {
   RaycastHit hit;

@@ -9,9 +9,9 @@
 #include <filesystem>
 
 #include "editor/constructor.h"
-#include "storage/library.h"
 #include "editor/library_rows.h"
 #include "editor/ui_glue.h"
+#include "model/creation.h"
 #include "platform/app/scheduler.h"
 #include "platform/app/screen.h"
 #include "platform/io/files.h"
@@ -23,8 +23,8 @@
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/template.h"
-#include "model/creation.h"
 #include "storage/ids.h"
+#include "storage/library.h"
 #include "storage/stream.h"
 
 namespace fs = std::filesystem;

@@ -4,12 +4,13 @@
 #include <cmath>
 
 #include "editor/constructor.h"
-#include "model/obj_info.h"
-#include "model/object_nebrhods.h"
+#include "editor/panel_switch.h"
 #include "editor/placement.h"
 #include "editor/ui_glue.h"
-#include "editor/panel_switch.h"
 #include "editor/used_colors_button.h"
+#include "model/creation.h"
+#include "model/obj_info.h"
+#include "model/object_nebrhods.h"
 #include "platform/app/animator.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics_world.h"
@@ -17,7 +18,6 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
-#include "model/creation.h"
 
 namespace bm {
 
@@ -82,7 +82,9 @@ void constructor::CloseColorPaint() {
 
 void constructor::ApplyColorToIndicator() { SetUiImageColor(color_paint_color_indicator.Get(), color_paint_color); }
 
-void constructor::ColorPaintInput() { PointerHandler([this](Vec3 p) { GetObjectForPaint(p); }); }
+void constructor::ColorPaintInput() {
+  PointerHandler([this](Vec3 p) { GetObjectForPaint(p); });
+}
 
 void constructor::GetObjectForPaint(Vec3 screen) {
   RaycastHit hit;

@@ -1,10 +1,11 @@
 // Placing blocks at anchors: the preview, its turns, making a block.
 
 #include "editor/constructor.h"
-#include "model/obj_info.h"
-#include "model/object_nebrhods.h"
 #include "editor/placement.h"
 #include "editor/render_glue.h"
+#include "model/creation.h"
+#include "model/obj_info.h"
+#include "model/object_nebrhods.h"
 #include "platform/app/scheduler.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
@@ -13,7 +14,6 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
-#include "model/creation.h"
 #include "storage/cloud_save.h"
 
 namespace bm {
@@ -31,8 +31,7 @@ Object* HitAnchor(Scene& scene, Vec3 screen, unsigned anchors_mask) {
   Vec3 origin, dir;
   if (!ScreenPointToRay(screen, origin, dir)) return nullptr;
   RaycastHit hit;
-  if (!scene.Service<PhysicsWorld>().Raycast(origin, dir, &hit, kAnchorRayLength, anchors_mask,
-                                              QueryTriggers::Collide))
+  if (!scene.Service<PhysicsWorld>().Raycast(origin, dir, &hit, kAnchorRayLength, anchors_mask, QueryTriggers::Collide))
     return nullptr;
   Object* o = hit.object();
   return o && o->GetComponent<anhor>() ? o : nullptr;
@@ -43,13 +42,17 @@ bool RayFromScreen(Scene& scene, Vec3 screen, float max_distance, RaycastHit& hi
   if (!ScreenPointToRay(screen, origin, dir)) return false;
   // Blocks and ground only: a trigger (the sea's inside) would hide every block standing in it.
   return scene.Service<PhysicsWorld>().Raycast(origin, dir, &hit, max_distance, kDefaultRaycastLayers,
-                                              QueryTriggers::Ignore);
+                                               QueryTriggers::Ignore);
 }
 
 void PlacementTool::LookUp(ScreenLookup& root) { preview_modifier_gui = root.Find("constructor/preview_modifier"); }
 
-void constructor::Building() { PointerHandler([this](Vec3 p) { CreateObjectPreview(p); }); }
-void constructor::ModifyPreviewInput() { PointerHandler([this](Vec3 p) { RenewPreviewPosition(p); }); }
+void constructor::Building() {
+  PointerHandler([this](Vec3 p) { CreateObjectPreview(p); });
+}
+void constructor::ModifyPreviewInput() {
+  PointerHandler([this](Vec3 p) { RenewPreviewPosition(p); });
+}
 
 void constructor::CreateObjectPreview(Vec3 screen) {
   if (!cur_obj) SelectObj(0);
@@ -204,11 +207,14 @@ void objectpreview::Update(float) {
   pos = o->position();
   rot = o->rotation();
   colided = false;
-  Scheduler::Current().After(kCheckDelay, [this] {
-    if (auto* c = scene()->FindObjectOfType<constructor>(true)) {
-      if (c->object_preview.Get() == object()) c->AllowCreateObject(!colided);
-    }
-  }, this);
+  Scheduler::Current().After(
+      kCheckDelay,
+      [this] {
+        if (auto* c = scene()->FindObjectOfType<constructor>(true)) {
+          if (c->object_preview.Get() == object()) c->AllowCreateObject(!colided);
+        }
+      },
+      this);
 }
 
 void objectpreview::OnTriggerStay(Collider& other) {
@@ -246,7 +252,8 @@ BM_REGISTER(editor_placement) {
       .Operation("CreateObjectHelper", &constructor::CreateObjectHelper)
       .Operation("CanselCreateObject", &constructor::CanselCreateObject)
       .Operation("RotatePreview", &constructor::RotatePreview);
-  constructor::RegisterMode(mode_order::kModifyPreview, "modify_preview", [](constructor& c) { c.ModifyPreviewInput(); });
+  constructor::RegisterMode(mode_order::kModifyPreview, "modify_preview",
+                            [](constructor& c) { c.ModifyPreviewInput(); });
   constructor::RegisterMode(mode_order::kBuilding, "building", [](constructor& c) { c.Building(); });
   // The faint squares that show the player where blocks attach.
   auto mark = std::make_shared<Material>();

@@ -5,13 +5,13 @@
 #include "editor/localizator.h"
 #include "editor/orbit_cam.h"
 #include "editor/ui_glue.h"
+#include "model/creation.h"
 #include "platform/app/scheduler.h"
 #include "platform/input/input.h"
 #include "platform/io/settings.h"
 #include "platform/render/camera.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
-#include "model/creation.h"
 #include "runtime/custom_button.h"
 
 namespace bm {
@@ -20,7 +20,7 @@ namespace {
 constexpr float kPlayEntryDelay = 0.1f;
 // The names of the kinds of control in the language tables.
 constexpr int kPushButtonWord = 70, kSwitchWord = 71, kSliderWord = 72;
-}
+}  // namespace
 
 void PlayTool::LookUp(ScreenLookup& root) {
   play_controls_gui = root.Find("controls");
@@ -38,20 +38,23 @@ void constructor::InitCreation() {
   ShowInitShade(true);
   Handle<creation> target = cr;
   // The shade is drawn first; the work happens a moment later under it.
-  Scheduler::Current().After(kPlayEntryDelay, [this, target] {
-    creation* c = target.Get();
-    if (!c) {
-      ShowInitShade(false);
-      return;
-    }
-    if (GetUiToggle(autosave_toggle.Get())) AutosaveHelper();
-    c->InitCreation();  // the blocks become bodies joined by joints
-    OpenCreationControls();
-    LoadCreationControls();
-    LockCam(true);
-    PlaySound(SoundType::click);
-    ShowInitShade(false);
-  }, this);
+  Scheduler::Current().After(
+      kPlayEntryDelay,
+      [this, target] {
+        creation* c = target.Get();
+        if (!c) {
+          ShowInitShade(false);
+          return;
+        }
+        if (GetUiToggle(autosave_toggle.Get())) AutosaveHelper();
+        c->InitCreation();  // the blocks become bodies joined by joints
+        OpenCreationControls();
+        LoadCreationControls();
+        LockCam(true);
+        PlaySound(SoundType::click);
+        ShowInitShade(false);
+      },
+      this);
 }
 
 void constructor::ControlCreation() {

@@ -7,10 +7,10 @@
 
 #include "editor/audio_man.h"
 #include "editor/constructor.h"
-#include "platform/app/links.h"
 #include "editor/render_glue.h"
 #include "editor/ui_glue.h"
 #include "platform/app/clock.h"
+#include "platform/app/links.h"
 #include "platform/app/scheduler.h"
 #include "platform/app/system.h"
 #include "platform/io/files.h"

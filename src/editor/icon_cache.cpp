@@ -66,9 +66,7 @@ void PoseMechanism(Object& block) {
       case JointType::Ang_control:
       case JointType::Ang_free:
       case JointType::Ang_lim_control:
-      case JointType::Ang_lim_free:
-        part.SetLocalRotation(Quat::AngleAxis(35, axis) * part.local_rotation());
-        break;
+      case JointType::Ang_lim_free: part.SetLocalRotation(Quat::AngleAxis(35, axis) * part.local_rotation()); break;
       case JointType::Linear:
       case JointType::Spring: {
         float out = 0.35f;
@@ -85,8 +83,7 @@ void PoseMechanism(Object& block) {
       case JointType::hingle:
         part.SetLocalRotation(Quat::AngleAxis(28, axis) * Quat::AngleAxis(-20, {0, 0, 1}) * part.local_rotation());
         break;
-      default:
-        break;
+      default: break;
     }
   }
 }

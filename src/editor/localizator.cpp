@@ -22,10 +22,10 @@ const std::string kEmpty;
 
 // The languages the platform knows, by ISO 639-1 code.
 const std::pair<const char*, const char*> kLanguages[] = {
-    {"en", "English"}, {"ru", "Russian"},   {"de", "German"},   {"fr", "French"},     {"es", "Spanish"},
-    {"it", "Italian"}, {"pt", "Portuguese"}, {"uk", "Ukrainian"}, {"pl", "Polish"},   {"tr", "Turkish"},
-    {"el", "Greek"},   {"zh", "Chinese"},   {"ja", "Japanese"}, {"ko", "Korean"},     {"nl", "Dutch"},
-    {"sv", "Swedish"}, {"cs", "Czech"},     {"be", "Belarusian"}, {"kk", "Kazakh"},   {"ar", "Arabic"},
+    {"en", "English"}, {"ru", "Russian"},    {"de", "German"},     {"fr", "French"}, {"es", "Spanish"},
+    {"it", "Italian"}, {"pt", "Portuguese"}, {"uk", "Ukrainian"},  {"pl", "Polish"}, {"tr", "Turkish"},
+    {"el", "Greek"},   {"zh", "Chinese"},    {"ja", "Japanese"},   {"ko", "Korean"}, {"nl", "Dutch"},
+    {"sv", "Swedish"}, {"cs", "Czech"},      {"be", "Belarusian"}, {"kk", "Kazakh"}, {"ar", "Arabic"},
 };
 
 bool IsPlatformLanguage(const std::string& name) {
@@ -177,7 +177,9 @@ BM_REGISTER(editor_localizator) {
       .Field("tables_folder", &localizator::tables_folder)
       .Operation("SetLanguage", &localizator::SetLanguage)
       .Operation("SaveSelectedLanguage", &localizator::SaveSelectedLanguage);
-  RegisterComponent<get_my_text>("get_my_text").Field("my_id", &get_my_text::my_id).Operation("GetMyText", &get_my_text::GetMyText);
+  RegisterComponent<get_my_text>("get_my_text")
+      .Field("my_id", &get_my_text::my_id)
+      .Operation("GetMyText", &get_my_text::GetMyText);
   RegisterComponent<get_block_name>("get_block_name")
       .Field("name_index", &get_block_name::name_index)
       .Operation("GetMyText", &get_block_name::GetMyText);

@@ -11,7 +11,7 @@ namespace bm {
 
 /// One language's texts; every table has the same indices.
 struct Localisation {
-  std::string lang;  ///< the language's English name ("Russian", "English", …)
+  std::string lang;                       ///< the language's English name ("Russian", "English", …)
   std::vector<std::string> worlds;        ///< interface texts, by get_my_text.my_id
   std::vector<std::string> blocks_names;  ///< block names, by obj_info.name_index
   std::vector<std::string> helps;
@@ -19,7 +19,7 @@ struct Localisation {
 
 class localizator : public Component {
  public:
-  bool auto_ = true;             ///< choose by the device language (template key "auto")
+  bool auto_ = true;  ///< choose by the device language (template key "auto")
   std::string forse_lang = "English";
   std::string localeVal;
   Localisation cur_lang;

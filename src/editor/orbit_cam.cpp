@@ -68,8 +68,7 @@ float orbit_cam::ClearArm(float wanted) const {
     bool outside = std::abs(p.x) > reach || std::abs(p.z) > reach;
     // The clearance grows from nothing at the pivot (which may rest on the ground) to its full size.
     float margin = std::min(ground_clearance, d * 0.3f);
-    if (outside || p.y < ground->HeightAt(p.x, p.z) + margin)
-      return std::min(wanted * (d - step) / length, 0.0f);
+    if (outside || p.y < ground->HeightAt(p.x, p.z) + margin) return std::min(wanted * (d - step) / length, 0.0f);
   }
   return wanted;
 }
@@ -212,7 +211,9 @@ BM_REGISTER(editor_orbit_cam) {
       .Field("touch_sensetivity", &orbit_cam::touch_sensetivity)
       .Field("target", &orbit_cam::target)
       .Field("folow", &orbit_cam::folow);
-  RegisterComponent<ui_folower>("ui_folower").Field("folow_target", &ui_folower::folow_target).Field("root_rect", &ui_folower::root_rect);
+  RegisterComponent<ui_folower>("ui_folower")
+      .Field("folow_target", &ui_folower::folow_target)
+      .Field("root_rect", &ui_folower::root_rect);
   RegisterComponent<indicator>("indicator")
       .Field("left_material", &indicator::left_material)
       .Field("right_material", &indicator::right_material)

@@ -61,7 +61,7 @@ class orbit_cam : public Component {
   mutable Handle<terrain> ground_;
   Vec3 start_angles_;
   float start_zoom_ = 0;
-  float arm_ = 0;            ///< the depth shown now (eases out to the zoom, snaps in before hills)
+  float arm_ = 0;  ///< the depth shown now (eases out to the zoom, snaps in before hills)
   bool mouse_free_[3] = {};
 };
 

@@ -18,8 +18,8 @@ class Material;
 struct PaintTool {
   Handle<Object> color_paint_gui;
   Color color_paint_color{0.5f, 0.5f, 0.5f, 1};
-  Handle<Object> color_paint_color_indicator, color_paint_pallete_rect, color_paint_r_slider,
-      color_paint_g_slider, color_paint_b_slider, used_colors_list, used_color_button_template;
+  Handle<Object> color_paint_color_indicator, color_paint_pallete_rect, color_paint_r_slider, color_paint_g_slider,
+      color_paint_b_slider, used_colors_list, used_color_button_template;
   Handle<Animator> color_paint_palette_anim;
   std::vector<std::shared_ptr<Material>> paint_materials;
   std::vector<Handle<Object>> used_colors;

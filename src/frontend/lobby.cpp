@@ -2,8 +2,8 @@
 
 #include <fstream>
 
-#include "platform/app/links.h"
 #include "platform/app/app.h"
+#include "platform/app/links.h"
 #include "platform/app/system.h"
 #include "platform/app/window.h"
 #include "platform/io/log.h"
@@ -145,7 +145,8 @@ void Ads::Update(float dt) {
 
 void Ads::OnDestroy() {
   if (instance == this) instance = nullptr;
-  if (service_) service_->on_loaded = service_->on_failed_to_load = service_->on_failed_to_show = service_->on_closed = nullptr;
+  if (service_)
+    service_->on_loaded = service_->on_failed_to_load = service_->on_failed_to_show = service_->on_closed = nullptr;
 }
 
 void Ads::OnAppForeground() {

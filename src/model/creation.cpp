@@ -131,14 +131,17 @@ void creation::DropTargetsOf(const std::string& id) {
                               [&](const auto& t) { return t && t->obj_id == id; });
     if (!drives) continue;
     // The first target of the block goes, as a control holds each block once.
-    EditControlRecord(control, [&](CustomButtonData& d) {
-      auto& targets = d.targets;
-      for (std::size_t i = 0; i < targets.size(); ++i)
-        if (targets[i] && targets[i]->obj_id == id) {
-          targets.RemoveAt(i);
-          break;
-        }
-    }, RecordEdit::EditControl, id);
+    EditControlRecord(
+        control,
+        [&](CustomButtonData& d) {
+          auto& targets = d.targets;
+          for (std::size_t i = 0; i < targets.size(); ++i)
+            if (targets[i] && targets[i]->obj_id == id) {
+              targets.RemoveAt(i);
+              break;
+            }
+        },
+        RecordEdit::EditControl, id);
   }
 }
 
@@ -182,7 +185,8 @@ void creation::SetBlockColor(Object& block, Color c) {
   if (Observed()) before = std::make_shared<ConstructionBlock>(*e->record);
   // A new colour object: a copy taken before keeps the old one.
   e->record->color = std::make_shared<ObjectColor>(c.r, c.g, c.b, 1.0f);
-  Changed(BlockChange(RecordEdit::SetBlockColor, ident->id, e->record, Observed() ? IndexOf(record_->blocks, e->record.get()) : 0, before));
+  Changed(BlockChange(RecordEdit::SetBlockColor, ident->id, e->record,
+                      Observed() ? IndexOf(record_->blocks, e->record.get()) : 0, before));
 }
 
 void creation::UpdateBlockPose(Object& block) {
@@ -192,7 +196,8 @@ void creation::UpdateBlockPose(Object& block) {
   std::shared_ptr<const ConstructionBlock> before;
   if (Observed()) before = std::make_shared<ConstructionBlock>(*e->record);
   e->record->trs = std::make_shared<TRS>(block.local_position(), block.rotation(), block.local_scale());
-  Changed(BlockChange(RecordEdit::SetBlockPose, ident->id, e->record, Observed() ? IndexOf(record_->blocks, e->record.get()) : 0, before));
+  Changed(BlockChange(RecordEdit::SetBlockPose, ident->id, e->record,
+                      Observed() ? IndexOf(record_->blocks, e->record.get()) : 0, before));
 }
 
 void creation::ReindexBlock(Object& block, const std::string& old_id) {
@@ -251,33 +256,40 @@ void creation::EditControlRecord(const std::shared_ptr<CustomButtonData>& contro
 
 void creation::SetControlTarget(const std::shared_ptr<CustomButtonData>& control, const std::string& block_id,
                                 bool driven) {
-  EditControlRecord(control, [&](CustomButtonData& d) {
-    auto& targets = d.targets;
-    bool present = std::any_of(targets.begin(), targets.end(), [&](const auto& t) { return t && t->obj_id == block_id; });
-    if (driven && !present) {
-      auto t = std::make_shared<CustomButtonTarget>();
-      t->obj_id = NString(block_id);
-      t->direction = 1;
-      targets.Add(t);
-    } else if (!driven) {
-      for (std::size_t i = targets.size(); i-- > 0;)
-        if (targets[i] && targets[i]->obj_id == block_id) targets.RemoveAt(i);
-    }
-  }, RecordEdit::EditControl, block_id);
+  EditControlRecord(
+      control,
+      [&](CustomButtonData& d) {
+        auto& targets = d.targets;
+        bool present =
+            std::any_of(targets.begin(), targets.end(), [&](const auto& t) { return t && t->obj_id == block_id; });
+        if (driven && !present) {
+          auto t = std::make_shared<CustomButtonTarget>();
+          t->obj_id = NString(block_id);
+          t->direction = 1;
+          targets.Add(t);
+        } else if (!driven) {
+          for (std::size_t i = targets.size(); i-- > 0;)
+            if (targets[i] && targets[i]->obj_id == block_id) targets.RemoveAt(i);
+        }
+      },
+      RecordEdit::EditControl, block_id);
 }
 
 void creation::SetTargetDirection(const std::shared_ptr<CustomButtonData>& control, const std::string& block_id,
                                   int direction) {
-  EditControlRecord(control, [&](CustomButtonData& d) {
-    // New target records: a copy of the control taken before keeps the old ones.
-    for (std::size_t i = 0; i < d.targets.size(); ++i) {
-      const auto& t = d.targets.items[i];
-      if (!t || t->obj_id != block_id) continue;
-      auto turned = std::make_shared<CustomButtonTarget>(*t);
-      turned->direction = direction;
-      d.targets.items[i] = turned;
-    }
-  }, RecordEdit::EditControl, block_id);
+  EditControlRecord(
+      control,
+      [&](CustomButtonData& d) {
+        // New target records: a copy of the control taken before keeps the old ones.
+        for (std::size_t i = 0; i < d.targets.size(); ++i) {
+          const auto& t = d.targets.items[i];
+          if (!t || t->obj_id != block_id) continue;
+          auto turned = std::make_shared<CustomButtonTarget>(*t);
+          turned->direction = direction;
+          d.targets.items[i] = turned;
+        }
+      },
+      RecordEdit::EditControl, block_id);
 }
 
 void creation::SetControlPlace(const std::shared_ptr<CustomButtonData>& control, float x, float y) {
@@ -297,7 +309,8 @@ void creation::SetControlIcon(const std::shared_ptr<CustomButtonData>& control, 
 }
 
 void creation::SetControlOn(const std::shared_ptr<CustomButtonData>& control, bool on) {
-  EditControlRecord(control, [&](CustomButtonData& d) { d.is_on = on; }, RecordEdit::SwitchControl);
+  EditControlRecord(
+      control, [&](CustomButtonData& d) { d.is_on = on; }, RecordEdit::SwitchControl);
 }
 
 // ---- the record as a whole ----
@@ -366,7 +379,9 @@ void creation::RestoreFrom(const ConstructionSave& from) {
 }
 
 BM_REGISTER(model_creation) {
-  RegisterComponent<creation>("creation").Field("root_cube", &creation::root_cube).Field("inited", &creation::inited)
+  RegisterComponent<creation>("creation")
+      .Field("root_cube", &creation::root_cube)
+      .Field("inited", &creation::inited)
       .Operation("InitCreation", &creation::InitCreation);
 }
 

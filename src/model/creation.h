@@ -41,17 +41,17 @@ enum class RecordEdit {
   SwitchControl,  ///< a switch's on/off state changed while playing
   SetName,
   SetStatic,
-  Clear,          ///< the record started anew (everything in `before`)
-  Rebuild,        ///< the controls, name and kind of a rebuilt record were restored
+  Clear,    ///< the record started anew (everything in `before`)
+  Rebuild,  ///< the controls, name and kind of a rebuilt record were restored
 };
 
 /// One change of a record, as the observers hear it (after it was made).
 struct RecordChange {
   RecordEdit kind = RecordEdit::Clear;
-  std::string block_id;                       ///< the block concerned (for a control: the target)
-  std::shared_ptr<ConstructionBlock> block;   ///< the block's record
-  std::shared_ptr<CustomButtonData> control;  ///< the control's record
-  std::size_t index = 0;                      ///< its place in its list (before a removal)
+  std::string block_id;                                    ///< the block concerned (for a control: the target)
+  std::shared_ptr<ConstructionBlock> block;                ///< the block's record
+  std::shared_ptr<CustomButtonData> control;               ///< the control's record
+  std::size_t index = 0;                                   ///< its place in its list (before a removal)
   std::shared_ptr<const ConstructionBlock> block_before;   ///< a copy of the block before the change
   std::shared_ptr<const CustomButtonData> control_before;  ///< a copy of the control before the change
   std::shared_ptr<const ConstructionSave> before;          ///< the whole record before Clear or Rebuild
@@ -64,8 +64,8 @@ class creation : public Component {
   static constexpr std::size_t kAtEnd = static_cast<std::size_t>(-1);
 
   std::vector<Handle<Object>> creation_objects;  ///< the blocks, in the order they were placed
-  std::string root_cube = "root_cube";  ///< prefab of the root block (given by the scene)
-  Handle<Object> root_cube_inst;  ///< this creation's root block
+  std::string root_cube = "root_cube";           ///< prefab of the root block (given by the scene)
+  Handle<Object> root_cube_inst;                 ///< this creation's root block
   bool inited = false;
   /// Blocks of the record it was last rebuilt from that the catalogue does not know (their templates
   /// are missing): such a creation is never saved over its file automatically.
@@ -111,8 +111,7 @@ class creation : public Component {
   /// target of that block goes.
   void SetControlTarget(const std::shared_ptr<CustomButtonData>& control, const std::string& block_id, bool driven);
   /// Sets the direction of every target of block `block_id`.
-  void SetTargetDirection(const std::shared_ptr<CustomButtonData>& control, const std::string& block_id,
-                          int direction);
+  void SetTargetDirection(const std::shared_ptr<CustomButtonData>& control, const std::string& block_id, int direction);
   void SetControlPlace(const std::shared_ptr<CustomButtonData>& control, float x, float y);
   void SetControlKey(const std::shared_ptr<CustomButtonData>& control, KeyCode key);
   void SetControlSwitch(const std::shared_ptr<CustomButtonData>& control, bool is_swith);

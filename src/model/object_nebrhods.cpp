@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "model/creation.h"
 #include "platform/app/scheduler.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
-#include "model/creation.h"
 
 namespace bm {
 
@@ -69,9 +69,9 @@ void object_nebrhods::AddNewNebrhood(Object* g, creation* my, creation* other) {
 }
 
 void object_nebrhods::RemoveNebrhood(Object* g) {
-  nebrhoods.erase(std::remove_if(nebrhoods.begin(), nebrhoods.end(),
-                                 [g](const Handle<Object>& h) { return h.Get() == g; }),
-                  nebrhoods.end());
+  nebrhoods.erase(
+      std::remove_if(nebrhoods.begin(), nebrhoods.end(), [g](const Handle<Object>& h) { return h.Get() == g; }),
+      nebrhoods.end());
 }
 
 bool object_nebrhods::Has(const Object* g) const {

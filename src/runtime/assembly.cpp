@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/creation.h"
 #include "model/object_nebrhods.h"
 #include "platform/io/log.h"
 #include "platform/physics/collider.h"
@@ -11,7 +12,6 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/scene.h"
 #include "runtime/assembly_steps.h"
-#include "model/creation.h"
 #include "runtime/joint.h"
 
 namespace bm {

@@ -16,8 +16,8 @@ std::vector<AssemblyStep>& Steps() {
 void RegisterAssemblyStep(int order, std::string name, AssemblyStepFn run) {
   std::vector<AssemblyStep>& steps = Steps();
   AssemblyStep step{order, std::move(name), std::move(run)};
-  auto at = std::upper_bound(steps.begin(), steps.end(), order,
-                             [](int o, const AssemblyStep& s) { return o < s.order; });
+  auto at =
+      std::upper_bound(steps.begin(), steps.end(), order, [](int o, const AssemblyStep& s) { return o < s.order; });
   steps.insert(at, std::move(step));
 }
 

@@ -18,10 +18,10 @@ class creation;
 
 /// The documented places of the steps. Gaps leave room for steps in between.
 namespace assembly_order {
-inline constexpr int kForces = 100;      ///< fly_force, then wing, then force find their body
+inline constexpr int kForces = 100;  ///< fly_force, then wing, then force find their body
 inline constexpr int kWings = 110;
 inline constexpr int kForce = 120;
-inline constexpr int kFloating = 200;    ///< floating blocks, then water_skrew
+inline constexpr int kFloating = 200;  ///< floating blocks, then water_skrew
 inline constexpr int kWaterScrew = 210;
 inline constexpr int kSensors = 300;     ///< sensor_button gets its creation
 inline constexpr int kBodiesWake = 500;  ///< the core wakes the bodies here

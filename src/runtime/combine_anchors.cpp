@@ -63,8 +63,6 @@ void combine_anchors::MeshCombine() {
   for (MeshRenderer* m : merged) m->set_enabled(false);
 }
 
-BM_REGISTER(runtime_combine_anchors) {
-  RegisterComponent<combine_anchors>("combine_anchors");
-}
+BM_REGISTER(runtime_combine_anchors) { RegisterComponent<combine_anchors>("combine_anchors"); }
 
 }  // namespace bm

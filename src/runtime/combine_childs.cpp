@@ -47,8 +47,8 @@ void combine_childs::MeshCombineNew() {
     for (Object* o : g.objs) {
       auto* r = o->GetComponent<MeshRenderer>();
       Mat4 m = o == &self ? Mat4::Identity()
-                          : Mat4::TRS(self.InverseTransformPoint(o->position()),
-                                      inverse_rotation * o->rotation(), o->local_scale());
+                          : Mat4::TRS(self.InverseTransformPoint(o->position()), inverse_rotation * o->rotation(),
+                                      o->local_scale());
       pieces.push_back({r->mesh, m});
       r->set_enabled(false);
     }
@@ -62,8 +62,6 @@ void combine_childs::MeshCombineNew() {
   }
 }
 
-BM_REGISTER(runtime_combine_childs) {
-  RegisterComponent<combine_childs>("combine_childs");
-}
+BM_REGISTER(runtime_combine_childs) { RegisterComponent<combine_childs>("combine_childs"); }
 
 }  // namespace bm

@@ -1,15 +1,15 @@
 #include "runtime/custom_button.h"
 
+#include "model/creation.h"
 #include "model/obj_info.h"
-#include "platform/io/files.h"
-#include "platform/render/texture.h"
-#include "runtime/blocks/editor_buttons.h"
 #include "platform/input/input.h"
+#include "platform/io/files.h"
 #include "platform/io/log.h"
+#include "platform/render/texture.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/ui.h"
-#include "model/creation.h"
+#include "runtime/blocks/editor_buttons.h"
 
 namespace bm {
 
@@ -177,8 +177,7 @@ custom_button* MakeButton(Scene& s, Object* o, const CustomButtonData& d, const 
   ico_img->color = kIconColor;
   if (d.ico_index >= 0 && static_cast<size_t>(d.ico_index) < look.icons.size() && look.icons[d.ico_index])
     ico_img->set_texture(look.icons[d.ico_index]);
-  else
-    ico_img->corner_radius = -1;  // no picture: a plain mark
+  else ico_img->corner_radius = -1;  // no picture: a plain mark
   cb->ico = ico_img;
 
   Object* key = s.CreateObject("key", o);
@@ -240,8 +239,8 @@ custom_button* MakeSlider(Scene& s, Object* o, const CustomButtonData& d, const 
 
 }  // namespace
 
-std::vector<custom_button*> LoadCustomButtonsToRect(creation& c, Object* panel, const std::string& state,
-                                                    bool is_pc, const ControlLook& look) {
+std::vector<custom_button*> LoadCustomButtonsToRect(creation& c, Object* panel, const std::string& state, bool is_pc,
+                                                    const ControlLook& look) {
   std::vector<custom_button*> made;
   Scene* s = c.scene();
   if (!panel || !s) {

@@ -93,8 +93,8 @@ struct ControlLook {
 /// named by its index, its centre at (pos_x, pos_y) from the panel's pivot, bound to the record and
 /// initialised with `state`, the creation (targets) and `is_pc`. Sensor records are not laid out here.
 /// Returns the controls made.
-std::vector<custom_button*> LoadCustomButtonsToRect(creation& c, Object* panel, const std::string& state,
-                                                    bool is_pc, const ControlLook& look = {});
+std::vector<custom_button*> LoadCustomButtonsToRect(creation& c, Object* panel, const std::string& state, bool is_pc,
+                                                    const ControlLook& look = {});
 /// One control of record `d` under `panel`, named `name`, at (pos_x, pos_y) from the panel's pivot.
 custom_button* MakeCustomButton(creation& c, Object* panel, const std::shared_ptr<CustomButtonData>& d,
                                 const std::string& name, const std::string& state, bool is_pc,

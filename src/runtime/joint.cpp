@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "model/creation.h"
 #include "model/object_nebrhods.h"
 #include "platform/io/log.h"
 #include "platform/physics/collider.h"
@@ -11,7 +12,6 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
-#include "model/creation.h"
 #include "runtime/object_control.h"
 
 namespace bm {
@@ -228,8 +228,7 @@ constexpr JointDrive kStiff{kJointStiffSpring, kJointStiffDamper, kJointStiffFor
 
 }  // namespace
 
-ConfigurableJoint* joint_creator::CreateJoint(JointType t, RigidBody* r, RigidBody* c, Vec3 ap,
-                                              const JointParams& jp) {
+ConfigurableJoint* joint_creator::CreateJoint(JointType t, RigidBody* r, RigidBody* c, Vec3 ap, const JointParams& jp) {
   if (!r || !c) return nullptr;
   switch (t) {
     case JointType::Root: return nullptr;
@@ -285,8 +284,7 @@ ConfigurableJoint* joint_creator::CreateAngularLimitedControled(RigidBody* r, Ri
   return j;
 }
 
-ConfigurableJoint* joint_creator::CreateAngularLimitedFree(RigidBody* r, RigidBody* c, Vec3 ap,
-                                                           const JointParams& jp) {
+ConfigurableJoint* joint_creator::CreateAngularLimitedFree(RigidBody* r, RigidBody* c, Vec3 ap, const JointParams& jp) {
   auto* j = Begin(r, c, ap, jp);
   Motions(j, L, L, L, F, L, L);
   j->low_angular_x_limit = Limit(jp.min_value);

@@ -31,12 +31,12 @@ enum class JointType {
 
 /// Tuning of one joint block, from its template.
 struct JointParams {
-  float force = 0;      ///< spring strength (Spring drive, spring_free limit springs)
-  float dump = 0;       ///< damper of that spring
-  float max_forse = 0;  ///< greatest force or torque of the Ang_free and Spring drives
-  Vec3 axis{1, 0, 0};   ///< primary axis in the joint object's frame
-  float max_value = 1;  ///< upper limit: metres (Linear, Spring) or degrees (angular kinds)
-  float min_value = -1; ///< lower angular limit in degrees; lower bound of a linear control
+  float force = 0;       ///< spring strength (Spring drive, spring_free limit springs)
+  float dump = 0;        ///< damper of that spring
+  float max_forse = 0;   ///< greatest force or torque of the Ang_free and Spring drives
+  Vec3 axis{1, 0, 0};    ///< primary axis in the joint object's frame
+  float max_value = 1;   ///< upper limit: metres (Linear, Spring) or degrees (angular kinds)
+  float min_value = -1;  ///< lower angular limit in degrees; lower bound of a linear control
 };
 
 class joint : public Component {
@@ -91,15 +91,14 @@ class joint : public Component {
 /// anchor at `ap` (r's object frame). Returns none for Root.
 class joint_creator {
  public:
-  static ConfigurableJoint* CreateJoint(JointType t, RigidBody* root_boby, RigidBody* connected_body,
-                                        Vec3 anhor_pos, const JointParams& jp);
+  static ConfigurableJoint* CreateJoint(JointType t, RigidBody* root_boby, RigidBody* connected_body, Vec3 anhor_pos,
+                                        const JointParams& jp);
 
   static ConfigurableJoint* CreateFixed(RigidBody* r, RigidBody* c, Vec3 ap, const JointParams& jp);
   static ConfigurableJoint* CreateControledLinear(RigidBody* r, RigidBody* c, Vec3 ap, const JointParams& jp);
   static ConfigurableJoint* CreateAngularControled(RigidBody* r, RigidBody* c, Vec3 ap, const JointParams& jp);
   static ConfigurableJoint* CreateAngularFree(RigidBody* r, RigidBody* c, Vec3 ap, const JointParams& jp);
-  static ConfigurableJoint* CreateAngularLimitedControled(RigidBody* r, RigidBody* c, Vec3 ap,
-                                                          const JointParams& jp);
+  static ConfigurableJoint* CreateAngularLimitedControled(RigidBody* r, RigidBody* c, Vec3 ap, const JointParams& jp);
   static ConfigurableJoint* CreateAngularLimitedFree(RigidBody* r, RigidBody* c, Vec3 ap, const JointParams& jp);
   static ConfigurableJoint* CreateSpring(RigidBody* r, RigidBody* c, Vec3 ap, const JointParams& jp);
   static ConfigurableJoint* CreateSpringFree(RigidBody* r, RigidBody* c, Vec3 ap, const JointParams& jp);

@@ -74,8 +74,7 @@ void object_control::Update(float dt) {
         target_vector.x = std::max(target_vector.x, min_value);
         j->target_position = target_vector;
         break;
-      default:
-        break;
+      default: break;
     }
   }
   // The block's own devices, whether or not a joint is bound. Their components arrive with the
@@ -99,8 +98,7 @@ void object_control::Update(float dt) {
     case ControlType::gyro:
       if (Component* g = gyro.Get()) Invoke(*g, "SetIsOn", direction);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

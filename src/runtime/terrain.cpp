@@ -94,7 +94,8 @@ void terrain::MakeEdgeWalls() {
   if (rim_width <= 0 || !scene()) return;
   float reach = Reach(), height = 400, thick = 4;
   // One wall on each side, just past the reach, from the sea floor to far above any flight.
-  const Vec3 centres[] = {{reach + thick / 2, 0, 0}, {-reach - thick / 2, 0, 0}, {0, 0, reach + thick / 2}, {0, 0, -reach - thick / 2}};
+  const Vec3 centres[] = {
+      {reach + thick / 2, 0, 0}, {-reach - thick / 2, 0, 0}, {0, 0, reach + thick / 2}, {0, 0, -reach - thick / 2}};
   const Vec3 sizes[] = {{thick, height, size}, {thick, height, size}, {size, height, thick}, {size, height, thick}};
   for (int k = 0; k < 4; ++k) {
     Object* wall = scene()->CreateObject("edge_wall", object());

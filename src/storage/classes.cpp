@@ -7,9 +7,7 @@
 namespace bm::nrbf {
 namespace {
 
-MemberDef Prim(std::string name, PrimitiveType type) {
-  return {std::move(name), kPrimitive, type, {}, {}};
-}
+MemberDef Prim(std::string name, PrimitiveType type) { return {std::move(name), kPrimitive, type, {}, {}}; }
 MemberDef Obj(std::string name, std::string cls) {
   return {std::move(name), kClass, kInt32, std::move(cls), Library::kRecords};
 }

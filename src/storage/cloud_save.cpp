@@ -8,26 +8,18 @@ namespace bm {
 
 cloud_save::cloud_save() : store_(std::filesystem::path()) {}
 
-void cloud_save::Awake() {
-  LoadGameState();
-}
+void cloud_save::Awake() { LoadGameState(); }
 
 void cloud_save::LoadGameState() {
   store_ = PlayerRecordStore(io::DataFolder());
   store_.LoadGameState();
 }
 
-std::string cloud_save::GenerateID() {
-  return NewLongId();
-}
+std::string cloud_save::GenerateID() { return NewLongId(); }
 
-void cloud_save::SetVote(Vote v) {
-  store_.SetVote(v);
-}
+void cloud_save::SetVote(Vote v) { store_.SetVote(v); }
 
-void cloud_save::SaveGameState() {
-  store_.SaveGameState();
-}
+void cloud_save::SaveGameState() { store_.SaveGameState(); }
 
 BM_REGISTER(storage_cloud_save) {
   RegisterComponent<cloud_save>("cloud_save")

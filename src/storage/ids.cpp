@@ -13,8 +13,7 @@ std::mutex mutex;
 std::mt19937_64& Generator() {
   static std::mt19937_64 generator = [] {
     std::random_device entropy;
-    std::seed_seq seed{entropy(), entropy(), entropy(), entropy(),
-                       entropy(), entropy(), entropy(), entropy()};
+    std::seed_seq seed{entropy(), entropy(), entropy(), entropy(), entropy(), entropy(), entropy(), entropy()};
     return std::mt19937_64(seed);
   }();
   return generator;

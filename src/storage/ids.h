@@ -9,8 +9,7 @@
 
 namespace bm {
 
-inline constexpr std::string_view kIdAlphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+inline constexpr std::string_view kIdAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 inline constexpr std::size_t kBlockIdLength = 10;
 inline constexpr std::size_t kLongIdLength = 20;
 
@@ -19,12 +18,8 @@ std::string RandomId(std::size_t length);
 /// A whole number drawn uniformly from lo..hi (both included), from the same generator.
 int RandomInt(int lo, int hi);
 /// A new 10-character block identity (the caller checks it against the blocks present).
-inline std::string NewBlockId() {
-  return RandomId(kBlockIdLength);
-}
+inline std::string NewBlockId() { return RandomId(kBlockIdLength); }
 /// A new 20-character id (the player's user id, a published construction's id).
-inline std::string NewLongId() {
-  return RandomId(kLongIdLength);
-}
+inline std::string NewLongId() { return RandomId(kLongIdLength); }
 
 }  // namespace bm

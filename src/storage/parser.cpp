@@ -194,26 +194,20 @@ class Parser {
     switch (type) {
       case kBoolean:
       case kByte:
-      case kSByte:
-        return 1;
+      case kSByte: return 1;
       case kInt16:
-      case kUInt16:
-        return 2;
+      case kUInt16: return 2;
       case kInt32:
       case kUInt32:
-      case kSingle:
-        return 4;
+      case kSingle: return 4;
       case kInt64:
       case kUInt64:
       case kDouble:
       case kTimeSpan:
-      case kDateTime:
-        return 8;
+      case kDateTime: return 8;
       case kChar:
-      case kDecimal:
-        return 0;  // of varying length
-      default:
-        return -1;
+      case kDecimal: return 0;  // of varying length
+      default: return -1;
     }
   }
   Value Primitive(std::uint8_t type) {
@@ -256,9 +250,7 @@ class Parser {
         t.primitive = Byte();
         if (t.primitive == 0 || t.primitive == 4 || t.primitive > kUInt64) Fail("bad primitive type");
         break;
-      case kSystemClass:
-        Text();
-        break;
+      case kSystemClass: Text(); break;
       case kClass:
         Text();
         Library(Int());
@@ -266,10 +258,8 @@ class Parser {
       case kString:
       case kObject:
       case kObjectArray:
-      case kStringArray:
-        break;
-      default:
-        Fail("bad member type " + std::to_string(type));
+      case kStringArray: break;
+      default: Fail("bad member type " + std::to_string(type));
     }
     return t;
   }
@@ -316,8 +306,7 @@ class Parser {
         o.count = length;
         return id;
       }
-      case kBinaryArray:
-        return ReadBinaryArray(at, depth);
+      case kBinaryArray: return ReadBinaryArray(at, depth);
       case kArraySinglePrimitive: {
         std::int32_t id = Int();
         std::int32_t length = Count(0, "array length");
@@ -335,8 +324,7 @@ class Parser {
         ReadElements(id, length, at, depth);
         return id;
       }
-      default:
-        return ReadClass(type, at, depth);
+      default: return ReadClass(type, at, depth);
     }
   }
 
@@ -385,8 +373,7 @@ class Parser {
     if (type == kClassWithId) {
       std::int32_t described_by = Int();
       std::uint32_t index = metadata_.Find(described_by);
-      if (index == IdTable::kNone)
-        Fail("class record refers to unknown class " + std::to_string(described_by), at);
+      if (index == IdTable::kNone) Fail("class record refers to unknown class " + std::to_string(described_by), at);
       info = &out_.classes[index];
     } else {
       info = &Describe(type, id, at);
@@ -472,14 +459,12 @@ class Parser {
     std::uint8_t type = Byte();
     Value v;
     switch (type) {
-      case kObjectNull:
-        return v;
+      case kObjectNull: return v;
       case kMemberReference:
         v.kind = Value::kRef;
         v.ref = Int();
         return v;
-      case kMemberPrimitiveTyped:
-        return Primitive(Byte());
+      case kMemberPrimitiveTyped: return Primitive(Byte());
       default:
         if (!IsObjectRecord(type)) Fail("unexpected record type " + std::to_string(type), at);
         v.kind = Value::kRef;
@@ -502,8 +487,6 @@ class Parser {
 
 }  // namespace
 
-ParsedStream Parse(std::string_view bytes) {
-  return Parser(bytes).Run();
-}
+ParsedStream Parse(std::string_view bytes) { return Parser(bytes).Run(); }
 
 }  // namespace bm::nrbf

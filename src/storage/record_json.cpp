@@ -23,8 +23,7 @@ Json ToJson(const NString& s) { return s.is_null() ? Json(nullptr) : Json(s.str(
 Json ToJson(float f) {
   if (std::isnan(f)) return "NaN";
   if (std::isinf(f)) return f > 0 ? "Infinity" : "-Infinity";
-  if (f == std::floor(f) && std::fabs(f) < 1e15f && !(f == 0 && std::signbit(f)))
-    return static_cast<std::int64_t>(f);
+  if (f == std::floor(f) && std::fabs(f) < 1e15f && !(f == 0 && std::signbit(f))) return static_cast<std::int64_t>(f);
   char text[32];
   char* end = std::to_chars(text, text + sizeof text, f).ptr;
   *end = '\0';
@@ -63,15 +62,9 @@ std::string Dump(const T& root) {
 
 }  // namespace
 
-std::string RecordJson(const ConstructionSave& root) {
-  return Dump(root);
-}
-std::string RecordJson(const World& root) {
-  return Dump(root);
-}
-std::string RecordJson(const GameDataSave& root) {
-  return Dump(root);
-}
+std::string RecordJson(const ConstructionSave& root) { return Dump(root); }
+std::string RecordJson(const World& root) { return Dump(root); }
+std::string RecordJson(const GameDataSave& root) { return Dump(root); }
 std::string RecordJson(const AnyRecord& root) {
   return std::visit([](const auto& r) { return r ? RecordJson(*r) : std::string("null\n"); }, root);
 }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <string_view>
-#include <vector>
 #include <unordered_map>
+#include <vector>
 
 namespace bm {
 

@@ -49,7 +49,8 @@ class Builder {
 
   // ---- scalars ----
   static std::uint64_t Primitive(const Value& v, PrimitiveType type, const char* member) {
-    if (v.kind != Value::kPrimitive || v.primitive != type) Fail("member " + std::string(member) + " has the wrong type");
+    if (v.kind != Value::kPrimitive || v.primitive != type)
+      Fail("member " + std::string(member) + " has the wrong type");
     return v.bits;
   }
   static bool Bool(const Value& v, const char* member) { return Primitive(v, kBoolean, member) != 0; }
@@ -113,8 +114,7 @@ class Builder {
     if (v.kind == Value::kNull) return nullptr;
     if (v.kind != Value::kRef) Fail("expected a " + def.name);
     const ParsedObject& o = Get(v.ref);
-    if (o.kind != ParsedObject::kClass)
-      Fail("expected a " + def.name + " at byte " + std::to_string(o.offset));
+    if (o.kind != ParsedObject::kClass) Fail("expected a " + def.name + " at byte " + std::to_string(o.offset));
     const Layout& layout = LayoutOf(*o.info, def);
     if (!layout.matches) Fail("expected a " + def.name + " at byte " + std::to_string(o.offset));
     // Only an object of this class can have been built under this index.

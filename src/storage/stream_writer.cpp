@@ -6,8 +6,8 @@
 
 #include <cstring>
 #include <functional>
-#include <vector>
 #include <unordered_map>
+#include <vector>
 
 #include "storage/internal/classes.h"
 #include "storage/stream.h"
@@ -289,15 +289,9 @@ class Writer {
 
 }  // namespace
 
-std::string WriteStream(const ConstructionSave& root) {
-  return Writer().Run(root);
-}
-std::string WriteStream(const World& root) {
-  return Writer().Run(root);
-}
-std::string WriteStream(const GameDataSave& root) {
-  return Writer().Run(root);
-}
+std::string WriteStream(const ConstructionSave& root) { return Writer().Run(root); }
+std::string WriteStream(const World& root) { return Writer().Run(root); }
+std::string WriteStream(const GameDataSave& root) { return Writer().Run(root); }
 std::string WriteStream(const AnyRecord& root) {
   return std::visit([](const auto& r) { return r ? WriteStream(*r) : std::string(); }, root);
 }

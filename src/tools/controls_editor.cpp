@@ -3,11 +3,12 @@
 #include <utility>
 
 #include "editor/constructor.h"
-#include "model/obj_info.h"
 #include "editor/orbit_cam.h"
 #include "editor/placement.h"
 #include "editor/render_glue.h"
 #include "editor/ui_glue.h"
+#include "model/creation.h"
+#include "model/obj_info.h"
 #include "platform/input/input.h"
 #include "platform/io/log.h"
 #include "platform/physics/collider.h"
@@ -18,7 +19,6 @@
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/ui.h"
-#include "model/creation.h"
 #include "runtime/blocks/editor_buttons.h"
 #include "runtime/blocks/sensor_button.h"
 #include "runtime/custom_button.h"
@@ -81,8 +81,12 @@ void controls_editor::Start() {
   FullListIcosEdit("edit");
 }
 
-void controls_editor::FullListIcosCreate(const std::string& state) { FillIconList(control_setup_create_icos_list.Get(), state); }
-void controls_editor::FullListIcosEdit(const std::string& state) { FillIconList(control_setup_edit_icos_list.Get(), state); }
+void controls_editor::FullListIcosCreate(const std::string& state) {
+  FillIconList(control_setup_create_icos_list.Get(), state);
+}
+void controls_editor::FullListIcosEdit(const std::string& state) {
+  FillIconList(control_setup_edit_icos_list.Get(), state);
+}
 
 void controls_editor::FillIconList(Object* list, const std::string& state) {
   if (!list) {
@@ -118,7 +122,9 @@ void controls_editor::FillIconList(Object* list, const std::string& state) {
 
 void controls_editor::LookUpScreens() {
   Object& root = *object();
-  auto find = [&root](const char* path) { return Handle<Object>(root.Find(std::string("constructor/controls/") + path)); };
+  auto find = [&root](const char* path) {
+    return Handle<Object>(root.Find(std::string("constructor/controls/") + path));
+  };
   controls_editor_gui = root.Find("constructor/controls");
   control_setup_main_window = find("main");
   control_setup_create_button = find("create_button");
@@ -146,8 +152,8 @@ void controls_editor::GoToCustomControlsSetup() {
 }
 
 void controls_editor::CloseCustomControlsSetup() {
-  ctl().SwitchScreen({controls_editor_gui, control_setup_create_button}, {ctl().building_gui, control_setup_main_window},
-                     "building", Gesture::Spent);
+  ctl().SwitchScreen({controls_editor_gui, control_setup_create_button},
+                     {ctl().building_gui, control_setup_main_window}, "building", Gesture::Spent);
 }
 
 void controls_editor::GoToButtonCreation() { CustomControlCreateButtonPos(false, false, false); }
@@ -178,7 +184,9 @@ void controls_editor::CustomControlCreateButtonPos(bool is_swith, bool is_slider
   temp_button = made;
 }
 
-void controls_editor::ButtonPosInput() { ctl().PointerHandler([this](Vec3 p) { ChoseButtonPos(p); }); }
+void controls_editor::ButtonPosInput() {
+  ctl().PointerHandler([this](Vec3 p) { ChoseButtonPos(p); });
+}
 
 void controls_editor::ChoseButtonPos(Vec3 screen) {
   custom_button* b = temp_button.Get();
@@ -224,7 +232,8 @@ void controls_editor::TestExistKeyInButtons(KeyCode key) {
 }
 
 void controls_editor::CustomControlCreateButtonPosEnd() {
-  ctl().SwitchScreen({control_setup_create_position, control_setup_create_pc_input}, {control_setup_create_chosing_objs});
+  ctl().SwitchScreen({control_setup_create_position, control_setup_create_pc_input},
+                     {control_setup_create_chosing_objs});
   CustomControlCreateButtonObjs();
 }
 
@@ -274,7 +283,9 @@ void controls_editor::CustomControlCreateButtonObjs() {
   ctl().state = "create_button_objs";
 }
 
-void controls_editor::CreateButtonPickObjInput() { ctl().PointerHandler([this](Vec3 p) { CreateButtonSelectObj(p); }); }
+void controls_editor::CreateButtonPickObjInput() {
+  ctl().PointerHandler([this](Vec3 p) { CreateButtonSelectObj(p); });
+}
 
 void controls_editor::CreateButtonSelectObj(Vec3 screen) {
   custom_button* b = temp_button.Get();
@@ -321,7 +332,9 @@ void controls_editor::ShowDirsIndicators(bool show) {
   }
 }
 
-void controls_editor::ChangeDirectionsInput() { ctl().PointerHandler([this](Vec3 p) { ChangeDirestion(p); }); }
+void controls_editor::ChangeDirectionsInput() {
+  ctl().PointerHandler([this](Vec3 p) { ChangeDirestion(p); });
+}
 
 void controls_editor::ChangeDirestion(Vec3 screen) {
   custom_button* b = temp_button.Get();
@@ -386,9 +399,10 @@ void controls_editor::CloseButtonCreation() {
   ClearRectFromButtons(control_setup_create_position.Get());
   PaintJointsToColor({}, true);
   temp_button = nullptr;
-  ctl().SwitchScreen({control_setup_create_button, control_setup_create_position, control_setup_create_pc_input,
-                      control_setup_create_chosing_objs, control_setup_create_objs_dirs, control_setup_create_chose_ico},
-                     {control_setup_main_window}, "wait");
+  ctl().SwitchScreen(
+      {control_setup_create_button, control_setup_create_position, control_setup_create_pc_input,
+       control_setup_create_chosing_objs, control_setup_create_objs_dirs, control_setup_create_chose_ico},
+      {control_setup_main_window}, "wait");
 }
 
 // ---- editing ----

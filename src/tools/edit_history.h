@@ -58,10 +58,10 @@ class edit_history : public Component {
   struct History {
     Handle<creation> cr;
     int observer = 0;
-    std::string committed;  ///< the record as the last closed step left it
-    bool open = false;      ///< changes seen since the last step closed
-    bool replaying = false; ///< an undo or redo is rebuilding the creation: its changes are not edits
-    bool rebuilding = false; ///< a load is rebuilding it: the step stays open until the rebuild ends
+    std::string committed;    ///< the record as the last closed step left it
+    bool open = false;        ///< changes seen since the last step closed
+    bool replaying = false;   ///< an undo or redo is rebuilding the creation: its changes are not edits
+    bool rebuilding = false;  ///< a load is rebuilding it: the step stays open until the rebuild ends
     std::deque<Step> undo, redo;
   };
 

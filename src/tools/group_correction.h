@@ -28,11 +28,11 @@ class MeshRenderer;
 
 /// One picked block.
 struct CorrectionObject {
-  std::shared_ptr<ConstructionBlock> block;  ///< the block as it was when picked
-  bool save_id = false;                      ///< being moved: keeps its identity and bindings
+  std::shared_ptr<ConstructionBlock> block;                   ///< the block as it was when picked
+  bool save_id = false;                                       ///< being moved: keeps its identity and bindings
   std::vector<std::shared_ptr<CustomButtonData>> my_buttons;  ///< controls that drive it, one per binding
-  std::vector<CustomButtonTarget> target;    ///< the bindings; target[i] belongs to my_buttons[i]
-  Handle<Object> obj;                        ///< the picked block, then its preview
+  std::vector<CustomButtonTarget> target;                     ///< the bindings; target[i] belongs to my_buttons[i]
+  Handle<Object> obj;                                         ///< the picked block, then its preview
 };
 
 class group_correction : public Component {

@@ -19,9 +19,9 @@ namespace bm {
 namespace {
 
 constexpr float kPickDistance = 1000;
-constexpr float kHandleReach = 3;    // the screen direction of a handle: its position to 3 units along it
+constexpr float kHandleReach = 3;  // the screen direction of a handle: its position to 3 units along it
 constexpr float kPixelsToUnits = 0.25f;
-constexpr float kSnapTurn = 5;       // degrees per snapped turn
+constexpr float kSnapTurn = 5;  // degrees per snapped turn
 
 bool Ended(TouchPhase p) { return p == TouchPhase::Ended || p == TouchPhase::Canceled; }
 
@@ -115,23 +115,21 @@ bool manipulator::Pick(Vec3 screen) {
   const Camera::Ray ray = c->ScreenPointToRay(screen);
   RaycastHit hit;
   if (!scene()->Service<PhysicsWorld>().Raycast(ray.origin, ray.direction, &hit, kPickDistance, up_layer,
-                                                 QueryTriggers::Collide))
+                                                QueryTriggers::Collide))
     return false;
   Object* h = hit.object();
   auto* a = h ? h->GetComponent<anhor_axis>() : nullptr;  // the hit object itself, not its parents
   if (!a) return false;
-  if (static_cast<int>(a->axis) <= 2)
-    StartMove(*h, screen);
-  else
-    StartRotate(*h, screen);
+  if (static_cast<int>(a->axis) <= 2) StartMove(*h, screen);
+  else StartRotate(*h, screen);
   return true;
 }
 
 Vec3 manipulator::ScreenDirection(const Object& handle, Vec3 axis_world) const {
   Camera* c = Cam();
   if (!c) return {};
-  const Vec3 d = c->WorldToScreenPoint(handle.position()) -
-                 c->WorldToScreenPoint(handle.position() + axis_world * kHandleReach);
+  const Vec3 d =
+      c->WorldToScreenPoint(handle.position()) - c->WorldToScreenPoint(handle.position() + axis_world * kHandleReach);
   const float len = d.Length();
   return len <= 0.00001f ? Vec3{} : d * (1.0f / len);
 }
@@ -210,13 +208,15 @@ void axies_gizmos::LateUpdate(float) {
 }
 
 BM_REGISTER(tools_manipulator) {
-  RegisterEnum<ManipulatorState>("ManipulatorState", {{"wait", ManipulatorState::wait},
-                                                      {"move", ManipulatorState::move},
-                                                      {"rotate", ManipulatorState::rotate}});
-  RegisterEnum<MonipulatorAxis>("MonipulatorAxis",
-                                {{"x", MonipulatorAxis::x}, {"y", MonipulatorAxis::y}, {"z", MonipulatorAxis::z},
-                                 {"xr", MonipulatorAxis::xr}, {"yr", MonipulatorAxis::yr},
-                                 {"zr", MonipulatorAxis::zr}});
+  RegisterEnum<ManipulatorState>(
+      "ManipulatorState",
+      {{"wait", ManipulatorState::wait}, {"move", ManipulatorState::move}, {"rotate", ManipulatorState::rotate}});
+  RegisterEnum<MonipulatorAxis>("MonipulatorAxis", {{"x", MonipulatorAxis::x},
+                                                    {"y", MonipulatorAxis::y},
+                                                    {"z", MonipulatorAxis::z},
+                                                    {"xr", MonipulatorAxis::xr},
+                                                    {"yr", MonipulatorAxis::yr},
+                                                    {"zr", MonipulatorAxis::zr}});
   RegisterComponent<anhor_axis>("anhor_axis")
       .Field("axis", &anhor_axis::axis)
       .Field("ring_radius", &anhor_axis::ring_radius)

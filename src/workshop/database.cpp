@@ -55,7 +55,8 @@ void database::Start() {
     }
     Connect(address);
   }
-  Scheduler::Current().After(1.0f, [this] { Log("database: connected to the workshop at " + address()); }, this);
+  Scheduler::Current().After(
+      1.0f, [this] { Log("database: connected to the workshop at " + address()); }, this);
 }
 
 void database::Connect(const std::string& base_url) {
@@ -66,9 +67,7 @@ void database::Connect(const std::string& base_url) {
   admin_key_ = env && *env ? env : EmbeddedWorkshopAdminKey();
 }
 
-std::string database::address() const {
-  return api_ ? api_->base_url() : "";
-}
+std::string database::address() const { return api_ ? api_->base_url() : ""; }
 
 void database::OnDestroy() {
   api_.reset();  // answers still underway are dropped
@@ -80,9 +79,7 @@ void database::Update(float) {
 #endif
 }
 
-WorkshopResults& database::results() {
-  return cons ? *cons : Nobody();
-}
+WorkshopResults& database::results() { return cons ? *cons : Nobody(); }
 
 void database::GetDataBaseCreations() {
   if (!list().empty()) {
@@ -172,13 +169,9 @@ void database::TurnPage(int by) {
   if (api_) GetIcosForCreations();
 }
 
-void database::NextPage() {
-  TurnPage(max_page_length);
-}
+void database::NextPage() { TurnPage(max_page_length); }
 
-void database::PrevPage() {
-  TurnPage(-max_page_length);
-}
+void database::PrevPage() { TurnPage(-max_page_length); }
 
 void database::SortBase(BaseSortType t) {
   if (t != BaseSortType::data && t != BaseSortType::rating) return;

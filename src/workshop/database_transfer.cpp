@@ -20,9 +20,7 @@ constexpr float kReportDelay = 0.1f;
 constexpr std::int64_t kCleanUpBelow = 20;
 }  // namespace
 
-std::string database::ObjectToByteArray(const ConstructionSave& record) {
-  return WriteStream(record);
-}
+std::string database::ObjectToByteArray(const ConstructionSave& record) { return WriteStream(record); }
 
 std::shared_ptr<ConstructionSave> database::ByteArrayToConstruction(const std::string& bytes) {
   auto read = ReadConstructionSave(bytes);
@@ -59,7 +57,8 @@ void database::SendCreationToBase(const ConstructionSave& record, const std::str
         publication->failed = true;
       }
       if (--publication->pending > 0 || publication->failed) return;
-      Scheduler::Current().After(kReportDelay, [this, id, icon] { results().CreationSended(id, icon); }, this);
+      Scheduler::Current().After(
+          kReportDelay, [this, id, icon] { results().CreationSended(id, icon); }, this);
     };
   };
   api_->Upload(id, "dat", ObjectToByteArray(record), key, written("the construction file"));
@@ -135,9 +134,7 @@ void database::RemoveBaseUnit(const std::string& id) {
   api_->RemoveRecord(id, admin_key_, [id](bool ok, std::string why) {
     if (!ok) Log("database: record of " + id + " not removed: " + why);
   });
-  api_->RemoveFolder(id, admin_key_, [](bool ok, std::string why) {
-    Log(ok ? "File deleted successfully." : why);
-  });
+  api_->RemoveFolder(id, admin_key_, [](bool ok, std::string why) { Log(ok ? "File deleted successfully." : why); });
 #else
   (void)id;
   Log("database: removing constructions is for developer builds");

@@ -19,9 +19,7 @@ namespace {
 constexpr float kShareDelay = 0.1f;
 constexpr int kSharedPictureQuality = 100;
 
-bool IdCharacter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
+bool IdCharacter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
 // The path of an address: what follows "scheme://host", without query or fragment.
 std::string PathOf(const std::string& link) {
@@ -52,9 +50,7 @@ std::string ConstructionIdFromLink(const std::string& link) {
 dlink_manager::dlink_manager() = default;
 dlink_manager::~dlink_manager() = default;
 
-void dlink_manager::Start() {
-  Init();
-}
+void dlink_manager::Start() { Init(); }
 
 void dlink_manager::OnDestroy() {
   started_ = false;
@@ -76,21 +72,16 @@ void dlink_manager::TakeInbox() {
   Scheduler::Current().NextFrame([this] { TakeInbox(); }, this);
 }
 
-std::string dlink_manager::LongLink(const std::string& id) const {
-  return link_base + "/" + id;
-}
+std::string dlink_manager::LongLink(const std::string& id) const { return link_base + "/" + id; }
 
-std::string dlink_manager::SharedPicturePath() {
-  return (io::DataFolder() / "temp.jpg").string();
-}
+std::string dlink_manager::SharedPicturePath() { return (io::DataFolder() / "temp.jpg").string(); }
 
 // The short-link service is the workshop's: its own client on the service's address.
 WorkshopApi* dlink_manager::Api() {
   database* d = db.Get();
   const std::string address = d ? d->address() : "";
   if (address.empty()) return nullptr;
-  if (!api_ || api_->base_url() != address)
-    api_ = std::make_unique<WorkshopApi>(address, Scheduler::Current());
+  if (!api_ || api_->base_url() != address) api_ = std::make_unique<WorkshopApi>(address, Scheduler::Current());
   return api_.get();
 }
 
@@ -112,8 +103,8 @@ void dlink_manager::CreateLink(const std::string& id, const Image& icon) {
   // sent to. The workshop's service keeps the long link and answers with its own short path.
   const std::string long_link = LongLink(id);
   Log("dlink_manager: short link for " + long_link + " (prefix " +
-      (link_domain_prefix.empty() ? api->base_url() : link_domain_prefix) + ", package " +
-      package_identifier + ", fallback " + ConfiguredLink(fallback_link_key) + ")");
+      (link_domain_prefix.empty() ? api->base_url() : link_domain_prefix) + ", package " + package_identifier +
+      ", fallback " + ConfiguredLink(fallback_link_key) + ")");
   api->ShortLink(long_link, [self, icon, done_later](bool ok, std::string link, std::string why) {
     if (!ok) {
       Log("dlink_manager: the short link failed: " + why);

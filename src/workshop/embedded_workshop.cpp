@@ -36,9 +36,7 @@ std::string& WorkshopAddressFromCommandLine() {
   return address;
 }
 
-const std::string& EmbeddedWorkshopAdminKey() {
-  return TheEmbedded().admin_key;
-}
+const std::string& EmbeddedWorkshopAdminKey() { return TheEmbedded().admin_key; }
 
 std::string ResolveWorkshopAddress(std::string& error) {
   if (!WorkshopAddressFromCommandLine().empty()) return WorkshopAddressFromCommandLine();

@@ -80,14 +80,11 @@ void Serve(Listener& l, int fd) {
     std::string link;
     char buf[512];
     ssize_t n;
-    while (link.size() <= kMaxLinkBytes && (n = read(client, buf, sizeof buf)) > 0)
-      link.append(buf, size_t(n));
+    while (link.size() <= kMaxLinkBytes && (n = read(client, buf, sizeof buf)) > 0) link.append(buf, size_t(n));
     close(client);
     while (!link.empty() && (link.back() == '\n' || link.back() == '\r')) link.pop_back();
-    if (PlainLink(link))
-      PostLaunchLink(link);
-    else
-      Log("link inbox: a handed-over link was not a plain address; ignored");
+    if (PlainLink(link)) PostLaunchLink(link);
+    else Log("link inbox: a handed-over link was not a plain address; ignored");
   }
 }
 

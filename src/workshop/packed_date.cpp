@@ -12,10 +12,9 @@ constexpr std::int64_t kTicksPerDay = 86400 * kTicksPerSecond;
 
 std::int64_t PackDate(SystemTime moment) {
   using namespace std::chrono;
-  const std::int64_t ticks = duration_cast<duration<std::int64_t, std::ratio<1, kTicksPerSecond>>>(
-                                 moment.time_since_epoch())
-                                 .count() +
-                             kUnixEpochTicks;
+  const std::int64_t ticks =
+      duration_cast<duration<std::int64_t, std::ratio<1, kTicksPerSecond>>>(moment.time_since_epoch()).count() +
+      kUnixEpochTicks;
   return static_cast<std::int64_t>((std::uint64_t(ticks) & kTickMask) | kLocalKind);
 }
 

@@ -44,8 +44,10 @@ class WorkshopApi {
   void Download(const std::string& id, const std::string& ext,
                 std::function<void(bool ok, std::string bytes, std::string error)> done);
   /// Removes the record ("constructions_users"/id) or the storage folder ("datas"/id): the operator's.
-  void RemoveRecord(const std::string& id, const std::string& admin_key, std::function<void(bool ok, std::string)> done);
-  void RemoveFolder(const std::string& id, const std::string& admin_key, std::function<void(bool ok, std::string)> done);
+  void RemoveRecord(const std::string& id, const std::string& admin_key,
+                    std::function<void(bool ok, std::string)> done);
+  void RemoveFolder(const std::string& id, const std::string& admin_key,
+                    std::function<void(bool ok, std::string)> done);
   /// A short link for `long_link`.
   void ShortLink(const std::string& long_link, std::function<void(bool ok, std::string link, std::string error)> done);
 

@@ -26,9 +26,7 @@ namespace {
 
 constexpr Color kNoVote{1, 1, 1, 1}, kVotedDown{1, 0, 0, 1}, kVotedUp{0, 1, 0, 1};
 
-void Show(const Handle<Object>& o, bool show) {
-  constructor::Show(o, show);
-}
+void Show(const Handle<Object>& o, bool show) { constructor::Show(o, show); }
 
 // The player's first recorded vote on a construction, or nullptr.
 std::shared_ptr<Vote> RecordedVote(cloud_save* cs, const std::string& id) {
@@ -91,25 +89,17 @@ void workshop_screens::LookUp() {
   load_from_id_shade = find("dynamic_link_root/shade");
 }
 
-constructor* workshop_screens::Cons() const {
-  return cons.Get();
-}
+constructor* workshop_screens::Cons() const { return cons.Get(); }
 
-database* workshop_screens::Db() const {
-  return db.Get();
-}
+database* workshop_screens::Db() const { return db.Get(); }
 
-dlink_manager* workshop_screens::Links() const {
-  return object()->GetComponent<dlink_manager>();
-}
+dlink_manager* workshop_screens::Links() const { return object()->GetComponent<dlink_manager>(); }
 
 void workshop_screens::Sound(SoundType t) {
   if (constructor* k = Cons()) k->PlaySound(t);
 }
 
-void workshop_screens::Click() {
-  Sound(SoundType::click);
-}
+void workshop_screens::Click() { Sound(SoundType::click); }
 
 // ---- publishing ----
 
@@ -153,13 +143,9 @@ void workshop_screens::StartSendCreation() {
   Click();
 }
 
-void workshop_screens::SetUserName(const std::string& n) {
-  workshop_user_name = n;
-}
+void workshop_screens::SetUserName(const std::string& n) { workshop_user_name = n; }
 
-void workshop_screens::SetCreationName(const std::string& n) {
-  workshop_creation_name = n;
-}
+void workshop_screens::SetCreationName(const std::string& n) { workshop_creation_name = n; }
 
 void workshop_screens::SendCreation() {
   constructor* k = Cons();
@@ -214,8 +200,8 @@ void workshop_screens::LoadConstrucionsReady() {
   Show(workshop_creations_list_window, true);
 }
 
-void workshop_screens::PaintDBConstructionsList(const std::vector<Image>& icons,
-                                                const std::vector<CreationInfo>& list, int o) {
+void workshop_screens::PaintDBConstructionsList(const std::vector<Image>& icons, const std::vector<CreationInfo>& list,
+                                                int o) {
   Object* root = workshop_creations_list_root.Get();
   Object* tmpl = workshop_creation_load_button.Get();
   if (!root || !tmpl) return;
@@ -271,17 +257,14 @@ void workshop_screens::SortDatabase(const std::string& t) {
   ClearRows();
   Click();
   if (!Db()) return;
-  if (t == "data")
-    Db()->SortBase(BaseSortType::data);
-  else if (t == "rating")
-    Db()->SortBase(BaseSortType::rating);
+  if (t == "data") Db()->SortBase(BaseSortType::data);
+  else if (t == "rating") Db()->SortBase(BaseSortType::rating);
 }
 
 void workshop_screens::CloseBaseCreations() {
   constructor* k = Cons();
   if (k) Show(k->constructor_gui, true);
-  for (auto* w :
-       {&workshop_gui, &workshop_creations_list_window, &workshop_connection_error, &workshop_error_work})
+  for (auto* w : {&workshop_gui, &workshop_creations_list_window, &workshop_connection_error, &workshop_error_work})
     Show(*w, false);
   if (k) {
     k->touch_moved = true;
@@ -292,8 +275,8 @@ void workshop_screens::CloseBaseCreations() {
 
 void workshop_screens::LeaveWorkshop() {
   Show(workshop_wait_shade, false);
-  for (auto* w : {&workshop_send_window, &workshop_id_allert, &workshop_count_allert,
-                  &workshop_creation_sended_window, &database_serch_root})
+  for (auto* w : {&workshop_send_window, &workshop_id_allert, &workshop_count_allert, &workshop_creation_sended_window,
+                  &database_serch_root})
     Show(*w, false);
   CloseBaseCreations();
 }
@@ -355,8 +338,7 @@ void workshop_screens::SerchClear() {
 
 // ---- rows' requests ----
 
-void workshop_screens::DBConstructionRatingChange(const std::string& id, int v,
-                                                  database_construction_button* row) {
+void workshop_screens::DBConstructionRatingChange(const std::string& id, int v, database_construction_button* row) {
   cloud_save* cs = object()->GetComponent<cloud_save>();
   std::shared_ptr<Vote> found = RecordedVote(cs, id);
   if (found && found->vote == v) return;
@@ -410,9 +392,7 @@ void workshop_screens::ShareCreationFromBase(const std::string& id, const Image&
   if (dlink_manager* m = Links()) m->CreateLink(id, icon);
 }
 
-void workshop_screens::ShareComplete() {
-  Show(workshop_wait_shade, false);
-}
+void workshop_screens::ShareComplete() { Show(workshop_wait_shade, false); }
 
 void workshop_screens::ShowShareSheet(const std::string& link, const std::string& picture) {
   const bool copied = CopyToClipboard(link);
@@ -438,8 +418,7 @@ void workshop_screens::DynamicLinkInfoLoadedEnd(bool) {
   Show(load_from_id_root, false);
 }
 
-void workshop_screens::GetCreationFromID(const Image& icon, const std::string& name,
-                                         const std::string& creator) {
+void workshop_screens::GetCreationFromID(const Image& icon, const std::string& name, const std::string& creator) {
   Show(load_from_id_shade, false);
   if (constructor* k = Cons()) Show(k->creations_gui, false);
   Show(load_from_id_root, true);

@@ -46,18 +46,17 @@ class workshop_screens : public Component, public WorkshopResults {
   Handle<database> db;
 
   // Windows and widgets, looked up below the controller's object at start.
-  Handle<Object> workshop_gui, workshop_send_window, workshop_id_allert, workshop_count_allert,
-      workshop_username_input, workshop_creation_sended_window, workshop_wait_shade,
-      workshop_creations_list_window, workshop_creations_list_root, workshop_creations_next_button,
-      workshop_creations_prev_button, workshop_creations_list_serch_button,
-      workshop_creations_list_clear_serch_button, workshop_connection_error, workshop_error_work,
-      workshop_creation_load_button, database_serch_root, database_serch_serch, database_serch_show_button,
-      database_serch_query_input, database_serch_results_count_text, database_serch_query_empty_window,
-      workshop_share_window, workshop_share_link_text, workshop_share_copied_text,
+  Handle<Object> workshop_gui, workshop_send_window, workshop_id_allert, workshop_count_allert, workshop_username_input,
+      workshop_creation_sended_window, workshop_wait_shade, workshop_creations_list_window,
+      workshop_creations_list_root, workshop_creations_next_button, workshop_creations_prev_button,
+      workshop_creations_list_serch_button, workshop_creations_list_clear_serch_button, workshop_connection_error,
+      workshop_error_work, workshop_creation_load_button, database_serch_root, database_serch_serch,
+      database_serch_show_button, database_serch_query_input, database_serch_results_count_text,
+      database_serch_query_empty_window, workshop_share_window, workshop_share_link_text, workshop_share_copied_text,
       workshop_share_picture_text;
   // The window of a received link.
-  Handle<Object> load_from_id_root, load_from_id_window, load_from_id_ico, load_from_id_name,
-      load_from_id_creator, load_from_id_shade;
+  Handle<Object> load_from_id_root, load_from_id_window, load_from_id_ico, load_from_id_name, load_from_id_creator,
+      load_from_id_shade;
 
   std::string workshop_user_name, workshop_creation_name;
   std::string temp_sended_id;
@@ -109,8 +108,7 @@ class workshop_screens : public Component, public WorkshopResults {
 
   // Results of the workshop service.
   void LoadConstrucionsReady() override;
-  void PaintDBConstructionsList(const std::vector<Image>& icons, const std::vector<CreationInfo>& list,
-                                int o) override;
+  void PaintDBConstructionsList(const std::vector<Image>& icons, const std::vector<CreationInfo>& list, int o) override;
   void CheckNavButtons(bool next, bool shown) override;
   void SerchResultsCount(int n) override;
   void ConnectionError() override;
@@ -136,8 +134,7 @@ class workshop_screens : public Component, public WorkshopResults {
 /// One row of the workshop list.
 class database_construction_button : public Component {
  public:
-  Handle<Object> cons_name_text, creator_name_text, date_creation_text, ico, rating_text, pluse_button,
-      minuse_button;
+  Handle<Object> cons_name_text, creator_name_text, date_creation_text, ico, rating_text, pluse_button, minuse_button;
   DBButonData button_data;
   Handle<workshop_screens> cons;
 

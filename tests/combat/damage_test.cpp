@@ -102,8 +102,7 @@ TEST_P(Burning, OnlyReceiversThatCanBurnLoseHealthOverTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Receiver, Burning,
-                         ::testing::Values(BurnCase{"CanBurn", true, false},
-                                           BurnCase{"CanBurnHitTwice", true, true},
+                         ::testing::Values(BurnCase{"CanBurn", true, false}, BurnCase{"CanBurnHitTwice", true, true},
                                            BurnCase{"CannotBurn", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 

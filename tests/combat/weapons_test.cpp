@@ -117,8 +117,7 @@ TEST_P(CannonInterval, IsKeptAtAnyFrameRate) {
   EXPECT_GE(shots[before] - again, 0.5f - 1e-4f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cannon, CannonInterval,
-                         ::testing::Values(1 / 144.0f, 1 / 60.0f, 1 / 30.0f, 0.07f, 0.2f));
+INSTANTIATE_TEST_SUITE_P(Cannon, CannonInterval, ::testing::Values(1 / 144.0f, 1 / 60.0f, 1 / 30.0f, 0.07f, 0.2f));
 
 TEST_F(WeaponTest, ACannonShotLeavesTheMuzzleKicksItsBodyBackAndCarriesTheTarget) {
   cannon* c = MakeCannon(scene());

@@ -75,8 +75,8 @@ TEST_F(WorldFightsTest, ATurretsBarrelsNeverTiltPastTheirLimit) {
     float pitch, want;
   };
   // Pitch just above 0 tilts down, just below 360 up; beyond the limit either way it stops there.
-  const Case cases[] = {{10, 10}, {limit + 20, limit}, {179, limit}, {181, 360 - limit}, {360 - limit - 5, 360 - limit},
-                        {350, 350}};
+  const Case cases[] = {
+      {10, 10}, {limit + 20, limit}, {179, limit}, {181, 360 - limit}, {360 - limit - 5, 360 - limit}, {350, 350}};
   for (const Case& c : cases) EXPECT_NEAR(t->ClampPitch(c.pitch), c.want, 1e-4f) << c.pitch;
   // A target straight above: the barrels tilt up by the limit only.
   Assemble();

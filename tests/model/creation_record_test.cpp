@@ -69,7 +69,10 @@ using T = CreationRecordTest;
 
 const EditCase kEdits[] = {
     {"a placed block is recorded last",
-     [](T& t) { t.PlaceAt("cube", t.start + Vec3{4, 0, 0}, Quat()); }, {E::AddBlock},
+     [](T& t) {
+       t.PlaceAt("cube", t.start + Vec3{4, 0, 0}, Quat());
+     },
+     {E::AddBlock},
      [](T& t) {
        ASSERT_EQ(t.cr->record().blocks.size(), 3u);
        EXPECT_EQ(t.heard[0].change.index, 2u);
@@ -94,7 +97,10 @@ const EditCase kEdits[] = {
        EXPECT_EQ(t.cr->record().blocks[1].get(), t.RecordOf(t.a));
      }},
     {"a painted block's record takes the colour, the copy before keeps the old one",
-     [](T& t) { t.cr->SetBlockColor(*t.b, {0.2f, 0.4f, 0.6f, 0.5f}); }, {E::SetBlockColor},
+     [](T& t) {
+       t.cr->SetBlockColor(*t.b, {0.2f, 0.4f, 0.6f, 0.5f});
+     },
+     {E::SetBlockColor},
      [](T& t) {
        const ConstructionBlock* r = t.RecordOf(t.b);
        ASSERT_TRUE(r && r->color);
@@ -143,10 +149,12 @@ const EditCase kEdits[] = {
        EXPECT_EQ(t.heard[0].change.control_before->targets.size(), 1u);
      }},
     {"a control lets a target go",
-     [](T& t) { t.cr->SetControlTarget(t.control, T::IdOf(t.a), false); }, {E::EditControl},
+     [](T& t) { t.cr->SetControlTarget(t.control, T::IdOf(t.a), false); },
+     {E::EditControl},
      [](T& t) { EXPECT_TRUE(t.control->targets.empty()); }},
     {"a target's direction turns; the copy before keeps the old one",
-     [](T& t) { t.cr->SetTargetDirection(t.control, T::IdOf(t.a), -1); }, {E::EditControl},
+     [](T& t) { t.cr->SetTargetDirection(t.control, T::IdOf(t.a), -1); },
+     {E::EditControl},
      [](T& t) {
        EXPECT_EQ(t.control->targets[0]->direction, -1);
        EXPECT_EQ(t.heard[0].change.control_before->targets[0]->direction, 1);
@@ -169,7 +177,8 @@ const EditCase kEdits[] = {
        EXPECT_FALSE(t.heard[2].change.control_before->is_swith);
      }},
     {"a switch turned on while playing is heard apart from edits",
-     [](T& t) { t.cr->SetControlOn(t.control, true); }, {E::SwitchControl},
+     [](T& t) { t.cr->SetControlOn(t.control, true); },
+     {E::SwitchControl},
      [](T& t) { EXPECT_TRUE(t.control->is_on); }},
     {"a control being made changes unheard until it is added",
      [](T& t) {
@@ -209,7 +218,9 @@ const EditCase kEdits[] = {
        EXPECT_TRUE(t.cr->record().custom_buttons.empty());
        EXPECT_EQ(t.heard[0].change.control, t.control);
      }},
-    {"name and kind", [](T& t) { t.cr->SetName("Tank"), t.cr->SetStatic(true); }, {E::SetName, E::SetStatic},
+    {"name and kind",
+     [](T& t) { t.cr->SetName("Tank"), t.cr->SetStatic(true); },
+     {E::SetName, E::SetStatic},
      [](T& t) {
        EXPECT_EQ(t.cr->record().name, "Tank");
        EXPECT_TRUE(t.cr->record().is_static);

@@ -42,10 +42,8 @@ class BlocksTest : public CreationTest {
     while (world().step_count() < until) Frames(1);
   }
   static void Command(Object* block, float d) {
-    if (d == 0)
-      SendMessage(*block, "Stop");
-    else
-      SendMessage(*block, "Move", d);
+    if (d == 0) SendMessage(*block, "Stop");
+    else SendMessage(*block, "Move", d);
   }
   static std::string IdOf(Object* b) { return b->GetComponent<obj_id>()->id; }
 };
@@ -136,17 +134,16 @@ TEST_P(PushTest, ItsBodyGainsTheForceOverItsMass) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Blocks, PushTest,
-    ::testing::Values(PushCase{"thruster_full", "thruster", 1, false, {0, 0, 40}, false},
-                      PushCase{"thruster_back", "thruster", -1, false, {0, 0, 40}, false},
-                      PushCase{"thruster_half", "thruster", 0.5f, false, {0, 0, 20}, false},
-                      PushCase{"thruster_idle", "thruster", 0, false, {0, 0, 0}, false},
-                      PushCase{"thruster_in_water", "thruster", 1, true, {0, 0, 0}, false},
-                      PushCase{"big_thruster", "big_thruster", 1, false, {0, 0, 120}, false},
-                      PushCase{"lift_block", "lift_block", 0, false, {0, 0, 0}, true},
-                      PushCase{"balloon", "balloon", 0, false, {0, 40, 0}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Blocks, PushTest,
+                         ::testing::Values(PushCase{"thruster_full", "thruster", 1, false, {0, 0, 40}, false},
+                                           PushCase{"thruster_back", "thruster", -1, false, {0, 0, 40}, false},
+                                           PushCase{"thruster_half", "thruster", 0.5f, false, {0, 0, 20}, false},
+                                           PushCase{"thruster_idle", "thruster", 0, false, {0, 0, 0}, false},
+                                           PushCase{"thruster_in_water", "thruster", 1, true, {0, 0, 0}, false},
+                                           PushCase{"big_thruster", "big_thruster", 1, false, {0, 0, 120}, false},
+                                           PushCase{"lift_block", "lift_block", 0, false, {0, 0, 0}, true},
+                                           PushCase{"balloon", "balloon", 0, false, {0, 40, 0}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BlocksTest, NothingPushesBeforeAssembly) {
   Object* t = Place("thruster", Root(), "anhor_py");
@@ -215,8 +212,7 @@ TEST_P(WingTest, ResistsMotionAcrossItsPlaneOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, WingTest,
-                         ::testing::Values(WingCase{"at_rest", {0, 0, 0}, 0},
-                                           WingCase{"falling_flat", {0, -5, 0}, 1},
+                         ::testing::Values(WingCase{"at_rest", {0, 0, 0}, 0}, WingCase{"falling_flat", {0, -5, 0}, 1},
                                            WingCase{"rising_flat", {0, 5, 0}, -1},
                                            WingCase{"within_its_plane", {0, 0, 8}, 0},
                                            WingCase{"sideways_in_its_plane", {6, 0, 0}, 0}),
@@ -380,12 +376,10 @@ TEST_F(BlocksTest, AControlledLampIsDarkAfterAssemblyUntilPressed) {
   Assemble();
   Frames(1);
   auto lit = [&] {
-    return l->Find("bulb")->active_self() && l->Find("volume")->active_self() &&
-           l->Find("light")->active_self();
+    return l->Find("bulb")->active_self() && l->Find("volume")->active_self() && l->Find("light")->active_self();
   };
   auto dark = [&] {
-    return !l->Find("bulb")->active_self() && !l->Find("volume")->active_self() &&
-           !l->Find("light")->active_self();
+    return !l->Find("bulb")->active_self() && !l->Find("volume")->active_self() && !l->Find("light")->active_self();
   };
   EXPECT_TRUE(dark());
   EXPECT_TRUE(l->Find("glass")->active_self()) << "the dark glass stays";
@@ -460,8 +454,7 @@ TEST_F(SensorTest, PressesWhileSomethingCrossesItsRayAndReleasesWhenClear) {
   EXPECT_FALSE(Lit());
   auto* line = s->Find("line")->GetComponent<LineRenderer>();
   ASSERT_EQ(line->positions.size(), 2u);
-  EXPECT_NEAR((line->positions[1] - line->positions[0]).Length(),
-              s->GetComponent<sensor_button>()->ray_length, 1e-4f);
+  EXPECT_NEAR((line->positions[1] - line->positions[0]).Length(), s->GetComponent<sensor_button>()->ray_length, 1e-4f);
 }
 
 TEST_F(SensorTest, ASwitchSensorKeepsItsStateWhileClear) {

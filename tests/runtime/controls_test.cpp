@@ -333,7 +333,7 @@ TEST_F(ControlsTest, KeyboardButtonsActWhileHeldAndKeyboardSwitchesTogglePerPres
   InputScript script;
   script.KeyDown(0, KeyCode::W).KeyUp(20, KeyCode::W);
   script.KeyDown(2, KeyCode::Space).KeyUp(12, KeyCode::Space);  // one long press: one toggle
-  script.Call(10, [&] { arm->direction = 0; });                // a held key sends "Move" every frame
+  script.Call(10, [&] { arm->direction = 0; });                 // a held key sends "Move" every frame
   script.Call(11, [&] { EXPECT_FLOAT_EQ(arm->direction, 1); });
   // A key has no place on the screen: held or switched on, it lights no marker there.
   script.Call(11, [&] {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "model/creation.h"
 #include "model/obj_info.h"
 #include "model/object_nebrhods.h"
 #include "platform/app/app.h"
@@ -18,7 +19,6 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/template.h"
-#include "model/creation.h"
 #include "runtime/joint.h"
 #include "runtime/object_control.h"
 
@@ -83,9 +83,7 @@ class CreationTest : public ::testing::Test {
   }
 
   std::vector<RigidBody*> Bodies() { return cr->object()->GetComponentsInChildren<RigidBody>(); }
-  std::vector<ConfigurableJoint*> PhysJoints() {
-    return cr->object()->GetComponentsInChildren<ConfigurableJoint>();
-  }
+  std::vector<ConfigurableJoint*> PhysJoints() { return cr->object()->GetComponentsInChildren<ConfigurableJoint>(); }
   static RigidBody* BodyOf(Object* o) { return o ? o->GetComponentInParent<RigidBody>() : nullptr; }
   static joint* JointOf(Object* block) { return block ? block->GetComponentInChildren<joint>() : nullptr; }
   static bool Linked(Object* a, Object* b) {

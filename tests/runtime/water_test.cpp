@@ -132,24 +132,24 @@ const Quat kTilt = Quat::Euler(30, 45, 10);
 
 INSTANTIATE_TEST_SUITE_P(
     Water, InsideTest,
-    ::testing::Values(
-        InsideCase{"box_centre", "box", {1, 1, 1}, kTilt, {0, 0.5f, 0}, true},
-        InsideCase{"box_near_top", "box", {1, 1, 1}, kTilt, {0.45f, 1.45f, 0.2f}, true},
-        InsideCase{"box_above_top", "box", {1, 1, 1}, kTilt, {0, 1.55f, 0}, false},
-        InsideCase{"box_past_thin_side", "box", {1, 1, 1}, kTilt, {0, 0.5f, 0.3f}, false},
-        InsideCase{"box_scaled_inside", "box", {1, 1, 2}, kTilt, {0, 0.5f, 0.24f}, true},
-        InsideCase{"box_scaled_outside", "box", {1, 1, 2}, kTilt, {0, 0.5f, 0.26f}, false},
-        InsideCase{"sphere_inside", "sphere", {1, 1, 1}, kTilt, {0.3f, 0.3f, 0.2f}, true},
-        InsideCase{"sphere_outside", "sphere", {1, 1, 1}, kTilt, {0.3f, 0.3f, 0.3f}, false},
-        InsideCase{"sphere_grows_with_largest_scale", "sphere", {2, 1, 1}, Quat(), {0.3f, 0.3f, 0.3f}, true},
-        InsideCase{"capsule_on_its_axis", "capsule", {1, 1, 1}, kTilt, {0, 0, 0.95f}, true},
-        InsideCase{"capsule_past_its_cap", "capsule", {1, 1, 1}, kTilt, {0, 0, 1.05f}, false},
-        InsideCase{"capsule_beside_its_axis", "capsule", {1, 1, 1}, kTilt, {0.2f, 0.1f, -0.5f}, true},
-        InsideCase{"capsule_too_far_beside", "capsule", {1, 1, 1}, kTilt, {0.2f, 0.2f, -0.5f}, false},
-        InsideCase{"wedge_under_its_slope", "wedge", {1, 1, 1}, kTilt, {0, -0.1f, 0.3f}, true},
-        InsideCase{"wedge_above_its_slope", "wedge", {1, 1, 1}, kTilt, {0, 0.3f, -0.1f}, false},
-        InsideCase{"wedge_low_front", "wedge", {1, 1, 1}, kTilt, {0.3f, -0.4f, -0.3f}, true},
-        InsideCase{"wedge_scaled", "wedge", {1, 2, 1}, Quat(), {0, 0.4f, 0.45f}, true}),
+    ::testing::Values(InsideCase{"box_centre", "box", {1, 1, 1}, kTilt, {0, 0.5f, 0}, true},
+                      InsideCase{"box_near_top", "box", {1, 1, 1}, kTilt, {0.45f, 1.45f, 0.2f}, true},
+                      InsideCase{"box_above_top", "box", {1, 1, 1}, kTilt, {0, 1.55f, 0}, false},
+                      InsideCase{"box_past_thin_side", "box", {1, 1, 1}, kTilt, {0, 0.5f, 0.3f}, false},
+                      InsideCase{"box_scaled_inside", "box", {1, 1, 2}, kTilt, {0, 0.5f, 0.24f}, true},
+                      InsideCase{"box_scaled_outside", "box", {1, 1, 2}, kTilt, {0, 0.5f, 0.26f}, false},
+                      InsideCase{"sphere_inside", "sphere", {1, 1, 1}, kTilt, {0.3f, 0.3f, 0.2f}, true},
+                      InsideCase{"sphere_outside", "sphere", {1, 1, 1}, kTilt, {0.3f, 0.3f, 0.3f}, false},
+                      InsideCase{
+                          "sphere_grows_with_largest_scale", "sphere", {2, 1, 1}, Quat(), {0.3f, 0.3f, 0.3f}, true},
+                      InsideCase{"capsule_on_its_axis", "capsule", {1, 1, 1}, kTilt, {0, 0, 0.95f}, true},
+                      InsideCase{"capsule_past_its_cap", "capsule", {1, 1, 1}, kTilt, {0, 0, 1.05f}, false},
+                      InsideCase{"capsule_beside_its_axis", "capsule", {1, 1, 1}, kTilt, {0.2f, 0.1f, -0.5f}, true},
+                      InsideCase{"capsule_too_far_beside", "capsule", {1, 1, 1}, kTilt, {0.2f, 0.2f, -0.5f}, false},
+                      InsideCase{"wedge_under_its_slope", "wedge", {1, 1, 1}, kTilt, {0, -0.1f, 0.3f}, true},
+                      InsideCase{"wedge_above_its_slope", "wedge", {1, 1, 1}, kTilt, {0, 0.3f, -0.1f}, false},
+                      InsideCase{"wedge_low_front", "wedge", {1, 1, 1}, kTilt, {0.3f, -0.4f, -0.3f}, true},
+                      InsideCase{"wedge_scaled", "wedge", {1, 2, 1}, Quat(), {0, 0.4f, 0.45f}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- buoyancy ----
@@ -286,18 +286,15 @@ TEST_P(BadSettingsTest, ATemplatesNonsenseNeitherBlowsUpTheBodyNorHangs) {
   Steps(2);
   Vec3 push = ForceOn(b);
   EXPECT_TRUE(std::isfinite(push.y));
-  if (c.pushes)
-    EXPECT_GT(push.y, 1);
-  else
-    EXPECT_NEAR(push.Length(), 0, 1e-3f);
+  if (c.pushes) EXPECT_GT(push.y, 1);
+  else EXPECT_NEAR(push.Length(), 0, 1e-3f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Water, BadSettingsTest,
                          ::testing::Values(BadSettingsCase{"density_zero", 0, 0.5f, 8, false},
                                            BadSettingsCase{"density_below_zero", -1, 0.5f, 8, false},
                                            BadSettingsCase{"voxel_size_zero", 0.5f, 0, 16 * 16 * 16, true},
-                                           BadSettingsCase{"voxel_size_tiny", 0.5f, 1e-6f, 16 * 16 * 16,
-                                                           true},
+                                           BadSettingsCase{"voxel_size_tiny", 0.5f, 1e-6f, 16 * 16 * 16, true},
                                            BadSettingsCase{"voxel_size_fine", 0.5f, 0.25f, 64, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -109,8 +109,7 @@ bool Picture(GameHarness& g, const std::string& name, Image& image) {
   GraphicsContext* gc = GraphicsContext::SharedOffscreen();
   if (!gc) return false;
   gc->MakeCurrent();
-  if (!gc->renderer().RenderToImage(g.scene(), nullptr, Screen::width, Screen::height, true, image))
-    return false;
+  if (!gc->renderer().RenderToImage(g.scene(), nullptr, Screen::width, Screen::height, true, image)) return false;
   if (const char* dir = std::getenv("BRICKMOOR_SHOTS")) {
     std::string jpeg, error;
     if (EncodeJpeg(image, 90, jpeg, error)) {
@@ -320,8 +319,8 @@ TEST(ActingBlocks, ASensorPressesItsControlWhileABlockCrossesItsRay) {
   // A cube from the catalogue set across the ray, then taken away.
   int cube = g.CatalogueIndex("cube");
   ASSERT_GE(cube, 0);
-  Object* block = g.scene().Instantiate(
-      *g.ctl().all_objs[cube], eye->Find("line")->position() + eye->forward() * 1.5f, Quat::Identity());
+  Object* block = g.scene().Instantiate(*g.ctl().all_objs[cube], eye->Find("line")->position() + eye->forward() * 1.5f,
+                                        Quat::Identity());
   g.Frames(3);
   EXPECT_TRUE(bulb->is_on);
   g.scene().Destroy(block);

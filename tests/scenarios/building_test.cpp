@@ -4,17 +4,17 @@
 #include <gtest/gtest.h>
 
 #include "editor/constructor.h"
-#include "model/obj_info.h"
-#include "model/object_nebrhods.h"
 #include "editor/orbit_cam.h"
 #include "editor/placement.h"
 #include "editor/render_glue.h"
+#include "model/creation.h"
+#include "model/obj_info.h"
+#include "model/object_nebrhods.h"
 #include "platform/io/image.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/scene/scene.h"
-#include "model/creation.h"
 #include "scenarios/harness.h"
 
 namespace bm {
@@ -257,8 +257,8 @@ TEST(Placement, APreviewInTheGroundLooksAllowed) {
   Object* p = g.ctl().object_preview.Get();
   ASSERT_NE(p, nullptr);
   RaycastHit ground;
-  ASSERT_TRUE(g.scene().Service<PhysicsWorld>().Raycast(root->position() + Vec3{-3, 0, 0}, {0, -1, 0}, &ground,
-                                                         100, kDefaultRaycastLayers, QueryTriggers::Ignore));
+  ASSERT_TRUE(g.scene().Service<PhysicsWorld>().Raycast(root->position() + Vec3{-3, 0, 0}, {0, -1, 0}, &ground, 100,
+                                                        kDefaultRaycastLayers, QueryTriggers::Ignore));
   ASSERT_EQ(ground.object()->GetComponentInParent<obj_info>(), nullptr) << "the ray found the ground";
   // Half sunk into the ground: no block is in its way.
   p->SetPosition(ground.point);
@@ -461,9 +461,9 @@ TEST(PaintMode, EachColourFartherThanAHundredthGetsItsOwnMaterial) {
   };
   const Color base{0.3f, 0.3f, 0.3f, 1};
   const Case cases[] = {
-      {{0.3f, 0.3f, 0.3f, 1}, true},    {{0.309f, 0.3f, 0.3f, 1}, true},  {{0.3f, 0.291f, 0.309f, 1}, true},
-      {{0.32f, 0.3f, 0.3f, 1}, false},  {{0.3f, 0.28f, 0.3f, 1}, false},  {{0.3f, 0.3f, 0.33f, 1}, false},
-      {{0.3f, 0.42f, 0.3f, 1}, false},  {{0.6f, 0.3f, 0.3f, 1}, false},   {{0.3f, 0.3f, 0.75f, 1}, false},
+      {{0.3f, 0.3f, 0.3f, 1}, true},   {{0.309f, 0.3f, 0.3f, 1}, true}, {{0.3f, 0.291f, 0.309f, 1}, true},
+      {{0.32f, 0.3f, 0.3f, 1}, false}, {{0.3f, 0.28f, 0.3f, 1}, false}, {{0.3f, 0.3f, 0.33f, 1}, false},
+      {{0.3f, 0.42f, 0.3f, 1}, false}, {{0.6f, 0.3f, 0.3f, 1}, false},  {{0.3f, 0.3f, 0.75f, 1}, false},
   };
   GameHarness g;
   constructor& c = g.ctl();

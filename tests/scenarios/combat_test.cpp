@@ -79,8 +79,7 @@ Image Shot(GameHarness& g, const std::string& name) {
   GraphicsContext* gc = GraphicsContext::SharedOffscreen();
   if (!gc) return image;
   gc->MakeCurrent();
-  if (!gc->renderer().RenderToImage(g.scene(), nullptr, Screen::width, Screen::height, true, image))
-    return {};
+  if (!gc->renderer().RenderToImage(g.scene(), nullptr, Screen::width, Screen::height, true, image)) return {};
   if (const char* dir = std::getenv("BRICKMOOR_SHOTS")) {
     std::string jpeg, error;
     if (EncodeJpeg(image, 90, jpeg, error)) {
@@ -241,9 +240,9 @@ TEST(Combat, DrivingIntoAHiddenBlockUnlocksItForGood) {
     heading.y = 0;
     ASSERT_GT(heading.Length(), 0.3f) << "the car moves";
     // The block lies a few units ahead on the car's way.
-    Object* pickup = g.scene().Instantiate(*Prefab("combat_pickup_gold_cube"),
-                                           root->position() + heading.Normalized() * 4 + Vec3{0, 0.5f, 0},
-                                           Quat::Identity());
+    Object* pickup =
+        g.scene().Instantiate(*Prefab("combat_pickup_gold_cube"),
+                              root->position() + heading.Normalized() * 4 + Vec3{0, 0.5f, 0}, Quat::Identity());
     Handle<Object> taken(pickup);
     g.Seconds(6);
     EXPECT_FALSE(taken) << "picked up";

@@ -206,10 +206,8 @@ TEST(ControlIcons, TheChooserOffersPlaceAndPictureByKindAndBuild) {
     bool place, picture;
   };
   const Case cases[] = {
-      {"touch button", false, false, false, true, true},
-      {"touch slider", false, true, false, true, false},
-      {"desktop key", true, false, false, false, false},
-      {"desktop slider", true, true, false, true, false},
+      {"touch button", false, false, false, true, true}, {"touch slider", false, true, false, true, false},
+      {"desktop key", true, false, false, false, false}, {"desktop slider", true, true, false, true, false},
       {"sensor", false, false, true, false, false},
   };
   GameHarness g;

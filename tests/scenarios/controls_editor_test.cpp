@@ -5,13 +5,13 @@
 
 #include "editor/constructor.h"
 #include "editor/orbit_cam.h"
+#include "model/creation.h"
 #include "model/obj_info.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/ui.h"
-#include "model/creation.h"
 #include "runtime/custom_button.h"
-#include "tools/controls_editor.h"
 #include "scenarios/harness.h"
+#include "tools/controls_editor.h"
 
 namespace bm {
 namespace {

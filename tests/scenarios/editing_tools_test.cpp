@@ -10,13 +10,13 @@
 #include <filesystem>
 
 #include "editor/constructor.h"
+#include "model/creation.h"
+#include "model/obj_info.h"
 #include "platform/app/screen.h"
 #include "platform/io/files.h"
 #include "platform/io/image.h"
 #include "platform/render/graphics_context.h"
 #include "platform/render/renderer.h"
-#include "model/creation.h"
-#include "model/obj_info.h"
 #include "platform/scene/scene.h"
 #include "scenarios/harness.h"
 #include "storage/stream.h"
@@ -151,7 +151,7 @@ TEST_F(EditingTools, MirroringAcrossEachSide) {
     const char* button;
     Vec3 dir;
   };
-  const Case cases[] = {{"x_plus", {1, 0, 0}},  {"x_minus", {-1, 0, 0}}, {"y_plus", {0, 1, 0}},
+  const Case cases[] = {{"x_plus", {1, 0, 0}},   {"x_minus", {-1, 0, 0}}, {"y_plus", {0, 1, 0}},
                         {"y_minus", {0, -1, 0}}, {"z_plus", {0, 0, 1}},   {"z_minus", {0, 0, -1}}};
   for (const Case& c : cases) {
     const std::string start = Bytes(*cr);
@@ -233,8 +233,14 @@ TEST_F(EditingTools, EveryKindOfEditUndoesByteForByteAndRedoes) {
     std::function<void()> run;
   };
   const Edit edits[] = {
-      {"place", [&] { Make("wedge", {1, 1, 0}); }},
-      {"paint", [&] { g.ctl().PaintColorObjectToColor(cr->FindBlock(cr->record().blocks[0]->id.str()), {1, 0, 0, 1}); }},
+      {"place",
+       [&] {
+         Make("wedge", {1, 1, 0});
+       }},
+      {"paint",
+       [&] {
+         g.ctl().PaintColorObjectToColor(cr->FindBlock(cr->record().blocks[0]->id.str()), {1, 0, 0, 1});
+       }},
       {"delete", [&] { g.scene().Destroy(cr->FindBlock(cr->record().blocks[1]->id.str())); }},
       {"add control", [&] { Bind(cr->FindBlock(cr->record().blocks[0]->id.str()), 1); }},
       {"remove control", [&] { cr->RemoveControl(*cr->record().custom_buttons[0]); }},

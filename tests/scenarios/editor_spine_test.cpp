@@ -6,15 +6,15 @@
 
 #include "editor/catalogue_buttons.h"
 #include "editor/constructor.h"
-#include "editor/render_glue.h"
 #include "editor/localizator.h"
-#include "model/obj_info.h"
 #include "editor/orbit_cam.h"
+#include "editor/render_glue.h"
 #include "editor/ui_glue.h"
+#include "model/creation.h"
+#include "model/obj_info.h"
 #include "platform/io/settings.h"
 #include "platform/render/render_settings.h"
 #include "platform/scene/scene.h"
-#include "model/creation.h"
 #include "scenarios/harness.h"
 
 namespace bm {
@@ -114,7 +114,11 @@ TEST(Modes, TouchesThatAreNotTaps) {
   EXPECT_EQ(g.mode(), "building");
   // Two fingers are a pinch.
   f = g.input().frame();
-  g.input().TouchBegin(f, 0, p).TouchBegin(f, 1, p + Vec2{200, 0}).TouchEnd(f + 1, 0, p).TouchEnd(f + 1, 1, p + Vec2{200, 0});
+  g.input()
+      .TouchBegin(f, 0, p)
+      .TouchBegin(f, 1, p + Vec2{200, 0})
+      .TouchEnd(f + 1, 0, p)
+      .TouchEnd(f + 1, 1, p + Vec2{200, 0});
   g.Frames(3);
   EXPECT_EQ(g.mode(), "building");
   // A tap ending over a panel belongs to the panel.

@@ -54,9 +54,9 @@ void MouseDrag(GameHarness& g, int button, Vec2 from, Vec2 step, int frames) {
 TEST(CameraBounds, DraggingAndPanningNeverTakeTheCameraIntoTheGround) {
   struct Case {
     const char* what;
-    Vec3 pivot;   // where the camera looks from the start
-    int button;   // 1 orbits, 2 pans
-    Vec2 step;    // the mouse's movement per frame
+    Vec3 pivot;  // where the camera looks from the start
+    int button;  // 1 orbits, 2 pans
+    Vec2 step;   // the mouse's movement per frame
   } cases[] = {
       {"an orbit drag upwards", {0, 0.5f, 0}, 1, {0, 25}},
       {"an orbit drag downwards", {0, 0.5f, 0}, 1, {0, -25}},
@@ -128,8 +128,14 @@ TEST(CameraBounds, OverTheInterfaceAndUnderADialogTheCameraDoesNothing) {
          for (int i = 1; i <= 10; ++i) g.input().Wheel(f + i, 3);
          g.Frames(14);
        }},
-      {"an orbit drag that starts on the catalogue", [&] { MouseDrag(g, 1, list, {0, 20}, 10); }},
-      {"a pan drag that starts on the catalogue", [&] { MouseDrag(g, 2, list, {20, 0}, 10); }},
+      {"an orbit drag that starts on the catalogue",
+       [&] {
+         MouseDrag(g, 1, list, {0, 20}, 10);
+       }},
+      {"a pan drag that starts on the catalogue",
+       [&] {
+         MouseDrag(g, 2, list, {20, 0}, 10);
+       }},
       {"an orbit drag behind the save dialog",
        [&] {
          g.ctl().SaveConstruction();
@@ -142,7 +148,9 @@ TEST(CameraBounds, OverTheInterfaceAndUnderADialogTheCameraDoesNothing) {
          int f = g.input().frame();
          g.input().TouchBegin(f, 0, list - Vec2{0, 30}).TouchBegin(f, 1, list + Vec2{0, 30});
          for (int i = 1; i <= 8; ++i)
-           g.input().TouchMove(f + i, 0, list - Vec2{0, 30.0f + 10 * i}).TouchMove(f + i, 1, list + Vec2{0, 30.0f + 10 * i});
+           g.input()
+               .TouchMove(f + i, 0, list - Vec2{0, 30.0f + 10 * i})
+               .TouchMove(f + i, 1, list + Vec2{0, 30.0f + 10 * i});
          g.input().TouchEnd(f + 9, 0, list).TouchEnd(f + 9, 1, list);
          g.Frames(12);
        }},
@@ -619,7 +627,8 @@ TEST(CatalogueIcons, EveryBlockStandsOutFromItsTile) {
     ASSERT_TRUE(DecodeJpeg(*bytes, image, error)) << error;
     if (const char* dir = std::getenv("BRICKMOOR_SHOTS")) {
       fs::create_directories(fs::path(dir) / "icons");
-      fs::copy_file(entry.path(), fs::path(dir) / "icons" / entry.path().filename(), fs::copy_options::overwrite_existing);
+      fs::copy_file(entry.path(), fs::path(dir) / "icons" / entry.path().filename(),
+                    fs::copy_options::overwrite_existing);
     }
     // The brightest and the darkest of the block's middle both stand apart from the tile's corner, so
     // that neither a dark metal block nor a pale one melts into it.

@@ -5,9 +5,9 @@
 #include <random>
 
 #include "editor/constructor.h"
-#include "model/creation.h"
 #include "editor/render_glue.h"
 #include "editor/ui_glue.h"
+#include "model/creation.h"
 #include "platform/app/screen.h"
 #include "platform/input/input.h"
 #include "platform/io/files.h"

@@ -24,7 +24,7 @@ class GameHarness {
  public:
   struct Options {
     std::string scene = "game";
-    bool touch = false;      ///< presses and world taps are finger taps, and the game runs as with --touch
+    bool touch = false;  ///< presses and world taps are finger taps, and the game runs as with --touch
     int width = 1280, height = 720;
     /// Keep the data folder of an earlier harness (a restart of the game); empty: a fresh one.
     std::filesystem::path data_folder;

@@ -8,11 +8,11 @@
 
 #include "editor/constructor.h"
 #include "editor/library_rows.h"
-#include "model/obj_info.h"
 #include "editor/ui_glue.h"
+#include "model/creation.h"
+#include "model/obj_info.h"
 #include "platform/io/files.h"
 #include "platform/scene/scene.h"
-#include "model/creation.h"
 #include "scenarios/harness.h"
 #include "storage/stream.h"
 
@@ -56,7 +56,7 @@ TEST(SaveNames, OnlySingleFolderNamesAreUsedAsTheyAre) {
   struct Case {
     std::string name;
     bool single;
-  } cases[] = {{"Tank", true}, {"", false}, {".", false}, {"..", false}, {"../x", false},
+  } cases[] = {{"Tank", true}, {"", false},     {".", false},       {"..", false}, {"../x", false},
                {"a/b", false}, {"a\\b", false}, {"Мой танк", true}, {"..x", true}};
   for (auto& c : cases) EXPECT_EQ(IsSingleFolderName(c.name), c.single) << c.name;
   std::regex qm("QM(0|[1-9][0-9]{0,3})");
@@ -273,8 +273,7 @@ TEST(Worlds, EveryCreationSavedAndLoadedComesBackInOrderWithSuffixes) {
   c.LoadWorldOpenList();
   c.LoadWorldOpenList();  // twice: each world is listed once
   g.Frames(1);
-  EXPECT_EQ(RowNames(g, "save_load_gui/load_world/window/window_frame/scroll/list"),
-            std::vector<std::string>{"Three"});
+  EXPECT_EQ(RowNames(g, "save_load_gui/load_world/window/window_frame/scroll/list"), std::vector<std::string>{"Three"});
   c.LoadWorld("Three");
   g.Frames(3);
   auto loaded = g.scene().FindObjectsOfType<creation>();

@@ -33,8 +33,7 @@ Image World(GameHarness& g, const std::string& name) {
   if (const char* dir = std::getenv("BRICKMOOR_SHOTS")) {
     std::string jpeg, error;
     std::filesystem::create_directories(dir);
-    if (EncodeJpeg(image, 90, jpeg, error))
-      io::WriteFileAtomic(std::filesystem::path(dir) / (name + ".jpg"), jpeg);
+    if (EncodeJpeg(image, 90, jpeg, error)) io::WriteFileAtomic(std::filesystem::path(dir) / (name + ".jpg"), jpeg);
   }
   return image;
 }

@@ -9,11 +9,11 @@
 
 #include "editor/constructor.h"
 #include "frontend/lobby.h"
+#include "model/creation.h"
 #include "platform/app/screen.h"
 #include "platform/app/system.h"
 #include "platform/io/files.h"
 #include "platform/scene/scene.h"
-#include "model/creation.h"
 #include "scenarios/harness.h"
 #include "storage/stream.h"
 
@@ -22,9 +22,18 @@ namespace fs = std::filesystem;
 namespace bm {
 namespace {
 
-const std::set<std::string> kModes = {"wait", "building", "modify_preview", "deleting", "focus", "color_paint",
-                                      "create_new_creation", "create_pc_button_input", "create_button_pos",
-                                      "create_button_objs", "change_directions", "correcting_select_obj",
+const std::set<std::string> kModes = {"wait",
+                                      "building",
+                                      "modify_preview",
+                                      "deleting",
+                                      "focus",
+                                      "color_paint",
+                                      "create_new_creation",
+                                      "create_pc_button_input",
+                                      "create_button_pos",
+                                      "create_button_objs",
+                                      "change_directions",
+                                      "correcting_select_obj",
                                       "correction_move"};
 
 void Monkey(bool touch, unsigned seed) {
@@ -35,7 +44,8 @@ void Monkey(bool touch, unsigned seed) {
   o.touch = touch;
   GameHarness g(o);
   std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> x(0, static_cast<float>(Screen::width)), y(0, static_cast<float>(Screen::height));
+  std::uniform_real_distribution<float> x(0, static_cast<float>(Screen::width)),
+      y(0, static_cast<float>(Screen::height));
   InputScript& in = g.input();
   std::set<std::string> visited;
   int left = 0;
@@ -43,25 +53,19 @@ void Monkey(bool touch, unsigned seed) {
     int f = in.frame();
     Vec2 p{x(rng), y(rng)};
     switch (rng() % 8) {
-      case 0: case 1: case 2:
+      case 0:
+      case 1:
+      case 2:
         if (touch) in.Tap(f, p);
         else in.Click(f, p);
         break;
-      case 3:
-        in.Drag(f, 0, p, {x(rng), y(rng)}, 3);
-        break;
-      case 4:
-        in.MouseMove(f, p).MouseDown(f, 1).MouseMove(f + 1, {x(rng), y(rng)}).MouseUp(f + 2, 1);
-        break;
-      case 5:
-        in.Wheel(f, static_cast<float>(static_cast<int>(rng() % 7) - 3));
-        break;
+      case 3: in.Drag(f, 0, p, {x(rng), y(rng)}, 3); break;
+      case 4: in.MouseMove(f, p).MouseDown(f, 1).MouseMove(f + 1, {x(rng), y(rng)}).MouseUp(f + 2, 1); break;
+      case 5: in.Wheel(f, static_cast<float>(static_cast<int>(rng() % 7) - 3)); break;
       case 6:
         in.TouchBegin(f, 0, p).TouchBegin(f, 1, {x(rng), y(rng)}).TouchEnd(f + 2, 0, p).TouchEnd(f + 2, 1, p);
         break;
-      default:
-        in.Text(f, "ab\b").KeyPress(f, rng() % 2 ? KeyCode::W : KeyCode::Escape);
-        break;
+      default: in.Text(f, "ab\b").KeyPress(f, rng() % 2 ? KeyCode::W : KeyCode::Escape); break;
     }
     g.Frames(rng() % 4 + 3);
     // The main menu is a way out of the game scene; the player comes back through Play.

@@ -6,16 +6,16 @@
 #include <filesystem>
 
 #include "editor/constructor.h"
+#include "editor/orbit_cam.h"
+#include "model/creation.h"
 #include "model/obj_info.h"
 #include "model/object_nebrhods.h"
-#include "editor/orbit_cam.h"
-#include "platform/physics/rigid_body.h"
 #include "platform/io/settings.h"
+#include "platform/physics/configurable_joint.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/render/camera.h"
 #include "platform/scene/scene.h"
-#include "model/creation.h"
 #include "runtime/object_control.h"
-#include "platform/physics/configurable_joint.h"
 #include "scenarios/harness.h"
 
 namespace fs = std::filesystem;

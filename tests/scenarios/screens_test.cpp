@@ -9,13 +9,13 @@
 
 #include "editor/constructor.h"
 #include "editor/localizator.h"
+#include "model/creation.h"
 #include "platform/app/screen.h"
 #include "platform/io/files.h"
 #include "platform/io/image.h"
 #include "platform/render/graphics_context.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/scene.h"
-#include "model/creation.h"
 #include "scenarios/harness.h"
 
 namespace bm {

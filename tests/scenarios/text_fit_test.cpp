@@ -52,8 +52,7 @@ void Check(Object& screen, std::vector<std::string>& problems) {
       problems.push_back(s.str());
     }
     if (l.truncated)
-      problems.push_back(PathOf(t->object()) + ": \"" + t->text +
-                         "\" does not fit even at its smallest size");
+      problems.push_back(PathOf(t->object()) + ": \"" + t->text + "\" does not fit even at its smallest size");
   }
   std::vector<ui::Selectable*> controls;
   for (ui::Selectable* c : screen.GetComponentsInChildren<ui::Selectable>())
@@ -62,8 +61,7 @@ void Check(Object& screen, std::vector<std::string>& problems) {
     for (size_t j = i + 1; j < controls.size(); ++j) {
       Object *a = controls[i]->object(), *b = controls[j]->object();
       if (IsAbove(a, b) || IsAbove(b, a)) continue;
-      Rect ra = a->GetComponent<RectTransform>()->world_rect(),
-           rb = b->GetComponent<RectTransform>()->world_rect();
+      Rect ra = a->GetComponent<RectTransform>()->world_rect(), rb = b->GetComponent<RectTransform>()->world_rect();
       float w = std::min(ra.x_max(), rb.x_max()) - std::max(ra.x, rb.x);
       float h = std::min(ra.y_max(), rb.y_max()) - std::max(ra.y, rb.y);
       if (w > 1 && h > 1) problems.push_back(PathOf(a) + " overlaps " + PathOf(b));
@@ -115,8 +113,8 @@ TEST(TextFit, EveryLabelFitsAndNoControlsOverlapInEveryLanguageAtBothSizes) {
           std::vector<std::string> found;
           Check(*w, found);
           for (auto& p : found)
-            problems.push_back(std::string(scene) + " " + std::to_string(size.w) + "x" +
-                               std::to_string(size.h) + " " + lang + ": " + p);
+            problems.push_back(std::string(scene) + " " + std::to_string(size.w) + "x" + std::to_string(size.h) + " " +
+                               lang + ": " + p);
           for (auto it = shown.rbegin(); it != shown.rend(); ++it) (*it)->SetActive(false);
           ++screens;
         }

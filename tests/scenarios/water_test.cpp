@@ -42,8 +42,7 @@ bool Shot(GameHarness& g, const std::string& name, Image& image) {
   GraphicsContext* gc = GraphicsContext::SharedOffscreen();
   if (!gc) return false;
   gc->MakeCurrent();
-  if (!gc->renderer().RenderToImage(g.scene(), nullptr, Screen::width, Screen::height, true, image))
-    return false;
+  if (!gc->renderer().RenderToImage(g.scene(), nullptr, Screen::width, Screen::height, true, image)) return false;
   if (const char* dir = std::getenv("BRICKMOOR_SHOTS")) {
     std::string jpeg, error;
     if (EncodeJpeg(image, 90, jpeg, error)) {

@@ -110,17 +110,14 @@ class WorkshopScenario : public ::testing::Test {
     auto c = server_.Client();
     httplib::Headers key = {{"X-Publish-Key", "seed-key-" + id}};
     const auto date = PackDate(std::chrono::system_clock::now() - std::chrono::hours(1));
-    EXPECT_EQ(c.Put("/v1/db/constructions_users/" + id, key, test::InfoBody(name, creator, date),
-                    "application/json")
-                  ->status,
-              201);
-    EXPECT_EQ(c.Put("/v1/files/datas/" + id + "/" + id + ".dat", key,
-                    test::ConstructionBytes(blocks, "X", name), "x")
-                  ->status,
-              201);
     EXPECT_EQ(
-        c.Put("/v1/files/datas/" + id + "/" + id + ".jpg", key, test::JpegBytes(500, 300, 220), "x")->status,
+        c.Put("/v1/db/constructions_users/" + id, key, test::InfoBody(name, creator, date), "application/json")->status,
         201);
+    EXPECT_EQ(c.Put("/v1/files/datas/" + id + "/" + id + ".dat", key, test::ConstructionBytes(blocks, "X", name), "x")
+                  ->status,
+              201);
+    EXPECT_EQ(c.Put("/v1/files/datas/" + id + "/" + id + ".jpg", key, test::JpegBytes(500, 300, 220), "x")->status,
+              201);
     return id;
   }
   int ServerRecords() {
@@ -332,10 +329,9 @@ TEST_F(WorkshopScenario, AKnownLinkShowsItsWindowAndLoadReplacesTheCreation) {
 
 TEST_F(WorkshopScenario, AnUnknownOrMalformedLinkClosesTheWindow) {
   Seed("Known");
-  for (std::string link :
-       {"brickmoor://construction/" + NewLongId(), std::string("brickmoor://construction/"),
-        std::string("brickmoor://construction/abc/def"), std::string("brickmoor://construction/..%2Fx"),
-        std::string("not a link")}) {
+  for (std::string link : {"brickmoor://construction/" + NewLongId(), std::string("brickmoor://construction/"),
+                           std::string("brickmoor://construction/abc/def"),
+                           std::string("brickmoor://construction/..%2Fx"), std::string("not a link")}) {
     links().link_opened = false;
     links().OnDynamicLink(link);
     ASSERT_TRUE(Until([&] { return !g().Shown("dynamic_link_root"); })) << link;
@@ -383,10 +379,9 @@ TEST_F(WorkshopScenario, AFailedDownloadShowsTheConnectionError) {
   auto c = server_.Client();
   httplib::Headers key = {{"X-Publish-Key", "seed-key-" + id}};
   const auto date = PackDate(std::chrono::system_clock::now() - std::chrono::hours(1));
-  ASSERT_EQ(c.Put("/v1/db/constructions_users/" + id, key, test::InfoBody("Hollow", "Bob", date),
-                  "application/json")
-                ->status,
-            201);
+  ASSERT_EQ(
+      c.Put("/v1/db/constructions_users/" + id, key, test::InfoBody("Hollow", "Bob", date), "application/json")->status,
+      201);
   creation* cr = Build(3);
   OpenList();
   ASSERT_TRUE(g().Press(RowPath(0) + "/download"));
@@ -402,9 +397,8 @@ TEST_F(WorkshopScenario, AFailedDownloadShowsTheConnectionError) {
 TEST_F(WorkshopScenario, AWorkshopThatNeverAnswersShowsTheDatabaseAtWorkNoticeAfterTwoMinutes) {
   // A workshop that takes the connection and never answers.
   httplib::Server silent;
-  silent.Get("/.*", [](const httplib::Request&, httplib::Response&) {
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-  });
+  silent.Get("/.*",
+             [](const httplib::Request&, httplib::Response&) { std::this_thread::sleep_for(std::chrono::seconds(3)); });
   const int port = silent.bind_to_any_port("127.0.0.1");
   std::thread serving([&] { silent.listen_after_bind(); });
   WorkshopAddressFromCommandLine() = "http://127.0.0.1:" + std::to_string(port);
@@ -467,10 +461,8 @@ TEST_F(WorkshopScenario, ALinkWhoseIconNeverComesCanBeLeft) {
   const std::string id = NewLongId();
   auto c = server_.Client();
   httplib::Headers key = {{"X-Publish-Key", "seed-key-" + id}};
-  ASSERT_EQ(
-      c.Put("/v1/db/constructions_users/" + id, key, test::InfoBody("NoIcon", "Zed"), "application/json")
-          ->status,
-      201);
+  ASSERT_EQ(c.Put("/v1/db/constructions_users/" + id, key, test::InfoBody("NoIcon", "Zed"), "application/json")->status,
+            201);
   links().OnDynamicLink("brickmoor://construction/" + id);
   Settle();
   ASSERT_TRUE(g().Shown("dynamic_link_root/shade"));
@@ -539,15 +531,14 @@ class WorkshopPictures : public WorkshopScenario,
     GraphicsContext* gc = GraphicsContext::SharedOffscreen();
     if (!gc) return false;
     gc->MakeCurrent();
-    if (!gc->renderer().RenderToImage(g().scene(), nullptr, Screen::width, Screen::height, true, image))
-      return false;
+    if (!gc->renderer().RenderToImage(g().scene(), nullptr, Screen::width, Screen::height, true, image)) return false;
     if (const char* dir = std::getenv("BRICKMOOR_SHOTS")) {
       std::string jpeg, error;
       EncodeJpeg(image, 90, jpeg, error);
       std::filesystem::create_directories(dir);
-      io::WriteFileAtomic(std::filesystem::path(dir) / ("workshop_" + std::to_string(Screen::width) + "x" +
-                                                        std::to_string(Screen::height) + "_" +
-                                                        std::get<2>(GetParam()) + "_" + name + ".jpg"),
+      io::WriteFileAtomic(std::filesystem::path(dir) /
+                              ("workshop_" + std::to_string(Screen::width) + "x" + std::to_string(Screen::height) +
+                               "_" + std::get<2>(GetParam()) + "_" + name + ".jpg"),
                           jpeg);
     }
     return true;

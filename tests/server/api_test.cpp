@@ -17,9 +17,7 @@ using nlohmann::json;
 constexpr const char* kKey = "publisher-key-0123456789";
 const httplib::Headers kPublisher = {{"X-Publish-Key", kKey}};
 
-std::string RecordPath(const std::string& id) {
-  return "/v1/db/constructions_users/" + id;
-}
+std::string RecordPath(const std::string& id) { return "/v1/db/constructions_users/" + id; }
 std::string FilePath(const std::string& id, const std::string& ext) {
   return "/v1/files/datas/" + id + "/" + id + "." + ext;
 }
@@ -70,8 +68,9 @@ TEST_P(ApiTest, PublishedConstructionReadsBackWholeAndIsListed) {
   auto c = server_.Client();
   auto record = c.Get(RecordPath(id));
   ASSERT_EQ(Status(record), 200);
-  EXPECT_EQ(record->body, "{\"name\":\"Tank\",\"date_creation\":-8584040548854775808,\"creator_name\":\"Bob\","
-                          "\"rating\":1,\"creation_id\":\"\"}");
+  EXPECT_EQ(record->body,
+            "{\"name\":\"Tank\",\"date_creation\":-8584040548854775808,\"creator_name\":\"Bob\","
+            "\"rating\":1,\"creation_id\":\"\"}");
   auto dat = c.Get(FilePath(id, "dat"));
   ASSERT_EQ(Status(dat), 200);
   EXPECT_TRUE(ReadConstructionSave(dat->body));
@@ -113,8 +112,8 @@ TEST_P(ApiTest, OnePlayersVotesMoveTheRatingByAtMostOne) {
     int64_t rating;  // after the votes, from 1
   };
   const Case cases[] = {
-      {{1}, 2},       {{1, 1}, 2},      {{1, -2}, 0},   {{-1, 2}, 2},  {{2}, 2},
-      {{-2, -2}, 0},  {{1, -1}, 1},     {{2, 2, 2}, 2}, {{-1, -1}, 0}, {{1, -2, 2, -2}, 0},
+      {{1}, 2},      {{1, 1}, 2},  {{1, -2}, 0},   {{-1, 2}, 2},  {{2}, 2},
+      {{-2, -2}, 0}, {{1, -1}, 1}, {{2, 2, 2}, 2}, {{-1, -1}, 0}, {{1, -2, 2, -2}, 0},
   };
   for (const Case& k : cases) {
     std::string id = Publish();
@@ -237,7 +236,8 @@ TEST_P(ApiTest, TwoServersOnOneDatabaseServeTheSameWorkshop) {
     threads.emplace_back([&, t] {
       httplib::Client c("127.0.0.1", t % 2 ? second.port() : server_.port());
       for (int i = 0; i < 20; ++i) {
-        auto r = c.Post(RecordPath(id) + "/vote", json{{"player", NewLongId()}, {"amount", 1}}.dump(), "application/json");
+        auto r =
+            c.Post(RecordPath(id) + "/vote", json{{"player", NewLongId()}, {"amount", 1}}.dump(), "application/json");
         ok += r && r->status == 200;
       }
     });

@@ -53,8 +53,8 @@ inline std::string JpegBytes(int w = 50, int h = 30, uint8_t red = 200) {
 /// The JSON of a new CreationInfo.
 inline std::string InfoBody(const std::string& name = "Tank", const std::string& creator = "Bob",
                             long long date = -8584040548854775808LL) {
-  nlohmann::json j = {{"name", name}, {"date_creation", date}, {"creator_name", creator}, {"rating", 1},
-                      {"creation_id", ""}};
+  nlohmann::json j = {
+      {"name", name}, {"date_creation", date}, {"creator_name", creator}, {"rating", 1}, {"creation_id", ""}};
   return j.dump();
 }
 

@@ -139,9 +139,7 @@ struct ShareVisitor {
 struct JsonBuilder {
   std::map<std::string, nlohmann::json> lists;  // by path
 
-  static NString Str(const nlohmann::json& j) {
-    return j.is_null() ? NString() : NString(j.get<std::string>());
-  }
+  static NString Str(const nlohmann::json& j) { return j.is_null() ? NString() : NString(j.get<std::string>()); }
   static float F(const nlohmann::json& j) { return static_cast<float>(j.get<double>()); }
 
   template <class T, class Make>
@@ -210,23 +208,20 @@ struct JsonBuilder {
     s->name = Str(j["name"]);
     s->blocks = MakeList<ConstructionBlock>(j["blocks"], p + ".blocks",
                                             [&](const auto& e, const auto& q) { return Block(e, q); });
-    s->custom_buttons =
-        MakeList<CustomButtonData>(j["custom_buttons"], p + ".custom_buttons",
-                                   [&](const auto& e, const auto& q) { return Control(e, q); });
+    s->custom_buttons = MakeList<CustomButtonData>(j["custom_buttons"], p + ".custom_buttons",
+                                                   [&](const auto& e, const auto& q) { return Control(e, q); });
     return s;
   }
   std::shared_ptr<World> MakeWorld(const nlohmann::json& j) {
     auto w = std::make_shared<World>();
-    w->w_creation =
-        MakeList<WorldCreation>(j["w_creation"], "$.w_creation", [&](const auto& e, const auto& q) {
-          auto c = std::make_shared<WorldCreation>();
-          c->x_pos = F(e["x_pos"]);
-          c->y_pos = F(e["y_pos"]);
-          c->z_pos = F(e["z_pos"]);
-          if (!e["construction"].is_null())
-            c->construction = Construction(e["construction"], q + ".construction");
-          return c;
-        });
+    w->w_creation = MakeList<WorldCreation>(j["w_creation"], "$.w_creation", [&](const auto& e, const auto& q) {
+      auto c = std::make_shared<WorldCreation>();
+      c->x_pos = F(e["x_pos"]);
+      c->y_pos = F(e["y_pos"]);
+      c->z_pos = F(e["z_pos"]);
+      if (!e["construction"].is_null()) c->construction = Construction(e["construction"], q + ".construction");
+      return c;
+    });
     return w;
   }
   std::shared_ptr<GameDataSave> MakeGameData(const nlohmann::json& j) {
@@ -268,8 +263,7 @@ ReferenceCase LoadReferenceCase(const std::string& name) {
   return c;
 }
 
-std::string JsonDifference(const nlohmann::json& actual, const nlohmann::json& expected,
-                           const std::string& path) {
+std::string JsonDifference(const nlohmann::json& actual, const nlohmann::json& expected, const std::string& path) {
   if (actual.is_number() && expected.is_number()) {
     if (actual.is_number_integer() && expected.is_number_integer()) {
       return actual == expected ? "" : path + ": " + actual.dump() + " != " + expected.dump();
@@ -315,12 +309,9 @@ AnyRecord BuildFromJson(const nlohmann::json& case_json) {
   const nlohmann::json& root = case_json["root"];
   std::string type = case_json["root_type"];
   AnyRecord record;
-  if (type == "ConstructionSave")
-    record = builder.Construction(root, "$");
-  else if (type == "World")
-    record = builder.MakeWorld(root);
-  else
-    record = builder.MakeGameData(root);
+  if (type == "ConstructionSave") record = builder.Construction(root, "$");
+  else if (type == "World") record = builder.MakeWorld(root);
+  else record = builder.MakeGameData(root);
 
   ShareVisitor share;
   int group = 0;

@@ -27,8 +27,7 @@ std::vector<std::string> ReferenceCaseNames();
 ReferenceCase LoadReferenceCase(const std::string& name);
 
 /// Empty if `actual` (a record tree as RecordJson gives it) equals `expected`; else where it differs.
-std::string JsonDifference(const nlohmann::json& actual, const nlohmann::json& expected,
-                           const std::string& path = "$");
+std::string JsonDifference(const nlohmann::json& actual, const nlohmann::json& expected, const std::string& path = "$");
 
 /// The identity of every string object, object and shared empty list array reached, by path. Arrays are
 /// at "<list path>._items" and only for lists without capacity (the only arrays two lists can share).

@@ -16,9 +16,9 @@ namespace bm {
 namespace {
 
 using test::Bytes;
+using test::CollidingIds;
 using test::CraftedConstruction;
 using test::CraftedShape;
-using test::CollidingIds;
 
 struct Crafted {
   const char* name;
@@ -31,9 +31,9 @@ struct Crafted {
 std::string RankThreeArrayBeforeTheRoot() {
   std::string construction = CraftedConstruction(2);
   Bytes b;
-  b.Raw(construction.substr(0, construction.size() - 1));  // all but the end record
+  b.Raw(construction.substr(0, construction.size() - 1));               // all but the end record
   b.U8(nrbf::kBinaryArray).I32(900).U8(3).I32(3).I32(1).I32(2).I32(1);  // rectangular with offsets
-  b.I32(-7).I32(0x7fffffff).I32(5);                                      // lower bounds
+  b.I32(-7).I32(0x7fffffff).I32(5);                                     // lower bounds
   b.U8(nrbf::kPrimitive).U8(nrbf::kInt32).I32(1).I32(2);
   return b.End().str();
 }
@@ -59,14 +59,13 @@ std::vector<Crafted> CraftedStreams() {
   std::size_t size = CraftedConstruction(20000).size();
   cases.push_back({"ordinary ids", CraftedConstruction(20000), 20000, ""});
   cases.push_back({"ids colliding in a naive table", CraftedConstruction(20000, CollidingIds(size)), 20000, ""});
-  cases.push_back({"ids far apart",
-                   CraftedConstruction(5000, test::IdsSpacedBy(400001)), 5000, ""});
+  cases.push_back({"ids far apart", CraftedConstruction(5000, test::IdsSpacedBy(400001)), 5000, ""});
   cases.push_back({"negative ids", CraftedConstruction(3000, {[](std::int32_t k) { return -k; }, false}), 3000, ""});
   cases.push_back({"ids counting down from the largest",
                    CraftedConstruction(3000, {[](std::int32_t k) { return 0x7fffffff - k; }, false}), 3000, ""});
   cases.push_back({"a class record per block", CraftedConstruction(20000, {{}, true}), 20000, ""});
-  cases.push_back({"a class record per block and colliding ids",
-                   CraftedConstruction(20000, CollidingIds(size, true)), 20000, ""});
+  cases.push_back(
+      {"a class record per block and colliding ids", CraftedConstruction(20000, CollidingIds(size, true)), 20000, ""});
   cases.push_back({"array of rank three with lower bounds", RankThreeArrayBeforeTheRoot(), 2, ""});
   {
     Bytes b;
@@ -79,9 +78,7 @@ std::vector<Crafted> CraftedStreams() {
   return cases;
 }
 
-void PrintTo(const Crafted& c, std::ostream* out) {
-  *out << c.name << " (" << c.bytes.size() << " bytes)";
-}
+void PrintTo(const Crafted& c, std::ostream* out) { *out << c.name << " (" << c.bytes.size() << " bytes)"; }
 
 class CraftedStream : public ::testing::TestWithParam<Crafted> {};
 
@@ -109,8 +106,7 @@ TEST_P(CraftedStream, IsReadWholeOrRefusedWithAReason) {
 
 INSTANTIATE_TEST_SUITE_P(Streams, CraftedStream, ::testing::ValuesIn(CraftedStreams()), [](const auto& info) {
   std::string name;
-  for (char ch : std::string(info.param.name))
-    name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+  for (char ch : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
   return name;
 });
 

@@ -62,13 +62,13 @@ TEST_F(LibraryTest, RowsOfOneNameInTwoFoldersAreDeletedEachByItsOwnPath) {
 
 TEST_F(LibraryTest, RowsFollowTheFolderRules) {
   struct Case {
-    const char* file;       // below saves
-    const char* name;       // of the row of its folder
-    bool record;            // the row has a record file
+    const char* file;  // below saves
+    const char* name;  // of the row of its folder
+    bool record;       // the row has a record file
   } cases[] = {
       {"Tank/Tank.qm2", "Tank", true},
-      {"Shot/Shot.jpg", "", false},            // a folder with only a picture: a row without a name
-      {"Caps/Caps.QM2", "", false},            // the extension is exact
+      {"Shot/Shot.jpg", "", false},  // a folder with only a picture: a row without a name
+      {"Caps/Caps.QM2", "", false},  // the extension is exact
       {"Other/notes.txt", "", false},
       {"Odd/Other name.qm2", "Other name", true},  // the file's name, not the folder's
       {"Esc/\x1b[31mred.qm2", "\x1b[31mred", true},

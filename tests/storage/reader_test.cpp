@@ -17,8 +17,8 @@ using test::PrimMember;
 using test::StringMember;
 
 std::vector<test::MemberType> BlockMembers() {
-  return {StringMember("name"), StringMember("user_id"), StringMember("id"),
-          ClassMember("color", "ObjectColor"), ClassMember("trs", "TRS")};
+  return {StringMember("name"), StringMember("user_id"), StringMember("id"), ClassMember("color", "ObjectColor"),
+          ClassMember("trs", "TRS")};
 }
 
 TEST(ReaderAccepts, ClassRecordsWithoutTypesAndBoxedValues) {
@@ -118,21 +118,12 @@ struct Broken {
 
 std::vector<Broken> BrokenStreams() {
   std::vector<Broken> cases;
-  auto add = [&](const char* name, const Bytes& b, const char* reason) {
-    cases.push_back({name, b.str(), reason});
-  };
+  auto add = [&](const char* name, const Bytes& b, const char* reason) { cases.push_back({name, b.str(), reason}); };
   add("empty", Bytes(), "truncated");
   add("header only", Bytes().Header(), "truncated");
   add("other version", Bytes().U8(0).I32(1).I32(-1).I32(2).I32(0).End(), "version");
   add("no message end",
-      Bytes()
-          .Header()
-          .Library(2)
-          .Class(1, "ConstructionSave", ConstructionSaveMembers())
-          .U8(0)
-          .Null()
-          .Null()
-          .Null(),
+      Bytes().Header().Library(2).Class(1, "ConstructionSave", ConstructionSaveMembers()).U8(0).Null().Null().Null(),
       "truncated");
   add("bytes after the end", Bytes().Header().Library(2).Class(1, "Vote", {}).End().U8(0), "after the end");
   add("unknown record", Bytes().Header().U8(0x30), "record type");
@@ -172,23 +163,16 @@ std::vector<Broken> BrokenStreams() {
           .Raw("\xff\xff\xff\x07")
           .Raw("abc"),
       "truncated");
-  add("string length of six bytes",
-      Bytes().Header().Library(2).U8(6).I32(1).Raw("\xff\xff\xff\xff\xff\x01").End(), "string length");
+  add("string length of six bytes", Bytes().Header().Library(2).U8(6).I32(1).Raw("\xff\xff\xff\xff\xff\x01").End(),
+      "string length");
   add("huge member count", Bytes().Header().Library(2).U8(5).I32(1).Text("ConstructionSave").I32(0x7fffffff),
       "member count");
   add("member named twice",
-      Bytes()
-          .Header()
-          .Library(2)
-          .Class(1, "Vote", {StringMember("id"), StringMember("id")})
-          .Null()
-          .Null()
-          .End(),
+      Bytes().Header().Library(2).Class(1, "Vote", {StringMember("id"), StringMember("id")}).Null().Null().End(),
       "twice");
-  add("bad primitive type", Bytes().Header().Library(2).Class(1, "Vote", {PrimMember("vote", 17)}).End(),
-      "primitive");
-  add("negative array length",
-      Bytes().Header().U8(kBinaryArray).I32(1).U8(0).I32(1).I32(-1).U8(kObject).End(), "length");
+  add("bad primitive type", Bytes().Header().Library(2).Class(1, "Vote", {PrimMember("vote", 17)}).End(), "primitive");
+  add("negative array length", Bytes().Header().U8(kBinaryArray).I32(1).U8(0).I32(1).I32(-1).U8(kObject).End(),
+      "length");
   add("list of two billion nulls",
       WithBlockArray()
           .ListClass(3, "ConstructionBlock")
@@ -220,12 +204,7 @@ std::vector<Broken> BrokenStreams() {
           .End(),
       "record type");
   add("member of the wrong type",
-      Bytes()
-          .Header()
-          .Library(2)
-          .Class(1, "ConstructionSave", {PrimMember("is_static", kInt32)})
-          .I32(1)
-          .End(),
+      Bytes().Header().Library(2).Class(1, "ConstructionSave", {PrimMember("is_static", kInt32)}).I32(1).End(),
       "wrong type");
   add("list size beyond its array",
       WithBlockArray()
@@ -247,8 +226,8 @@ std::vector<Broken> BrokenStreams() {
           .Ref(1)
           .End(),
       "expected a ConstructionBlock");
-  add("list whose items are the list",
-      WithBlockArray().ListClass(3, "ConstructionBlock").Ref(3).I32(0).I32(0).End(), "not an array");
+  add("list whose items are the list", WithBlockArray().ListClass(3, "ConstructionBlock").Ref(3).I32(0).I32(0).End(),
+      "not an array");
   add("list that is a string", WithBlockArray().String(3, "blocks").End(), "expected a list");
   add("root that is a string", Bytes().Header().String(1, "x").End(), "root");
   add("root missing", Bytes().Header(5).Library(2).Class(1, "ConstructionSave", {}).End(), "root");
@@ -276,8 +255,7 @@ TEST_P(ReaderRefuses, TheWholeStreamWithAReason) {
 
 INSTANTIATE_TEST_SUITE_P(Streams, ReaderRefuses, ::testing::ValuesIn(BrokenStreams()), [](const auto& info) {
   std::string name;
-  for (char ch : std::string(info.param.name))
-    name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+  for (char ch : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
   return name;
 });
 

@@ -22,8 +22,7 @@ class ReferenceStream : public ::testing::TestWithParam<std::string> {
 };
 
 TEST(ReferenceStreams, FolderHoldsTheCases) {
-  EXPECT_FALSE(test::ReferenceCaseNames().empty())
-      << "no reference streams in " << test::ReferenceCaseFolder();
+  EXPECT_FALSE(test::ReferenceCaseNames().empty()) << "no reference streams in " << test::ReferenceCaseFolder();
 }
 
 TEST_P(ReferenceStream, ReadsToItsTree) {

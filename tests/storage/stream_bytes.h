@@ -23,12 +23,8 @@ struct MemberType {
 inline MemberType PrimMember(std::string name, std::uint8_t primitive) {
   return {std::move(name), nrbf::kPrimitive, primitive, {}, 0};
 }
-inline MemberType StringMember(std::string name) {
-  return {std::move(name), nrbf::kString, 0, {}, 0};
-}
-inline MemberType ObjectMember(std::string name) {
-  return {std::move(name), nrbf::kObject, 0, {}, 0};
-}
+inline MemberType StringMember(std::string name) { return {std::move(name), nrbf::kString, 0, {}, 0}; }
+inline MemberType ObjectMember(std::string name) { return {std::move(name), nrbf::kObject, 0, {}, 0}; }
 inline MemberType ClassMember(std::string name, std::string cls, std::int32_t library = 2) {
   return {std::move(name), nrbf::kClass, 0, std::move(cls), library};
 }
@@ -69,8 +65,8 @@ class Bytes {
   Bytes& End() { return U8(nrbf::kMessageEnd); }
 
   /// A class record with member types (a system class has no library).
-  Bytes& Class(std::int32_t id, std::string_view name, const std::vector<MemberType>& members,
-               std::int32_t library = 2, bool system = false) {
+  Bytes& Class(std::int32_t id, std::string_view name, const std::vector<MemberType>& members, std::int32_t library = 2,
+               bool system = false) {
     U8(system ? nrbf::kSystemClassWithMembersAndTypes : nrbf::kClassWithMembersAndTypes).I32(id).Text(name);
     I32(static_cast<std::int32_t>(members.size()));
     for (const auto& m : members) Text(m.name);
@@ -90,9 +86,7 @@ class Bytes {
     for (const auto& m : members) Text(m);
     return I32(library);
   }
-  Bytes& ClassWithId(std::int32_t id, std::int32_t metadata) {
-    return U8(nrbf::kClassWithId).I32(id).I32(metadata);
-  }
+  Bytes& ClassWithId(std::int32_t id, std::int32_t metadata) { return U8(nrbf::kClassWithId).I32(id).I32(metadata); }
   /// The three members of a list record of `element`.
   Bytes& ListClass(std::int32_t id, std::string_view element) {
     return Class(id, nrbf::ListTypeName(element),

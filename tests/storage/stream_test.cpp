@@ -13,9 +13,9 @@ namespace bm {
 namespace {
 
 std::shared_ptr<ConstructionBlock> Block(NString user_id, std::string id) {
-  return std::make_shared<ConstructionBlock>(
-      "cube", std::move(user_id), std::move(id), std::make_shared<ObjectColor>(0.5f, 0.25f, 1.0f, 1.0f),
-      std::make_shared<TRS>(Vec3{1, 2, 3}, Quat{0, 0, 0, 1}, Vec3::One()));
+  return std::make_shared<ConstructionBlock>("cube", std::move(user_id), std::move(id),
+                                             std::make_shared<ObjectColor>(0.5f, 0.25f, 1.0f, 1.0f),
+                                             std::make_shared<TRS>(Vec3{1, 2, 3}, Quat{0, 0, 0, 1}, Vec3::One()));
 }
 
 ConstructionSave WithBlocks(int count) {
@@ -42,8 +42,7 @@ std::string Le(std::int32_t v) {
 std::vector<const nrbf::ParsedObject*> ListsOf(const nrbf::ParsedStream& stream, const std::string& element) {
   std::vector<const nrbf::ParsedObject*> lists;
   for (const auto& o : stream.objects) {
-    if (o.kind == nrbf::ParsedObject::kClass && o.info->name == nrbf::ListTypeName(element))
-      lists.push_back(&o);
+    if (o.kind == nrbf::ParsedObject::kClass && o.info->name == nrbf::ListTypeName(element)) lists.push_back(&o);
   }
   return lists;
 }
@@ -199,8 +198,7 @@ TEST(Records, ColourConstructorsKeepAlphaAtOne) {
   EXPECT_EQ(empty.a, 1.0f);
 
   ConstructionSave s;
-  s.blocks.Add(
-      std::make_shared<ConstructionBlock>("cube", "u", "i", std::make_shared<ObjectColor>(four), nullptr));
+  s.blocks.Add(std::make_shared<ConstructionBlock>("cube", "u", "i", std::make_shared<ObjectColor>(four), nullptr));
   auto back = RoundTrip(s);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->blocks[0]->color->a, 1.0f);

@@ -64,9 +64,8 @@ TEST_F(ManipulatorTest, HandlesLieAlongTheirAxes) {
     Vec3 along;  // forward of an arrow, up of a ring
     bool ring;
   };
-  const Case cases[] = {{"move/x", {1, 0, 0}, false}, {"move/y", {0, 1, 0}, false}, {"move/z", {0, 0, 1}, false},
-                        {"rotate/xr", {1, 0, 0}, true}, {"rotate/yr", {0, 1, 0}, true},
-                        {"rotate/zr", {0, 0, 1}, true}};
+  const Case cases[] = {{"move/x", {1, 0, 0}, false},   {"move/y", {0, 1, 0}, false},   {"move/z", {0, 0, 1}, false},
+                        {"rotate/xr", {1, 0, 0}, true}, {"rotate/yr", {0, 1, 0}, true}, {"rotate/zr", {0, 0, 1}, true}};
   for (const Case& c : cases) {
     Object* h = Handle(c.path);
     ASSERT_NE(h, nullptr) << c.path;
@@ -87,8 +86,7 @@ TEST_F(ManipulatorTest, ArrowDragsMoveAQuarterUnitPerPixelAlongTheirAxisOnly) {
       {"x", {8, 0, 0}, {2, 0, 0}},     // toward where the arrow points: forward
       {"x", {-12, 0, 0}, {-3, 0, 0}},  // away from it: backward
       {"x", {0, 40, 0}, {0, 0, 0}},    // across the arrow on the screen: nothing
-      {"y", {0, 6, 0}, {0, 1.5f, 0}},
-      {"y", {30, 0, 0}, {0, 0, 0}},
+      {"y", {0, 6, 0}, {0, 1.5f, 0}}, {"y", {30, 0, 0}, {0, 0, 0}},
   };
   for (const Case& c : cases) {
     gizmo->object()->SetPosition({0, 0, 0});

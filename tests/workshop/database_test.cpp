@@ -15,8 +15,8 @@
 #include "platform/io/log.h"
 #include "platform/io/settings.h"
 #include "server/workshop_fixture.h"
-#include "storage/cloud_save.h"
 #include "server_util.h"
+#include "storage/cloud_save.h"
 #include "workshop/packed_date.h"
 #include "workshop/workshop_api.h"
 
@@ -117,12 +117,15 @@ class DatabaseTest : public ::testing::Test {
     std::string id = NewLongId();
     auto c = server_.Client();
     httplib::Headers key = {{"X-Publish-Key", kKey + id}};
-    EXPECT_EQ(c.Put("/v1/db/constructions_users/" + id, key, test::InfoBody(name, creator, date), "application/json")->status,
+    EXPECT_EQ(
+        c.Put("/v1/db/constructions_users/" + id, key, test::InfoBody(name, creator, date), "application/json")->status,
+        201);
+    EXPECT_EQ(c.Put("/v1/files/datas/" + id + "/" + id + ".dat", key, ConstructionBytes(20, "X", name), "x")->status,
               201);
-    EXPECT_EQ(c.Put("/v1/files/datas/" + id + "/" + id + ".dat", key, ConstructionBytes(20, "X", name), "x")->status, 201);
     if (icon) {
-      EXPECT_EQ(c.Put("/v1/files/datas/" + id + "/" + id + ".jpg", key, JpegBytes(40, 24, 10 * (rating % 20)), "x")->status,
-                201);
+      EXPECT_EQ(
+          c.Put("/v1/files/datas/" + id + "/" + id + ".jpg", key, JpegBytes(40, 24, 10 * (rating % 20)), "x")->status,
+          201);
     }
     for (int r = 1; r < rating; ++r) {
       c.Post("/v1/db/constructions_users/" + id + "/vote", json{{"player", NewLongId()}, {"amount", 1}}.dump(), "x");
@@ -218,7 +221,8 @@ TEST_F(DatabaseTest, SortingIsTheExchangeSortDescending) {
   ASSERT_TRUE(Until([&] { return rec_->pages.size() == 2; }));
   EXPECT_EQ(rec_->pages.back(), (std::vector<std::string>{"B", "D", "C", "A"}));
   // By date: newest first.
-  for (size_t i = 0; i < l.size(); ++i) l[i].date_creation = PackDate(SystemTime() + std::chrono::hours(24 * 365 * (20 + i)));
+  for (size_t i = 0; i < l.size(); ++i)
+    l[i].date_creation = PackDate(SystemTime() + std::chrono::hours(24 * 365 * (20 + i)));
   d.SortBase(BaseSortType::data);
   EXPECT_EQ(Names(d), (std::vector<std::string>{"A", "C", "D", "B"}));
 }

@@ -7,9 +7,7 @@ namespace {
 
 using std::chrono::seconds;
 
-SystemTime Unix(std::int64_t s) {
-  return SystemTime(std::chrono::duration_cast<SystemTime::duration>(seconds(s)));
-}
+SystemTime Unix(std::int64_t s) { return SystemTime(std::chrono::duration_cast<SystemTime::duration>(seconds(s))); }
 
 TEST(PackedDateTest, MomentsPackWithTheLocalKindBitAndUnpackToTheSameMoment) {
   struct Case {
@@ -29,9 +27,9 @@ TEST(PackedDateTest, MomentsPackWithTheLocalKindBitAndUnpackToTheSameMoment) {
 }
 
 TEST(PackedDateTest, OtherKindsAndNegativeTicksUnpack) {
-  const std::int64_t ticks = 639331488000000000LL;  // 2026-12-18
-  EXPECT_EQ(UnpackDate(ticks), Unix(1797552000));                                  // kind unspecified
-  EXPECT_EQ(UnpackDate(ticks | (std::int64_t(1) << 62)), Unix(1797552000));        // kind UTC
+  const std::int64_t ticks = 639331488000000000LL;                           // 2026-12-18
+  EXPECT_EQ(UnpackDate(ticks), Unix(1797552000));                            // kind unspecified
+  EXPECT_EQ(UnpackDate(ticks | (std::int64_t(1) << 62)), Unix(1797552000));  // kind UTC
 }
 
 }  // namespace

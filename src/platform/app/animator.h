@@ -15,12 +15,12 @@ namespace bm {
 /// What happens when a parameter fires: after `delay` seconds the operation `op` is sent to `target`
 /// (the animator's own object when unset), with `arg` when given.
 struct AnimatorEvent {
-  std::string parameter;   ///< trigger name, or bool name
-  bool when = true;        ///< for bools: the value that fires the event
+  std::string parameter;  ///< trigger name, or bool name
+  bool when = true;       ///< for bools: the value that fires the event
   float delay = 0;
   Handle<Object> target;
   std::string op;
-  std::string arg;         ///< empty: no argument
+  std::string arg;  ///< empty: no argument
 };
 
 class Animator : public Component {

@@ -6,9 +6,9 @@
 namespace bm {
 
 struct Clock {
-  double time = 0;            ///< game time in seconds (scaled), at the start of this frame or step
-  float delta_time = 0;       ///< scaled seconds of this frame; the fixed step inside FixedUpdate
-  double unscaled_time = 0;   ///< real seconds since start
+  double time = 0;           ///< game time in seconds (scaled), at the start of this frame or step
+  float delta_time = 0;      ///< scaled seconds of this frame; the fixed step inside FixedUpdate
+  double unscaled_time = 0;  ///< real seconds since start
   float unscaled_delta_time = 0;
   float fixed_delta_time = 0.02f;
   float time_scale = 1.0f;

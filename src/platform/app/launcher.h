@@ -12,15 +12,15 @@ class App;
 struct LaunchOptions {
   bool headless = false;
   bool help = false;
-  int frames = -1;             ///< headless: frames to run (-1: use seconds, or run until quit)
-  float seconds = -1;          ///< headless: seconds of game time to run
+  int frames = -1;     ///< headless: frames to run (-1: use seconds, or run until quit)
+  float seconds = -1;  ///< headless: seconds of game time to run
   float frame_time = 1.0f / 60.0f;
-  std::string data_dir;        ///< empty: the default per-user folder
+  std::string data_dir;  ///< empty: the default per-user folder
   std::string scene = "start";
-  std::string screenshot;      ///< render once into this file and stop
-  bool touch = false;          ///< touch build on a desktop: the mouse acts as a finger
+  std::string screenshot;  ///< render once into this file and stop
+  bool touch = false;      ///< touch build on a desktop: the mouse acts as a finger
   int width = 1280, height = 720;
-  std::string workshop;        ///< the workshop server's address (http:// or https://); empty: the setting
+  std::string workshop;  ///< the workshop server's address (http:// or https://); empty: the setting
 };
 
 bool ParseLaunchOptions(int argc, char** argv, LaunchOptions& options, std::string& error);

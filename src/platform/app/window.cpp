@@ -38,13 +38,9 @@ void Resized(const SDL_WindowEvent& e) {
 
 }  // namespace
 
-bool Window::focused() {
-  return TheState().focused;
-}
+bool Window::focused() { return TheState().focused; }
 
-void Window::Listen(std::function<void(WindowEvent)> listener) {
-  TheState().listeners.push_back(std::move(listener));
-}
+void Window::Listen(std::function<void(WindowEvent)> listener) { TheState().listeners.push_back(std::move(listener)); }
 
 std::vector<std::function<void()>>& Window::FrameStarts() {
   static std::vector<std::function<void()>> starts;
@@ -62,17 +58,10 @@ void Window::Handle(App& app, const void* sdl_event) {
   if (e.type == SDL_WINDOWEVENT) {
     switch (e.window.event) {
       case SDL_WINDOWEVENT_SIZE_CHANGED:
-      case SDL_WINDOWEVENT_RESIZED:
-        Resized(e.window);
-        break;
-      case SDL_WINDOWEVENT_FOCUS_GAINED:
-        Tell(WindowEvent::FocusGained);
-        break;
-      case SDL_WINDOWEVENT_FOCUS_LOST:
-        Tell(WindowEvent::FocusLost);
-        break;
-      default:
-        break;
+      case SDL_WINDOWEVENT_RESIZED: Resized(e.window); break;
+      case SDL_WINDOWEVENT_FOCUS_GAINED: Tell(WindowEvent::FocusGained); break;
+      case SDL_WINDOWEVENT_FOCUS_LOST: Tell(WindowEvent::FocusLost); break;
+      default: break;
     }
   }
   for (auto& sink : EventSinks()) sink(&e);

@@ -40,14 +40,11 @@ class AudioClip {
   const std::vector<int16_t>& samples() const { return samples_; }
   int frames() const { return channels_ ? static_cast<int>(samples_.size()) / channels_ : 0; }
   /// Length in seconds.
-  float length() const {
-    return sample_rate_ ? static_cast<float>(frames()) / static_cast<float>(sample_rate_) : 0;
-  }
+  float length() const { return sample_rate_ ? static_cast<float>(frames()) / static_cast<float>(sample_rate_) : 0; }
 
   /// Decodes a WAV (PCM 8/16/24/32-bit or 32-bit float) or Ogg Vorbis file held in memory; the format
   /// is told by the data itself. Null with `error` set when the data is not a clip we can play.
-  static std::shared_ptr<AudioClip> Decode(std::string name, const std::vector<uint8_t>& bytes,
-                                           std::string& error);
+  static std::shared_ptr<AudioClip> Decode(std::string name, const std::vector<uint8_t>& bytes, std::string& error);
   static std::shared_ptr<AudioClip> LoadFile(const std::string& path, std::string& error);
 
   /// The device buffer (audio module only).

@@ -38,8 +38,7 @@ uint32_t AudioClip::DeviceBuffer() {
   return buffer_;
 }
 
-std::shared_ptr<AudioClip> AudioClip::Decode(std::string name, const std::vector<uint8_t>& bytes,
-                                             std::string& error) {
+std::shared_ptr<AudioClip> AudioClip::Decode(std::string name, const std::vector<uint8_t>& bytes, std::string& error) {
   int rate = 0, channels = 0;
   std::vector<int16_t> samples;
   bool ok = false;
@@ -89,10 +88,8 @@ AudioClipRef FindAndLoad(std::string_view name) {
     if (!std::filesystem::exists(path, ec)) continue;
     std::string error;
     AudioClipRef clip = AudioClip::LoadFile(path.string(), error);
-    if (!clip)
-      Log("audio: " + error);
-    else
-      return clip;
+    if (!clip) Log("audio: " + error);
+    else return clip;
   }
   Log("audio: no clip " + std::string(name) + " in " + (io::AssetsFolder() / "sounds").string());
   return nullptr;
@@ -108,32 +105,28 @@ AudioClipRef LoadAudioClip(std::string_view name) {
   return clip;
 }
 
-void ClearAudioClipCache() {
-  ClipCache().clear();
-}
+void ClearAudioClipCache() { ClipCache().clear(); }
 
 namespace audio_internal {
 
 const Codec& ClipCodec() {
-  static const Codec codec{"clip",
-                           [](const nlohmann::json& j, void* dst, RefContext&, std::string& error) {
-                             auto& clip = *static_cast<AudioClipRef*>(dst);
-                             if (j.is_null()) {
-                               clip = nullptr;
-                               return true;
-                             }
-                             if (!j.is_string()) {
-                               error = "a clip is named by a string";
-                               return false;
-                             }
-                             clip =
-                                 LoadAudioClip(j.get<std::string>());  // a missing clip is logged and skipped
-                             return true;
-                           },
-                           [](void* dst, const void* src) {
-                             *static_cast<AudioClipRef*>(dst) = *static_cast<const AudioClipRef*>(src);
-                           },
-                           nullptr};
+  static const Codec codec{
+      "clip",
+      [](const nlohmann::json& j, void* dst, RefContext&, std::string& error) {
+        auto& clip = *static_cast<AudioClipRef*>(dst);
+        if (j.is_null()) {
+          clip = nullptr;
+          return true;
+        }
+        if (!j.is_string()) {
+          error = "a clip is named by a string";
+          return false;
+        }
+        clip = LoadAudioClip(j.get<std::string>());  // a missing clip is logged and skipped
+        return true;
+      },
+      [](void* dst, const void* src) { *static_cast<AudioClipRef*>(dst) = *static_cast<const AudioClipRef*>(src); },
+      nullptr};
   return codec;
 }
 

@@ -58,8 +58,8 @@ bool LoadLoopbackFunctions() {
   if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return false;
   d.loopback_open =
       reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-  d.format_supported = reinterpret_cast<LPALCISRENDERFORMATSUPPORTEDSOFT>(
-      alcGetProcAddress(nullptr, "alcIsRenderFormatSupportedSOFT"));
+  d.format_supported =
+      reinterpret_cast<LPALCISRENDERFORMATSUPPORTEDSOFT>(alcGetProcAddress(nullptr, "alcIsRenderFormatSupportedSOFT"));
   d.render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
   return d.loopback_open && d.format_supported && d.render;
 }
@@ -119,9 +119,7 @@ bool OpenLoopbackDevice(int sample_rate, AudioOutput output) {
 
 namespace audio_internal {
 
-bool DeviceReady() {
-  return D().context != nullptr;
-}
+bool DeviceReady() { return D().context != nullptr; }
 
 void SetListenerPose(Vec3 position, Quat rotation) {
   D().listener_position = position;
@@ -174,15 +172,9 @@ void Audio::Close() {
   ++d.generation;  // everything made on the closed output is stale
 }
 
-AudioOutput Audio::output() {
-  return D().output;
-}
-int Audio::sample_rate() {
-  return D().sample_rate;
-}
-uint64_t Audio::generation() {
-  return D().generation;
-}
+AudioOutput Audio::output() { return D().output; }
+int Audio::sample_rate() { return D().sample_rate; }
+uint64_t Audio::generation() { return D().generation; }
 
 void Audio::Render(float* out, int frames) {
   DeviceState& d = D();
@@ -200,9 +192,7 @@ std::vector<float> Audio::Render(int frames) {
   return out;
 }
 
-float Audio::volume() {
-  return D().volume;
-}
+float Audio::volume() { return D().volume; }
 
 void Audio::set_volume(float volume) {
   D().volume = std::clamp(volume, 0.0f, 1.0f);

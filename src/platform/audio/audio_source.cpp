@@ -28,13 +28,9 @@ void DeleteVoice(uint32_t voice) {
 
 }  // namespace
 
-AudioSource::~AudioSource() {
-  ReleaseVoices();
-}
+AudioSource::~AudioSource() { ReleaseVoices(); }
 
-bool AudioSource::Current() const {
-  return generation_ == Audio::generation() && audio_internal::DeviceReady();
-}
+bool AudioSource::Current() const { return generation_ == Audio::generation() && audio_internal::DeviceReady(); }
 
 uint32_t AudioSource::MakeVoice() {
   if (!Audio::Open()) return 0;
@@ -117,9 +113,7 @@ void AudioSource::PlayOneShot(const AudioClipRef& one_shot, float volume_scale) 
   one_shots_.push_back({voice, one_shot, volume_scale});
 }
 
-bool AudioSource::is_playing() const {
-  return Current() && voice_ && State(voice_) == AL_PLAYING;
-}
+bool AudioSource::is_playing() const { return Current() && voice_ && State(voice_) == AL_PLAYING; }
 
 int AudioSource::one_shots_playing() const {
   if (!Current()) return 0;
@@ -148,13 +142,9 @@ void AudioSource::OnEnable() {
   if (play_on_awake && clip) Play();
 }
 
-void AudioSource::OnDisable() {
-  Stop();
-}
+void AudioSource::OnDisable() { Stop(); }
 
-void AudioSource::OnDestroy() {
-  ReleaseVoices();
-}
+void AudioSource::OnDestroy() { ReleaseVoices(); }
 
 void AudioSource::LateUpdate(float) {
   Audio::Tick();

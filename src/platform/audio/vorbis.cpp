@@ -18,8 +18,8 @@
 
 namespace bm::audio_internal {
 
-bool DecodeVorbis(const std::vector<uint8_t>& bytes, int& sample_rate, int& channels,
-                  std::vector<int16_t>& out, std::string& error) {
+bool DecodeVorbis(const std::vector<uint8_t>& bytes, int& sample_rate, int& channels, std::vector<int16_t>& out,
+                  std::string& error) {
   if (bytes.size() < 4 || bytes.size() > 0x7fffffff) {
     error = "not an Ogg Vorbis stream";
     return false;

@@ -16,12 +16,8 @@ constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatFloat = 3;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
 
-uint32_t U32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-uint16_t U16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
+uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 int16_t FromFloat(float f) {
   if (!(f == f)) return 0;  // NaN
@@ -35,14 +31,10 @@ int16_t Sample(const uint8_t* p, uint16_t format, int bits) {
     return FromFloat(f);
   }
   switch (bits) {
-    case 8:
-      return static_cast<int16_t>((p[0] - 128) << 8);
-    case 16:
-      return static_cast<int16_t>(U16(p));
-    case 24:
-      return static_cast<int16_t>(p[1] | (p[2] << 8));
-    default:
-      return static_cast<int16_t>(p[2] | (p[3] << 8));  // 32-bit integer
+    case 8: return static_cast<int16_t>((p[0] - 128) << 8);
+    case 16: return static_cast<int16_t>(U16(p));
+    case 24: return static_cast<int16_t>(p[1] | (p[2] << 8));
+    default: return static_cast<int16_t>(p[2] | (p[3] << 8));  // 32-bit integer
   }
 }
 

@@ -29,12 +29,8 @@ namespace {
 
 constexpr int kMouse0 = static_cast<int>(KeyCode::Mouse0);
 
-bool ValidKeySlot(int code) {
-  return code > 0 && code < kKeySlots;
-}
-bool ValidButton(int button) {
-  return button >= 0 && button < kMouseButtons;
-}
+bool ValidKeySlot(int code) { return code > 0 && code < kKeySlots; }
+bool ValidButton(int button) { return button >= 0 && button < kMouseButtons; }
 
 void RebuildTouches() {
   auto& s = GetState();
@@ -53,9 +49,7 @@ bool IsFirstFinger(int finger_id) {
   return !fingers.empty() && fingers.front().touch.finger_id == finger_id;
 }
 
-double Now() {
-  return Time().unscaled_time;
-}
+double Now() { return Time().unscaled_time; }
 
 void MoveFinger(FingerState& f, Vec2 position) {
   Touch& t = f.touch;
@@ -101,37 +95,25 @@ void DeferTouch(int finger_id, TouchPhase phase, Vec2 position) {
 
 // ---- reading ----
 
-int Input::touch_count() {
-  return static_cast<int>(GetState().touches.size());
-}
+int Input::touch_count() { return static_cast<int>(GetState().touches.size()); }
 
 Touch Input::GetTouch(int index) {
   const auto& t = GetState().touches;
   return index >= 0 && index < static_cast<int>(t.size()) ? t[index] : Touch{};
 }
 
-const std::vector<Touch>& Input::touches() {
-  return GetState().touches;
-}
+const std::vector<Touch>& Input::touches() { return GetState().touches; }
 
-bool Input::GetMouseButtonDown(int b) {
-  return ValidButton(b) && GetState().key_down[kMouse0 + b];
-}
-bool Input::GetMouseButton(int b) {
-  return ValidButton(b) && GetState().key_held[kMouse0 + b];
-}
-bool Input::GetMouseButtonUp(int b) {
-  return ValidButton(b) && GetState().key_up[kMouse0 + b];
-}
+bool Input::GetMouseButtonDown(int b) { return ValidButton(b) && GetState().key_down[kMouse0 + b]; }
+bool Input::GetMouseButton(int b) { return ValidButton(b) && GetState().key_held[kMouse0 + b]; }
+bool Input::GetMouseButtonUp(int b) { return ValidButton(b) && GetState().key_up[kMouse0 + b]; }
 
 Vec3 Input::mouse_position() {
   Vec2 p = GetState().mouse_position;
   return {p.x, p.y, 0};
 }
 
-Vec2 Input::mouse_scroll_delta() {
-  return GetState().wheel;
-}
+Vec2 Input::mouse_scroll_delta() { return GetState().wheel; }
 
 float Input::GetAxis(std::string_view name) {
   const auto& s = GetState();
@@ -141,12 +123,8 @@ float Input::GetAxis(std::string_view name) {
   return 0;
 }
 
-float Input::mouse_axis_scale() {
-  return GetState().axis_scale;
-}
-void Input::set_mouse_axis_scale(float scale) {
-  GetState().axis_scale = scale;
-}
+float Input::mouse_axis_scale() { return GetState().axis_scale; }
+void Input::set_mouse_axis_scale(float scale) { GetState().axis_scale = scale; }
 
 bool Input::GetKeyDown(KeyCode key) {
   int c = static_cast<int>(key);
@@ -160,27 +138,15 @@ bool Input::GetKeyUp(KeyCode key) {
   int c = static_cast<int>(key);
   return ValidKeySlot(c) && GetState().key_up[c];
 }
-bool Input::any_key_down() {
-  return GetState().key_down.any();
-}
-bool Input::any_key() {
-  return GetState().key_held.any();
-}
+bool Input::any_key_down() { return GetState().key_down.any(); }
+bool Input::any_key() { return GetState().key_held.any(); }
 
-const std::string& Input::input_string() {
-  return GetState().text;
-}
+const std::string& Input::input_string() { return GetState().text; }
 
-bool Input::simulate_mouse_with_touches() {
-  return GetState().simulate_mouse;
-}
-void Input::set_simulate_mouse_with_touches(bool on) {
-  GetState().simulate_mouse = on;
-}
+bool Input::simulate_mouse_with_touches() { return GetState().simulate_mouse; }
+void Input::set_simulate_mouse_with_touches(bool on) { GetState().simulate_mouse = on; }
 
-bool Input::touch_emulation() {
-  return GetState().touch_emulation;
-}
+bool Input::touch_emulation() { return GetState().touch_emulation; }
 void Input::SetTouchEmulation(bool on) {
   auto& s = GetState();
   if (s.touch_emulation == on) return;
@@ -237,9 +203,7 @@ void InputFeedMouseButton(int button, bool down) {
   InputFeedKey(static_cast<KeyCode>(kMouse0 + button), down);
 }
 
-void InputFeedMouseWheel(Vec2 notches) {
-  GetState().wheel += notches;
-}
+void InputFeedMouseWheel(Vec2 notches) { GetState().wheel += notches; }
 
 void InputFeedKey(KeyCode key, bool down) {
   int c = static_cast<int>(key);
@@ -254,16 +218,13 @@ void InputFeedKey(KeyCode key, bool down) {
   }
 }
 
-void InputFeedText(std::string_view utf8) {
-  GetState().text += utf8;
-}
+void InputFeedText(std::string_view utf8) { GetState().text += utf8; }
 
 void InputFeedTouch(int finger_id, TouchPhase phase, Vec2 position) {
   auto& s = GetState();
   FingerState* f = FindFinger(finger_id);
   // A finger id that was lifted this frame and touches again starts its new touch next frame.
-  bool lifted =
-      f && (f->end_pending || f->touch.phase == TouchPhase::Ended || f->touch.phase == TouchPhase::Canceled);
+  bool lifted = f && (f->end_pending || f->touch.phase == TouchPhase::Ended || f->touch.phase == TouchPhase::Canceled);
   if (lifted) {
     DeferTouch(finger_id, phase, position);
     return;

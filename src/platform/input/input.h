@@ -182,9 +182,7 @@ enum class KeyCode : int {
 };
 
 /// Pad `pad` (0 = any pad, 1..8) button `button` (0..19).
-constexpr KeyCode JoystickButton(int pad, int button) {
-  return static_cast<KeyCode>(330 + 20 * pad + button);
-}
+constexpr KeyCode JoystickButton(int pad, int button) { return static_cast<KeyCode>(330 + 20 * pad + button); }
 
 /// The key's name for labels ("Escape", "A", "Alpha1", "Keypad0", "Mouse0"); the first name for a shared
 /// number ("RightMeta"); "" for a number that is not in the table.

@@ -78,9 +78,7 @@ InputScript& InputScript::KeyDown(int frame, KeyCode key) {
 InputScript& InputScript::KeyUp(int frame, KeyCode key) {
   return Add(frame, [=] { InputFeedKey(key, false); });
 }
-InputScript& InputScript::KeyPress(int frame, KeyCode key) {
-  return KeyDown(frame, key).KeyUp(frame + 1, key);
-}
+InputScript& InputScript::KeyPress(int frame, KeyCode key) { return KeyDown(frame, key).KeyUp(frame + 1, key); }
 InputScript& InputScript::Text(int frame, std::string_view utf8) {
   return Add(frame, [text = std::string(utf8)] { InputFeedText(text); });
 }
@@ -90,24 +88,16 @@ InputScript& InputScript::Sdl(int frame, const void* sdl_event) {
   return Add(frame, [copy] { InputFeedSdlEvent(&copy); });
 }
 
-InputScript& InputScript::Call(int frame, std::function<void()> fn) {
-  return Add(frame, std::move(fn));
-}
+InputScript& InputScript::Call(int frame, std::function<void()> fn) { return Add(frame, std::move(fn)); }
 
 void InputScript::Attach(App& app) {
   app.poll_input = [timeline = timeline_] { timeline->Poll(); };
 }
 
-void InputScript::Poll() {
-  timeline_->Poll();
-}
+void InputScript::Poll() { timeline_->Poll(); }
 
-int InputScript::frame() const {
-  return timeline_->frame;
-}
+int InputScript::frame() const { return timeline_->frame; }
 
-int InputScript::last_frame() const {
-  return timeline_->steps.empty() ? -1 : timeline_->steps.rbegin()->first;
-}
+int InputScript::last_frame() const { return timeline_->steps.empty() ? -1 : timeline_->steps.rbegin()->first; }
 
 }  // namespace bm

@@ -377,9 +377,7 @@ bool KeyCodeFromName(std::string_view name, KeyCode& key) {
   return false;
 }
 
-bool IsKeyCode(int number) {
-  return number >= 0 && number <= kLargestKeyCode && NameByCode()[number] != nullptr;
-}
+bool IsKeyCode(int number) { return number >= 0 && number <= kLargestKeyCode && NameByCode()[number] != nullptr; }
 
 std::span<const KeyCode> AllKeyCodes() {
   static const std::vector<KeyCode> codes = [] {

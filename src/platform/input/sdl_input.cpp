@@ -53,21 +53,14 @@ Vec2 WindowToScreen(float x, float y, Uint32 window_id) {
   return {x * sx, static_cast<float>(Screen::height) - 1.0f - y * sy};
 }
 
-bool ControlHeld() {
-  return Input::GetKey(KeyCode::LeftControl) || Input::GetKey(KeyCode::RightControl);
-}
-bool ShiftHeld() {
-  return Input::GetKey(KeyCode::LeftShift) || Input::GetKey(KeyCode::RightShift);
-}
+bool ControlHeld() { return Input::GetKey(KeyCode::LeftControl) || Input::GetKey(KeyCode::RightControl); }
+bool ShiftHeld() { return Input::GetKey(KeyCode::LeftShift) || Input::GetKey(KeyCode::RightShift); }
 
 void PlaceGestureFingers(Vec2 pointer, TouchPhase phase) {
   auto& s = Sdl();
   switch (s.gesture) {
-    case Gesture::None:
-      break;
-    case Gesture::OneFinger:
-      InputFeedTouch(0, phase, pointer);
-      break;
+    case Gesture::None: break;
+    case Gesture::OneFinger: InputFeedTouch(0, phase, pointer); break;
     case Gesture::Pinch: {
       Vec2 r = kPinchHalfSpan + (pointer - s.press);
       InputFeedTouch(0, phase, s.press + r);
@@ -112,8 +105,7 @@ int FingerId(SDL_TouchID device, SDL_FingerID finger, bool create) {
 }
 
 void ForgetFinger(SDL_TouchID device, SDL_FingerID finger) {
-  std::erase_if(Sdl().fingers,
-                [&](const SdlState::Finger& f) { return f.device == device && f.finger == finger; });
+  std::erase_if(Sdl().fingers, [&](const SdlState::Finger& f) { return f.device == device && f.finger == finger; });
 }
 
 void OnTouchFinger(const SDL_TouchFingerEvent& e) {
@@ -142,10 +134,8 @@ void OnMouseButton(const SDL_MouseButtonEvent& e) {
   Vec2 p = WindowToScreen(static_cast<float>(e.x), static_cast<float>(e.y), e.windowID);
   InputFeedMouseMove(p);
   if (button == 0 && Input::touch_emulation()) {
-    if (down)
-      EmulatedPress(p);
-    else
-      EmulatedRelease(p);
+    if (down) EmulatedPress(p);
+    else EmulatedRelease(p);
     return;
   }
   InputFeedMouseButton(button, down);
@@ -189,30 +179,17 @@ void InputFeedSdlEvent(const void* sdl_event) {
   if (!sdl_event) return;
   const SDL_Event& e = *static_cast<const SDL_Event*>(sdl_event);
   switch (e.type) {
-    case SDL_MOUSEMOTION:
-      OnMouseMotion(e.motion);
-      break;
+    case SDL_MOUSEMOTION: OnMouseMotion(e.motion); break;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-      OnMouseButton(e.button);
-      break;
-    case SDL_MOUSEWHEEL:
-      OnMouseWheel(e.wheel);
-      break;
+    case SDL_MOUSEBUTTONUP: OnMouseButton(e.button); break;
+    case SDL_MOUSEWHEEL: OnMouseWheel(e.wheel); break;
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      OnKey(e.key);
-      break;
-    case SDL_TEXTINPUT:
-      InputFeedText(e.text.text);
-      break;
+    case SDL_KEYUP: OnKey(e.key); break;
+    case SDL_TEXTINPUT: InputFeedText(e.text.text); break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
-    case SDL_FINGERUP:
-      OnTouchFinger(e.tfinger);
-      break;
-    default:
-      break;
+    case SDL_FINGERUP: OnTouchFinger(e.tfinger); break;
+    default: break;
   }
 }
 

@@ -38,8 +38,8 @@ bool EncodeJpeg(const Image& image, int quality, std::string& out, std::string& 
   int subsampling = quality >= 90 ? TJSAMP_444 : TJSAMP_420;
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
-  int rc = tjCompress2(tj.get(), image.pixels.data(), image.width, image.width * image.channels, image.height,
-                       format, &buffer, &size, subsampling, quality, TJFLAG_ACCURATEDCT);
+  int rc = tjCompress2(tj.get(), image.pixels.data(), image.width, image.width * image.channels, image.height, format,
+                       &buffer, &size, subsampling, quality, TJFLAG_ACCURATEDCT);
   if (rc != 0) {
     error = std::string("turbojpeg: ") + tjGetErrorStr2(tj.get());
     tjFree(buffer);
@@ -71,8 +71,7 @@ bool DecodeJpeg(std::string_view bytes, Image& out, std::string& error) {
     return false;
   }
   Image img(w, h, 3);
-  if (tjDecompress2(tj.get(), data, bytes.size(), img.pixels.data(), w, w * 3, h, TJPF_RGB,
-                    TJFLAG_ACCURATEDCT) != 0) {
+  if (tjDecompress2(tj.get(), data, bytes.size(), img.pixels.data(), w, w * 3, h, TJPF_RGB, TJFLAG_ACCURATEDCT) != 0) {
     // A warning (a truncated file, say) still leaves a usable picture; an error does not.
     if (tjGetErrorCode(tj.get()) != TJERR_WARNING) {
       error = std::string("broken JPEG: ") + tjGetErrorStr2(tj.get());

@@ -8,8 +8,7 @@
 namespace bm {
 
 namespace {
-constexpr const char* kAbsent =
-    "navigation is not part of this build (no Recast/Detour): creatures do not walk";
+constexpr const char* kAbsent = "navigation is not part of this build (no Recast/Detour): creatures do not walk";
 
 bool Refuse(std::string* error) {
   static bool told = false;
@@ -22,21 +21,11 @@ bool Refuse(std::string* error) {
 
 NavMesh::NavMesh() = default;
 NavMesh::~NavMesh() = default;
-bool NavMesh::Bake(const NavGeometry&, const NavBakeSettings&, std::string* error) {
-  return Refuse(error);
-}
-bool NavMesh::Load(std::vector<unsigned char>, std::string* error) {
-  return Refuse(error);
-}
-int NavMesh::polygon_count() const {
-  return 0;
-}
-bool NavMesh::NearestPoint(Vec3, Vec3*, Vec3) const {
-  return false;
-}
-bool NavMesh::FindPath(Vec3, Vec3, std::vector<Vec3>*, bool*) const {
-  return false;
-}
+bool NavMesh::Bake(const NavGeometry&, const NavBakeSettings&, std::string* error) { return Refuse(error); }
+bool NavMesh::Load(std::vector<unsigned char>, std::string* error) { return Refuse(error); }
+int NavMesh::polygon_count() const { return 0; }
+bool NavMesh::NearestPoint(Vec3, Vec3*, Vec3) const { return false; }
+bool NavMesh::FindPath(Vec3, Vec3, std::vector<Vec3>*, bool*) const { return false; }
 float NavMesh::PathLength(const std::vector<Vec3>& corners) {
   float length = 0;
   for (size_t i = 1; i < corners.size(); ++i) length += (corners[i] - corners[i - 1]).Length();
@@ -52,16 +41,14 @@ bool NavWorld::Bake(const NavGeometry&, const NavBakeSettings&) {
 bool NavWorld::BakeFromScene(const Scene&, const NavGatherOptions&, const NavBakeSettings& settings, bool) {
   return Bake(NavGeometry{}, settings);
 }
-void NavWorld::BakeFromSceneAsync(const Scene& scene, const NavGatherOptions& gather,
-                                  const NavBakeSettings& settings, std::function<void(bool)> done) {
+void NavWorld::BakeFromSceneAsync(const Scene& scene, const NavGatherOptions& gather, const NavBakeSettings& settings,
+                                  std::function<void(bool)> done) {
   bool ok = BakeFromScene(scene, gather, settings, false);
   if (done) done(ok);
 }
 void NavWorld::TickOnce(float) {}
 void NavWorld::Tick(float) {}
-int NavWorld::agent_count() const {
-  return 0;
-}
+int NavWorld::agent_count() const { return 0; }
 
 void nav_agent::Start() {}
 void nav_agent::OnEnable() {}
@@ -72,14 +59,8 @@ bool nav_agent::SetDestination(Vec3 target) {
   destination_ = target;
   return false;
 }
-void nav_agent::ResetPath() {
-  has_target_ = false;
-}
-float nav_agent::remaining_distance() const {
-  return 0;
-}
-Vec3 nav_agent::velocity() const {
-  return {};
-}
+void nav_agent::ResetPath() { has_target_ = false; }
+float nav_agent::remaining_distance() const { return 0; }
+Vec3 nav_agent::velocity() const { return {}; }
 
 }  // namespace bm

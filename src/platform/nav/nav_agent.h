@@ -17,7 +17,7 @@ class nav_agent : public Component {
   float stopping_distance = 0.5f;  ///< stops this close to the destination
   float radius = 0.5f;
   float height = 2;
-  bool is_stopped = false;         ///< a stopped agent keeps its destination and stands still
+  bool is_stopped = false;  ///< a stopped agent keeps its destination and stands still
 
   void Start() override;
   void OnEnable() override;

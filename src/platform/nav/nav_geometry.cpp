@@ -26,8 +26,8 @@ void NavGeometry::AddBox(const Mat4& to_world, Vec3 center, Vec3 size) {
   const Vec3 h = size * 0.5f;
   std::vector<Vec3> v;
   for (int i = 0; i < 8; ++i)
-    v.push_back({center.x + ((i & 1) ? h.x : -h.x), center.y + ((i & 2) ? h.y : -h.y),
-                 center.z + ((i & 4) ? h.z : -h.z)});
+    v.push_back(
+        {center.x + ((i & 1) ? h.x : -h.x), center.y + ((i & 2) ? h.y : -h.y), center.z + ((i & 4) ? h.z : -h.z)});
   // Faces wound so that their normals point out (Recast needs up-facing tops to be counter-clockwise
   // seen from above, which is Recast's y-up, right-handed convention).
   static const std::vector<int> faces = {
@@ -44,8 +44,8 @@ void NavGeometry::AddBox(const Mat4& to_world, Vec3 center, Vec3 size) {
 void NavGeometry::AddSphere(const Mat4& to_world, Vec3 center, float radius) {
   // An octahedron around the sphere: coarse, but walkers only need to go round it.
   const float r = radius * 1.2f;
-  std::vector<Vec3> v = {center + Vec3{r, 0, 0}, center + Vec3{-r, 0, 0}, center + Vec3{0, r, 0},
-                         center + Vec3{0, -r, 0}, center + Vec3{0, 0, r}, center + Vec3{0, 0, -r}};
+  std::vector<Vec3> v = {center + Vec3{r, 0, 0},  center + Vec3{-r, 0, 0}, center + Vec3{0, r, 0},
+                         center + Vec3{0, -r, 0}, center + Vec3{0, 0, r},  center + Vec3{0, 0, -r}};
   static const std::vector<int> faces = {2, 4, 0, 2, 0, 5, 2, 5, 1, 2, 1, 4, 3, 0, 4, 3, 5, 0, 3, 1, 5, 3, 4, 1};
   AddTriangles(to_world, v, faces);
 }
@@ -151,8 +151,8 @@ void ClipTo(NavGeometry& g, Vec3 lo, Vec3 hi) {
     Vec3 a = g.vertices[size_t(t[0])], b = g.vertices[size_t(t[1])], c = g.vertices[size_t(t[2])];
     Vec3 tmin{std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::min({a.z, b.z, c.z})};
     Vec3 tmax{std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}), std::max({a.z, b.z, c.z})};
-    const bool overlaps = tmin.x <= hi.x && tmax.x >= lo.x && tmin.y <= hi.y && tmax.y >= lo.y &&
-                          tmin.z <= hi.z && tmax.z >= lo.z;
+    const bool overlaps =
+        tmin.x <= hi.x && tmax.x >= lo.x && tmin.y <= hi.y && tmax.y >= lo.y && tmin.z <= hi.z && tmax.z >= lo.z;
     if (!overlaps && !inside(a)) continue;
     for (int v : t) {
       if (remap[size_t(v)] < 0) {

@@ -79,7 +79,8 @@ bool NavMesh::Bake(const NavGeometry& g, const NavBakeSettings& s, std::string* 
   if (g.clipped) {
     bmin = {std::max(bmin.x, g.clip.min.x), std::max(bmin.y, g.clip.min.y), std::max(bmin.z, g.clip.min.z)};
     bmax = {std::min(bmax.x, g.clip.max.x), std::min(bmax.y, g.clip.max.y), std::min(bmax.z, g.clip.max.z)};
-    if (bmin.x >= bmax.x || bmin.z >= bmax.z) return Fail(error, "navigation: nothing of the world lies in the part asked for");
+    if (bmin.x >= bmax.x || bmin.z >= bmax.z)
+      return Fail(error, "navigation: nothing of the world lies in the part asked for");
   }
   std::memcpy(cfg.bmin, &bmin.x, sizeof cfg.bmin);
   std::memcpy(cfg.bmax, &bmax.x, sizeof cfg.bmax);
@@ -107,8 +108,7 @@ bool NavMesh::Bake(const NavGeometry& g, const NavBakeSettings& s, std::string* 
   if (!chf.p || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf))
     return Fail(error, "navigation: could not compact the height field");
   if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return Fail(error, "navigation: erosion failed");
-  for (const NavGeometry::Box& b : g.no_walk)
-    rcMarkBoxArea(&ctx, &b.min.x, &b.max.x, RC_NULL_AREA, *chf);
+  for (const NavGeometry::Box& b : g.no_walk) rcMarkBoxArea(&ctx, &b.min.x, &b.max.x, RC_NULL_AREA, *chf);
   if (!rcBuildDistanceField(&ctx, *chf)) return Fail(error, "navigation: distance field failed");
   if (!rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea))
     return Fail(error, "navigation: regions failed");
@@ -200,8 +200,7 @@ bool NavMesh::NearestPoint(Vec3 p, Vec3* out, Vec3 search_extents) const {
   dtQueryFilter filter;
   dtPolyRef ref = 0;
   float nearest[3];
-  if (dtStatusFailed(query_->findNearestPoly(&p.x, &search_extents.x, &filter, &ref, nearest)) || !ref)
-    return false;
+  if (dtStatusFailed(query_->findNearestPoly(&p.x, &search_extents.x, &filter, &ref, nearest)) || !ref) return false;
   *out = {nearest[0], nearest[1], nearest[2]};
   return true;
 }
@@ -239,8 +238,8 @@ bool NavMesh::FindPath(Vec3 from, Vec3 to, std::vector<Vec3>* corners, bool* par
   }
   float straight[kMaxPolys * 3];
   int nstraight = 0;
-  if (dtStatusFailed(query_->findStraightPath(s, target, polys, npolys, straight, nullptr, nullptr, &nstraight,
-                                              kMaxPolys)))
+  if (dtStatusFailed(
+          query_->findStraightPath(s, target, polys, npolys, straight, nullptr, nullptr, &nstraight, kMaxPolys)))
     return false;
   for (int i = 0; i < nstraight; ++i) corners->push_back({straight[i * 3], straight[i * 3 + 1], straight[i * 3 + 2]});
   return !corners->empty();

@@ -21,12 +21,12 @@ struct HttpRequest {
   std::string url;  ///< http:// or https:// only
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
-  double timeout_seconds = 30;            ///< the whole exchange, connecting included
-  std::size_t max_bytes = 16 * 1048576;   ///< the greatest answer body accepted
+  double timeout_seconds = 30;           ///< the whole exchange, connecting included
+  std::size_t max_bytes = 16 * 1048576;  ///< the greatest answer body accepted
 };
 
 struct HttpResponse {
-  int status = 0;     ///< the HTTP status; 0 when no answer came
+  int status = 0;  ///< the HTTP status; 0 when no answer came
   std::string body;
   std::string error;  ///< set when the exchange failed (refused, timed out, too large, cancelled)
   /// An answer with a 2xx status.

@@ -17,12 +17,8 @@ namespace bm {
 namespace physics {
 
 namespace {
-Vec3 Abs(Vec3 v) {
-  return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
-}
-float Largest(Vec3 v) {
-  return std::max(v.x, std::max(v.y, v.z));
-}
+Vec3 Abs(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+float Largest(Vec3 v) { return std::max(v.x, std::max(v.y, v.z)); }
 constexpr float kSmallest = 1e-3f;
 }  // namespace
 
@@ -69,9 +65,7 @@ int ShapeKindOf(const Collider& c) {
   return -1;
 }
 
-ShapeKey KeyOf(const Collider& c, Vec3 scale, bool in_body) {
-  return KeyOf(c, ShapeKindOf(c), scale, in_body);
-}
+ShapeKey KeyOf(const Collider& c, Vec3 scale, bool in_body) { return KeyOf(c, ShapeKindOf(c), scale, in_body); }
 
 ShapeKey KeyOf(const Collider& c, int kind, Vec3 scale, bool in_body) {
   ShapeKey k;
@@ -116,8 +110,7 @@ ShapeKey KeyOf(const Collider& c, int kind, Vec3 scale, bool in_body) {
       k.hull = in_body;
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return k;
 }
@@ -134,8 +127,7 @@ bool MakeShape(const Collider& c, const ShapeKey& k, BuiltShape& out) {
       // Bullet keeps the margin inside the box; keep it smaller than thin plates.
       float least = std::min(half.x, std::min(half.y, half.z));
       box->setMargin(std::min(0.04f, least * 0.5f));
-      box->setImplicitShapeDimensions(ToBt(half) -
-                                      btVector3(box->getMargin(), box->getMargin(), box->getMargin()));
+      box->setImplicitShapeDimensions(ToBt(half) - btVector3(box->getMargin(), box->getMargin(), box->getMargin()));
       out.volume = 8 * half.x * half.y * half.z;
       out.shape = std::move(box);
       out.offset = ToBt(Scale(center, s));
@@ -154,12 +146,9 @@ bool MakeShape(const Collider& c, const ShapeKey& k, BuiltShape& out) {
       float r = std::max(std::fabs(k.p[3]) * across, kSmallest);
       float h = std::fabs(k.p[4]) * s[dir];
       float straight = std::max(h - 2 * r, 0.0f);
-      if (dir == 0)
-        out.shape = std::make_unique<btCapsuleShapeX>(r, straight);
-      else if (dir == 1)
-        out.shape = std::make_unique<btCapsuleShape>(r, straight);
-      else
-        out.shape = std::make_unique<btCapsuleShapeZ>(r, straight);
+      if (dir == 0) out.shape = std::make_unique<btCapsuleShapeX>(r, straight);
+      else if (dir == 1) out.shape = std::make_unique<btCapsuleShape>(r, straight);
+      else out.shape = std::make_unique<btCapsuleShapeZ>(r, straight);
       out.volume = kPi * r * r * straight + 4.0f / 3.0f * kPi * r * r * r;
       out.offset = ToBt(Scale(center, s));
       return true;
@@ -179,11 +168,10 @@ bool MakeShape(const Collider& c, const ShapeKey& k, BuiltShape& out) {
         out.vertices.push_back(p.x()), out.vertices.push_back(p.y()), out.vertices.push_back(p.z());
       }
       btVector3 ext = hi - lo;
-      out.volume =
-          std::max(ext.x(), kSmallest) * std::max(ext.y(), kSmallest) * std::max(ext.z(), kSmallest) * 0.5f;
+      out.volume = std::max(ext.x(), kSmallest) * std::max(ext.y(), kSmallest) * std::max(ext.z(), kSmallest) * 0.5f;
       if (k.hull) {
-        auto hull = std::make_unique<btConvexHullShape>(
-            out.vertices.data(), static_cast<int>(m.vertices.size()), static_cast<int>(3 * sizeof(btScalar)));
+        auto hull = std::make_unique<btConvexHullShape>(out.vertices.data(), static_cast<int>(m.vertices.size()),
+                                                        static_cast<int>(3 * sizeof(btScalar)));
         hull->setMargin(0.01f);
         hull->optimizeConvexHull();
         out.shape = std::move(hull);
@@ -207,10 +195,8 @@ bool MakeShape(const Collider& c, const ShapeKey& k, BuiltShape& out) {
       out.shape = std::make_unique<btBvhTriangleMeshShape>(out.mesh.get(), true);
       return true;
     }
-    case 4:
-      return MakeHeightField(static_cast<const HeightFieldCollider&>(c), k, out);
-    default:
-      return false;
+    case 4: return MakeHeightField(static_cast<const HeightFieldCollider&>(c), k, out);
+    default: return false;
   }
 }
 
@@ -276,8 +262,7 @@ bool Collider::Raycast(Vec3 origin, Vec3 direction, RaycastHit* hit, float max_d
   tmp.setWorldTransform(pose);
   btCollisionWorld::ClosestRayResultCallback cb(from, to);
   btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
-                                  btTransform(btQuaternion::getIdentity(), to), &tmp, built.shape.get(), pose,
-                                  cb);
+                                  btTransform(btQuaternion::getIdentity(), to), &tmp, built.shape.get(), pose, cb);
   if (!cb.hasHit() || cb.m_closestHitFraction * max_distance <= 1e-6f) return false;
   if (hit) {
     hit->distance = cb.m_closestHitFraction * max_distance;
@@ -321,8 +306,7 @@ bool ShapeContains(const btCollisionShape& shape, const btVector3& p) {
       return std::fabs(p.x()) <= half.x() + kTolerance && std::fabs(p.y()) <= half.y() + kTolerance &&
              std::fabs(p.z()) <= half.z() + kTolerance;
     }
-    case SPHERE_SHAPE_PROXYTYPE:
-      return p.length() <= static_cast<const btSphereShape&>(shape).getRadius() + kTolerance;
+    case SPHERE_SHAPE_PROXYTYPE: return p.length() <= static_cast<const btSphereShape&>(shape).getRadius() + kTolerance;
     case CAPSULE_SHAPE_PROXYTYPE: {
       auto& capsule = static_cast<const btCapsuleShape&>(shape);
       int up = capsule.getUpAxis();
@@ -330,10 +314,8 @@ bool ShapeContains(const btCollisionShape& shape, const btVector3& p) {
       nearest[up] = btMin(btMax(p[up], -capsule.getHalfHeight()), capsule.getHalfHeight());
       return (p - nearest).length() <= capsule.getRadius() + kTolerance;
     }
-    case CONVEX_HULL_SHAPE_PROXYTYPE:
-      return HullContains(static_cast<const btConvexHullShape&>(shape), p, kTolerance);
-    default:
-      return false;
+    case CONVEX_HULL_SHAPE_PROXYTYPE: return HullContains(static_cast<const btConvexHullShape&>(shape), p, kTolerance);
+    default: return false;
   }
 }
 

@@ -21,9 +21,7 @@ void Joint::OnDisable() {
   if (world_) world_->RemoveJoint(*this);
 }
 
-RigidBody* Joint::body() const {
-  return GetComponent<RigidBody>();
-}
+RigidBody* Joint::body() const { return GetComponent<RigidBody>(); }
 
 bool Joint::is_built() const {
   if (world_) world_->Prepare();

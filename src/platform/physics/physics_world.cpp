@@ -139,8 +139,7 @@ WorldImpl::WorldImpl() {
   dispatcher->setNearCallback(&NearCallback);
   broadphase = std::make_unique<btDbvtBroadphase>();
   solver = std::make_unique<IslandSolver>();
-  world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
-                                                    config.get());
+  world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
   world->setGravity(gravity);
   world->setForceUpdateAllAabbs(false);
   // Split impulses push bodies out of the ground without telling their joints, which tears joined
@@ -191,19 +190,13 @@ bool WorldImpl::MayTouch(const ColliderState& a, const ColliderState& b) const {
 
 // ---- the public face ----
 
-RigidBody* RaycastHit::rigidbody() const {
-  return collider ? collider->attached_rigidbody() : nullptr;
-}
-Object* RaycastHit::object() const {
-  return collider ? collider->object() : nullptr;
-}
+RigidBody* RaycastHit::rigidbody() const { return collider ? collider->attached_rigidbody() : nullptr; }
+Object* RaycastHit::object() const { return collider ? collider->object() : nullptr; }
 
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<physics::WorldImpl>()) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
-Vec3 PhysicsWorld::gravity() const {
-  return physics::FromBt(impl_->gravity);
-}
+Vec3 PhysicsWorld::gravity() const { return physics::FromBt(impl_->gravity); }
 void PhysicsWorld::SetGravity(Vec3 g) {
   impl_->gravity = physics::ToBt(g);
   impl_->world->setGravity(impl_->gravity);
@@ -214,17 +207,13 @@ void PhysicsWorld::SetGravity(Vec3 g) {
       rb->activate();
     }
 }
-bool PhysicsWorld::queries_hit_triggers() const {
-  return impl_->queries_hit_triggers;
-}
-void PhysicsWorld::SetQueriesHitTriggers(bool hit) {
-  impl_->queries_hit_triggers = hit;
-}
+bool PhysicsWorld::queries_hit_triggers() const { return impl_->queries_hit_triggers; }
+void PhysicsWorld::SetQueriesHitTriggers(bool hit) { impl_->queries_hit_triggers = hit; }
 
 void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
   if (a < 0 || a > 31 || b < 0 || b > 31) {
-    Log("physics: IgnoreLayerCollision with a layer out of 0..31 (" + std::to_string(a) + ", " +
-        std::to_string(b) + ")");
+    Log("physics: IgnoreLayerCollision with a layer out of 0..31 (" + std::to_string(a) + ", " + std::to_string(b) +
+        ")");
     return;
   }
   if (ignore) {
@@ -235,9 +224,7 @@ void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
     impl_->layer_masks[b] |= 1u << a;
   }
 }
-bool PhysicsWorld::GetIgnoreLayerCollision(int a, int b) const {
-  return !impl_->LayersCollide(a, b);
-}
+bool PhysicsWorld::GetIgnoreLayerCollision(int a, int b) const { return !impl_->LayersCollide(a, b); }
 unsigned PhysicsWorld::LayerCollisionMask(int layer) const {
   return layer >= 0 && layer < 32 ? impl_->layer_masks[layer] : 0u;
 }
@@ -249,17 +236,14 @@ void PhysicsWorld::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
     return;
   }
   uint64_t key = physics::PairKey(a.state_->order, b.state_->order);
-  if (ignore)
-    impl_->ignored_pairs.insert(key);
-  else
-    impl_->ignored_pairs.erase(key);
+  if (ignore) impl_->ignored_pairs.insert(key);
+  else impl_->ignored_pairs.erase(key);
   // Drop the contacts they already have so that the change holds from the next step.
   for (Collider* c : {&a, &b}) {
     physics::ColliderState* s = c->state_;
-    btCollisionObject* o = s->object_in_world ? s->object.get()
-                           : (s->body && s->body->in_world)
-                               ? static_cast<btCollisionObject*>(s->body->rb.get())
-                               : nullptr;
+    btCollisionObject* o = s->object_in_world               ? s->object.get()
+                           : (s->body && s->body->in_world) ? static_cast<btCollisionObject*>(s->body->rb.get())
+                                                            : nullptr;
     if (o && o->getBroadphaseHandle())
       impl_->world->getPairCache()->cleanProxyFromPairs(o->getBroadphaseHandle(), impl_->dispatcher.get());
   }
@@ -270,26 +254,20 @@ bool PhysicsWorld::IsIgnoringCollision(const Collider& a, const Collider& b) con
   return impl_->ignored_pairs.count(physics::PairKey(a.state_->order, b.state_->order)) > 0;
 }
 
-void PhysicsWorld::Step(float dt) {
-  impl_->Step(dt);
-}
-void PhysicsWorld::SyncTransforms() {
-  impl_->Sync();
-}
-uint64_t PhysicsWorld::step_count() const {
-  return impl_->step_count;
-}
+void PhysicsWorld::Step(float dt) { impl_->Step(dt); }
+void PhysicsWorld::SyncTransforms() { impl_->Sync(); }
+uint64_t PhysicsWorld::step_count() const { return impl_->step_count; }
 
-bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, RaycastHit* hit, float max_distance,
-                           unsigned layer_mask, QueryTriggers triggers) {
+bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, RaycastHit* hit, float max_distance, unsigned layer_mask,
+                           QueryTriggers triggers) {
   auto hits = impl_->Ray(origin, direction, max_distance, layer_mask, triggers, false);
   if (hits.empty()) return false;
   if (hit) *hit = hits.front();
   return true;
 }
 
-std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, float max_distance,
-                                                 unsigned layer_mask, QueryTriggers triggers) {
+std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, float max_distance, unsigned layer_mask,
+                                                 QueryTriggers triggers) {
   return impl_->Ray(origin, direction, max_distance, layer_mask, triggers, true);
 }
 
@@ -301,9 +279,8 @@ bool PhysicsWorld::SphereCast(Vec3 origin, float radius, Vec3 direction, Raycast
   return true;
 }
 
-std::vector<RaycastHit> PhysicsWorld::SphereCastAll(Vec3 origin, float radius, Vec3 direction,
-                                                    float max_distance, unsigned layer_mask,
-                                                    QueryTriggers triggers) {
+std::vector<RaycastHit> PhysicsWorld::SphereCastAll(Vec3 origin, float radius, Vec3 direction, float max_distance,
+                                                    unsigned layer_mask, QueryTriggers triggers) {
   return impl_->SphereSweep(origin, radius, direction, max_distance, layer_mask, triggers, true);
 }
 
@@ -316,15 +293,9 @@ bool PhysicsWorld::CheckSphere(Vec3 center, float radius, unsigned layer_mask, Q
   return !impl_->Overlap(center, radius, layer_mask, triggers, true).empty();
 }
 
-void PhysicsWorld::SetDebugDraw(unsigned flags) {
-  impl_->debug_flags = flags & kDebugAll;
-}
-unsigned PhysicsWorld::debug_draw() const {
-  return impl_->debug_flags;
-}
-const std::vector<DebugLine>& PhysicsWorld::DebugLines() {
-  return impl_->DebugLines();
-}
+void PhysicsWorld::SetDebugDraw(unsigned flags) { impl_->debug_flags = flags & kDebugAll; }
+unsigned PhysicsWorld::debug_draw() const { return impl_->debug_flags; }
+const std::vector<DebugLine>& PhysicsWorld::DebugLines() { return impl_->DebugLines(); }
 
 }  // namespace bm
 
@@ -337,8 +308,7 @@ BM_REGISTER(platform_physics) {
                                         {"Acceleration", ForceMode::Acceleration},
                                         {"VelocityChange", ForceMode::VelocityChange}});
   RegisterEnum<JointMotion>(
-      "JointMotion",
-      {{"Locked", JointMotion::Locked}, {"Limited", JointMotion::Limited}, {"Free", JointMotion::Free}});
+      "JointMotion", {{"Locked", JointMotion::Locked}, {"Limited", JointMotion::Limited}, {"Free", JointMotion::Free}});
   RegisterStruct<JointDrive>("JointDrive")
       .Field("position_spring", &JointDrive::position_spring)
       .Field("position_damper", &JointDrive::position_damper)

@@ -39,9 +39,7 @@ constexpr int kIgnoreRaycastLayer = 2;
 constexpr unsigned kDefaultRaycastLayers = ~(1u << kIgnoreRaycastLayer);
 /// Queries without a distance limit reach this far (metres).
 constexpr float kUnlimitedDistance = 100000.0f;
-constexpr unsigned LayerMaskOf(int layer) {
-  return layer >= 0 && layer < 32 ? 1u << layer : 0u;
-}
+constexpr unsigned LayerMaskOf(int layer) { return layer >= 0 && layer < 32 ? 1u << layer : 0u; }
 
 /// Whether a query reports trigger colliders.
 enum class QueryTriggers { UseGlobal, Collide, Ignore };
@@ -116,16 +114,14 @@ class PhysicsWorld : public SceneService {
 
   /// The nearest hit of a ray (direction need not be normalised).
   bool Raycast(Vec3 origin, Vec3 direction, RaycastHit* hit, float max_distance = kUnlimitedDistance,
-               unsigned layer_mask = kDefaultRaycastLayers,
-               QueryTriggers triggers = QueryTriggers::UseGlobal);
+               unsigned layer_mask = kDefaultRaycastLayers, QueryTriggers triggers = QueryTriggers::UseGlobal);
   /// Every collider the ray passes into, one hit each.
   std::vector<RaycastHit> RaycastAll(Vec3 origin, Vec3 direction, float max_distance = kUnlimitedDistance,
                                      unsigned layer_mask = kDefaultRaycastLayers,
                                      QueryTriggers triggers = QueryTriggers::UseGlobal);
   /// The first collider that a sphere of `radius` meets when swept from `origin` along `direction`.
-  bool SphereCast(Vec3 origin, float radius, Vec3 direction, RaycastHit* hit,
-                  float max_distance = kUnlimitedDistance, unsigned layer_mask = kDefaultRaycastLayers,
-                  QueryTriggers triggers = QueryTriggers::UseGlobal);
+  bool SphereCast(Vec3 origin, float radius, Vec3 direction, RaycastHit* hit, float max_distance = kUnlimitedDistance,
+                  unsigned layer_mask = kDefaultRaycastLayers, QueryTriggers triggers = QueryTriggers::UseGlobal);
   std::vector<RaycastHit> SphereCastAll(Vec3 origin, float radius, Vec3 direction,
                                         float max_distance = kUnlimitedDistance,
                                         unsigned layer_mask = kDefaultRaycastLayers,

@@ -24,9 +24,7 @@ void RigidBody::OnDisable() {
   if (world_) world_->RemoveBody(*this);
 }
 
-physics::BodyState* RigidBody::Ready() const {
-  return world_ ? world_->ReadyBody(*this) : nullptr;
-}
+physics::BodyState* RigidBody::Ready() const { return world_ ? world_->ReadyBody(*this) : nullptr; }
 
 Vec3 RigidBody::velocity() const {
   auto* s = Ready();
@@ -89,18 +87,10 @@ void RigidBody::AddForce(Vec3 f, ForceMode mode) {
   btVector3 v = ToBt(f);
   float m = std::max(mass, 1e-4f);
   switch (mode) {
-    case ForceMode::Force:
-      rb.applyCentralForce(v);
-      break;
-    case ForceMode::Acceleration:
-      rb.applyCentralForce(v * m);
-      break;
-    case ForceMode::Impulse:
-      rb.applyCentralImpulse(v);
-      break;
-    case ForceMode::VelocityChange:
-      rb.setLinearVelocity(rb.getLinearVelocity() + v);
-      break;
+    case ForceMode::Force: rb.applyCentralForce(v); break;
+    case ForceMode::Acceleration: rb.applyCentralForce(v * m); break;
+    case ForceMode::Impulse: rb.applyCentralImpulse(v); break;
+    case ForceMode::VelocityChange: rb.setLinearVelocity(rb.getLinearVelocity() + v); break;
   }
   rb.activate();
 }
@@ -117,18 +107,10 @@ void RigidBody::AddForceAtPosition(Vec3 f, Vec3 world_point, ForceMode mode) {
   btVector3 v = ToBt(f);
   float m = std::max(mass, 1e-4f);
   switch (mode) {
-    case ForceMode::Force:
-      rb.applyForce(v, rel);
-      break;
-    case ForceMode::Acceleration:
-      rb.applyForce(v * m, rel);
-      break;
-    case ForceMode::Impulse:
-      rb.applyImpulse(v, rel);
-      break;
-    case ForceMode::VelocityChange:
-      rb.applyImpulse(v * m, rel);
-      break;
+    case ForceMode::Force: rb.applyForce(v, rel); break;
+    case ForceMode::Acceleration: rb.applyForce(v * m, rel); break;
+    case ForceMode::Impulse: rb.applyImpulse(v, rel); break;
+    case ForceMode::VelocityChange: rb.applyImpulse(v * m, rel); break;
   }
   rb.activate();
 }
@@ -139,21 +121,15 @@ void RigidBody::AddTorque(Vec3 t, ForceMode mode) {
   btRigidBody& rb = *s->rb;
   btVector3 v = ToBt(t);
   switch (mode) {
-    case ForceMode::Force:
-      rb.applyTorque(v);
-      break;
-    case ForceMode::Impulse:
-      rb.applyTorqueImpulse(v);
-      break;
+    case ForceMode::Force: rb.applyTorque(v); break;
+    case ForceMode::Impulse: rb.applyTorqueImpulse(v); break;
     case ForceMode::Acceleration: {
       // Torque that gives this angular acceleration: I·α, with I the world inertia tensor.
       btMatrix3x3 inv = rb.getInvInertiaTensorWorld();
       if (inv.determinant() != 0) rb.applyTorque(inv.inverse() * v);
       break;
     }
-    case ForceMode::VelocityChange:
-      rb.setAngularVelocity(rb.getAngularVelocity() + v);
-      break;
+    case ForceMode::VelocityChange: rb.setAngularVelocity(rb.getAngularVelocity() + v); break;
   }
   rb.activate();
 }
@@ -162,8 +138,7 @@ void RigidBody::AddRelativeTorque(Vec3 local_torque, ForceMode mode) {
   if (object()) AddTorque(object()->rotation() * local_torque, mode);
 }
 
-void RigidBody::AddExplosionForce(float force, Vec3 center, float radius, float upwards_modifier,
-                                  ForceMode mode) {
+void RigidBody::AddExplosionForce(float force, Vec3 center, float radius, float upwards_modifier, ForceMode mode) {
   Vec3 com = world_center_of_mass();
   float d = Distance(com, center);
   if (radius > 0 && d > radius) return;

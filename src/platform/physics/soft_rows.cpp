@@ -64,18 +64,16 @@ void SoftDirectSolver::createMLCP(const btContactSolverInfo& info) {
   AddSoftness();
 }
 
-btScalar IslandSolver::solveGroup(btCollisionObject** bodies, int num_bodies,
-                                  btPersistentManifold** manifolds, int num_manifolds,
-                                  btTypedConstraint** constraints, int num_constraints,
-                                  const btContactSolverInfo& info, btIDebugDraw* debug,
-                                  btDispatcher* dispatcher) {
+btScalar IslandSolver::solveGroup(btCollisionObject** bodies, int num_bodies, btPersistentManifold** manifolds,
+                                  int num_manifolds, btTypedConstraint** constraints, int num_constraints,
+                                  const btContactSolverInfo& info, btIDebugDraw* debug, btDispatcher* dispatcher) {
   // A dense solve grows with the cube of the rows: large islands stay with the iterations.
   int rows = num_constraints * 6 + num_manifolds * 4 * 3;
   if (num_constraints > 0 && rows <= kDirectRows)
-    return direct_.solveGroup(bodies, num_bodies, manifolds, num_manifolds, constraints, num_constraints,
-                              info, debug, dispatcher);
-  return iterative_.solveGroup(bodies, num_bodies, manifolds, num_manifolds, constraints, num_constraints,
-                               info, debug, dispatcher);
+    return direct_.solveGroup(bodies, num_bodies, manifolds, num_manifolds, constraints, num_constraints, info, debug,
+                              dispatcher);
+  return iterative_.solveGroup(bodies, num_bodies, manifolds, num_manifolds, constraints, num_constraints, info, debug,
+                               dispatcher);
 }
 
 }  // namespace bm::physics

@@ -130,8 +130,7 @@ void WorldImpl::RemoveBody(RigidBody& b) {
 BodyState* WorldImpl::FindOwner(const Collider& c) const {
   for (const Object* o = c.object(); o; o = o->parent())
     for (auto& comp : o->components())
-      if (auto* b = ComponentCast<RigidBody>(comp.get()); b && b->world_ == this && b->state_)
-        return b->state_;
+      if (auto* b = ComponentCast<RigidBody>(comp.get()); b && b->world_ == this && b->state_) return b->state_;
   return nullptr;
 }
 
@@ -169,9 +168,9 @@ void WorldImpl::Place(ColliderState& cs) {
   }
   o.setCollisionShape(cs.built.shape.get());
   o.setCollisionFlags(flags);
-  btTransform pose =
-      cs.body ? PoseOf(*cs.body->body->object()) * cs.local
-              : PoseOf(*cs.collider->object()) * btTransform(btQuaternion::getIdentity(), cs.built.offset);
+  btTransform pose = cs.body
+                         ? PoseOf(*cs.body->body->object()) * cs.local
+                         : PoseOf(*cs.collider->object()) * btTransform(btQuaternion::getIdentity(), cs.built.offset);
   o.setWorldTransform(pose);
   o.setInterpolationWorldTransform(pose);
   if (!cs.object_in_world) {
@@ -192,8 +191,7 @@ void WorldImpl::SyncCollider(ColliderState& cs) {
   Object* o = c.object();
   uint32_t pv = o->pose_version();
   // A collider on its body's object moved with the body when the pose is the one written back last.
-  bool moved =
-      (pv != cs.seen_pose && !(cs.on_body_object && cs.body && pv == cs.body->seen_pose)) || !cs.placed;
+  bool moved = (pv != cs.seen_pose && !(cs.on_body_object && cs.body && pv == cs.body->seen_pose)) || !cs.placed;
   BodyState* owner = (structure_dirty_ || moved) ? FindOwner(c) : cs.body;
   Vec3 scale = moved ? o->lossy_scale() : cs.key.scale;
   ShapeKey key = KeyOf(c, cs.kind, scale, owner != nullptr);
@@ -229,9 +227,8 @@ void WorldImpl::SyncCollider(ColliderState& cs) {
   if (owner) {
     btTransform offset(btQuaternion::getIdentity(), cs.built.offset);
     // On the body's own object the part sits at its shape offset exactly.
-    btTransform local = o == owner->body->object()
-                            ? offset
-                            : PoseOf(*owner->body->object()).inverse() * (PoseOf(*o) * offset);
+    btTransform local =
+        o == owner->body->object() ? offset : PoseOf(*owner->body->object()).inverse() * (PoseOf(*o) * offset);
     if (!trig && cs.has_shape && (changed || !Near(local, cs.local))) owner->dirty = true;
     cs.local = local;
   }
@@ -294,8 +291,7 @@ void WorldImpl::SyncStep() {
       }
       settled_.erase(from, to);
     });
-  else
-    scene_->TakeMoved([](Object&) {});
+  else scene_->TakeMoved([](Object&) {});
   body_triggers_.clear();
   for (size_t i = 0; i < active_.size();) {
     ColliderState& cs = *active_[i];
@@ -358,8 +354,7 @@ void WorldImpl::SyncBodiesAndJoints() {
     bool own_moved = j->own->principal_version != j->own_principal;
     bool conn_moved = j->connected && j->connected->principal_version != j->connected_principal;
     if (own_moved || conn_moved) {
-      btTransform fa =
-          j->connected ? j->connected->principal.inverse() * j->frame_connected : j->frame_connected;
+      btTransform fa = j->connected ? j->connected->principal.inverse() * j->frame_connected : j->frame_connected;
       btTransform fb = j->own->principal.inverse() * j->frame_own;
       j->constraint->setFrames(fa, fb);
       j->own_principal = j->own->principal_version;
@@ -413,9 +408,8 @@ void WorldImpl::RebuildBody(BodyState& b) {
   }
   b.principal = principal;
   b.principal_inverse = principal.inverse();
-  b.principal_identity =
-      principal.getOrigin() == btVector3(0, 0, 0) && principal.getBasis()[0] == btVector3(1, 0, 0) &&
-      principal.getBasis()[1] == btVector3(0, 1, 0) && principal.getBasis()[2] == btVector3(0, 0, 1);
+  b.principal_identity = principal.getOrigin() == btVector3(0, 0, 0) && principal.getBasis()[0] == btVector3(1, 0, 0) &&
+                         principal.getBasis()[1] == btVector3(0, 1, 0) && principal.getBasis()[2] == btVector3(0, 0, 1);
   ++b.principal_version;
   btTransform t = PoseOf(o) * principal;
   btScalar mass = kin ? 0 : m;
@@ -436,18 +430,16 @@ void WorldImpl::RebuildBody(BodyState& b) {
   }
   b.compound = std::move(compound);
   b.single = single;
-  int flags = b.rb->getCollisionFlags() &
-              ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+  int flags =
+      b.rb->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
   if (kin) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
   b.rb->setCollisionFlags(flags);
   b.rb->setDamping(0, 0);
   b.rb->setFlags(r.use_gravity ? 0 : BT_DISABLE_WORLD_GRAVITY);
   world->addRigidBody(b.rb.get());
   b.rb->setGravity(r.use_gravity ? gravity : btVector3(0, 0, 0));
-  if (kin)
-    b.rb->forceActivationState(DISABLE_DEACTIVATION);
-  else if (b.rb->getActivationState() == DISABLE_DEACTIVATION ||
-           b.rb->getActivationState() == ISLAND_SLEEPING)
+  if (kin) b.rb->forceActivationState(DISABLE_DEACTIVATION);
+  else if (b.rb->getActivationState() == DISABLE_DEACTIVATION || b.rb->getActivationState() == ISLAND_SLEEPING)
     b.rb->forceActivationState(ACTIVE_TAG);
   b.rb->activate(true);
   b.in_world = true;

@@ -19,8 +19,7 @@ enum class EventKind { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter };
 ColliderState* WorldImpl::Resolve(const btCollisionObject* o, const btCollisionShape* child_shape,
                                   int child_index) const {
   if (!o) return nullptr;
-  if (o->getUserIndex() == static_cast<int>(Kind::Collider))
-    return static_cast<ColliderState*>(o->getUserPointer());
+  if (o->getUserIndex() == static_cast<int>(Kind::Collider)) return static_cast<ColliderState*>(o->getUserPointer());
   if (o->getUserIndex() != static_cast<int>(Kind::Body)) return nullptr;
   if (child_shape) {
     auto* cs = static_cast<ColliderState*>(child_shape->getUserPointer());
@@ -49,9 +48,8 @@ void WorldImpl::DeliverEvents() {
   std::map<uint64_t, std::vector<btPersistentManifold*>> new_contacts;
   std::unordered_set<uint64_t> now_contacts;
   auto id_of = [](const btCollisionObject* o) {
-    return o->getUserIndex() == static_cast<int>(Kind::Body)
-               ? static_cast<BodyState*>(o->getUserPointer())->order
-               : static_cast<ColliderState*>(o->getUserPointer())->order;
+    return o->getUserIndex() == static_cast<int>(Kind::Body) ? static_cast<BodyState*>(o->getUserPointer())->order
+                                                             : static_cast<ColliderState*>(o->getUserPointer())->order;
   };
   int n = dispatcher->getNumManifolds();
   for (int i = 0; i < n; ++i) {
@@ -161,17 +159,10 @@ void WorldImpl::DeliverEvents() {
     if (!other) continue;
     Deliver(target, also, [&](Component& c) {
       switch (e.kind) {
-        case EventKind::TriggerEnter:
-          c.OnTriggerEnter(*other);
-          break;
-        case EventKind::TriggerStay:
-          c.OnTriggerStay(*other);
-          break;
-        case EventKind::TriggerExit:
-          c.OnTriggerExit(*other);
-          break;
-        case EventKind::CollisionEnter:
-          break;
+        case EventKind::TriggerEnter: c.OnTriggerEnter(*other); break;
+        case EventKind::TriggerStay: c.OnTriggerStay(*other); break;
+        case EventKind::TriggerExit: c.OnTriggerExit(*other); break;
+        case EventKind::CollisionEnter: break;
       }
     });
   }

@@ -159,8 +159,7 @@ void WorldImpl::ApplyJointSettings(JointState& js, float dt) {
   // and are worked out at every step.
   JointSettings now;
   now.motion[0] = cj->x_motion, now.motion[1] = cj->y_motion, now.motion[2] = cj->z_motion;
-  now.motion[3] = cj->angular_x_motion, now.motion[4] = cj->angular_y_motion,
-  now.motion[5] = cj->angular_z_motion;
+  now.motion[3] = cj->angular_x_motion, now.motion[4] = cj->angular_y_motion, now.motion[5] = cj->angular_z_motion;
   now.linear_limit = cj->linear_limit;
   now.low_angular_x_limit = cj->low_angular_x_limit;
   now.high_angular_x_limit = cj->high_angular_x_limit;
@@ -198,27 +197,17 @@ void WorldImpl::ApplyJointLimits(JointState& js, float dt) {
   float l = std::fabs(cj->linear_limit.limit);
   for (int i = 0; i < 3; ++i) {
     switch (lin[i]) {
-      case JointMotion::Locked:
-        c.setLimit(i, 0, 0);
-        break;
-      case JointMotion::Free:
-        c.setLimit(i, 1, -1);
-        break;
-      case JointMotion::Limited:
-        c.setLimit(i, -l, l);
-        break;
+      case JointMotion::Locked: c.setLimit(i, 0, 0); break;
+      case JointMotion::Free: c.setLimit(i, 1, -1); break;
+      case JointMotion::Limited: c.setLimit(i, -l, l); break;
     }
     c.setBounce(i, Clamp01(cj->linear_limit.bounciness));
     stop(i, lin[i], &cj->linear_limit_spring);
   }
   auto angular = [&](int i, JointMotion m, float lo, float hi, float bounce, const SoftJointLimitSpring& s) {
     switch (m) {
-      case JointMotion::Locked:
-        c.setLimit(3 + i, 0, 0);
-        break;
-      case JointMotion::Free:
-        c.setLimit(3 + i, 1, -1);
-        break;
+      case JointMotion::Locked: c.setLimit(3 + i, 0, 0); break;
+      case JointMotion::Free: c.setLimit(3 + i, 1, -1); break;
       case JointMotion::Limited:
         if (lo > hi) std::swap(lo, hi);
         // In Bullet's sense of the angle.
@@ -245,9 +234,8 @@ void WorldImpl::ApplyJointLimits(JointState& js, float dt) {
   };
   js.lin_drive = cj->x_motion != JointMotion::Locked &&
                  !SoftStepOf(cj->x_drive.position_spring, cj->x_drive.position_damper, dt).off;
-  js.ang_drive =
-      cj->angular_x_motion != JointMotion::Locked &&
-      !SoftStepOf(cj->angular_x_drive.position_spring, cj->angular_x_drive.position_damper, dt).off;
+  js.ang_drive = cj->angular_x_motion != JointMotion::Locked &&
+                 !SoftStepOf(cj->angular_x_drive.position_spring, cj->angular_x_drive.position_damper, dt).off;
   drive(0, js.lin_drive, cj->x_drive);
   drive(3, js.ang_drive, cj->angular_x_drive);
 }
@@ -259,12 +247,10 @@ void WorldImpl::DriveJoint(JointState& js, float dt) {
   if (!lin_drive && !ang_drive) return;
   btGeneric6DofSpring2Constraint& c = *js.constraint;
   ConfigurableJoint* cj = js.configurable;
-  float lin_rate =
-      lin_drive ? SoftStepOf(cj->x_drive.position_spring, cj->x_drive.position_damper, dt).bias_rate : 0;
+  float lin_rate = lin_drive ? SoftStepOf(cj->x_drive.position_spring, cj->x_drive.position_damper, dt).bias_rate : 0;
   float ang_rate =
-      ang_drive
-          ? SoftStepOf(cj->angular_x_drive.position_spring, cj->angular_x_drive.position_damper, dt).bias_rate
-          : 0;
+      ang_drive ? SoftStepOf(cj->angular_x_drive.position_spring, cj->angular_x_drive.position_damper, dt).bias_rate
+                : 0;
   // A pure damper asks for its target velocity alone: the pose is needed only by springs.
   JointPoseX pose;
   if (lin_rate != 0 || ang_rate != 0) pose = MeasureJointX(c, ang_rate != 0);

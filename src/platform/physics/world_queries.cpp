@@ -30,10 +30,8 @@ struct HitCollector {
   std::unordered_map<uint64_t, size_t> index;
   void Add(const RaycastHit& h, uint64_t order) {
     if (!all) {
-      if (hits.empty())
-        hits.push_back({h, order});
-      else if (h.distance < hits[0].first.distance ||
-               (h.distance == hits[0].first.distance && order < hits[0].second))
+      if (hits.empty()) hits.push_back({h, order});
+      else if (h.distance < hits[0].first.distance || (h.distance == hits[0].first.distance && order < hits[0].second))
         hits[0] = {h, order};
       return;
     }
@@ -54,8 +52,8 @@ struct HitCollector {
 };
 }  // namespace
 
-std::vector<RaycastHit> WorldImpl::Ray(Vec3 origin, Vec3 dir, float max_distance, unsigned mask,
-                                       QueryTriggers t, bool all) {
+std::vector<RaycastHit> WorldImpl::Ray(Vec3 origin, Vec3 dir, float max_distance, unsigned mask, QueryTriggers t,
+                                       bool all) {
   Prepare();
   Vec3 d = dir.Normalized();
   if (d.SqrLength() == 0 || !(max_distance > 0)) return {};
@@ -77,9 +75,8 @@ std::vector<RaycastHit> WorldImpl::Ray(Vec3 origin, Vec3 dir, float max_distance
       RaycastHit h;
       h.distance = dist;
       h.point = origin + d * dist;
-      btVector3 n = normal_in_world
-                        ? r.m_hitNormalLocal
-                        : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+      btVector3 n = normal_in_world ? r.m_hitNormalLocal
+                                    : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
       h.normal = FromBt(n.safeNormalize());
       h.collider = cs->collider;
       hits.Add(h, cs->order);
@@ -94,8 +91,8 @@ std::vector<RaycastHit> WorldImpl::Ray(Vec3 origin, Vec3 dir, float max_distance
   return cb.hits.Take();
 }
 
-std::vector<RaycastHit> WorldImpl::SphereSweep(Vec3 origin, float radius, Vec3 dir, float max_distance,
-                                               unsigned mask, QueryTriggers t, bool all) {
+std::vector<RaycastHit> WorldImpl::SphereSweep(Vec3 origin, float radius, Vec3 dir, float max_distance, unsigned mask,
+                                               QueryTriggers t, bool all) {
   Prepare();
   Vec3 d = dir.Normalized();
   if (d.SqrLength() == 0 || !(max_distance > 0) || !(radius > 0)) return {};
@@ -116,9 +113,8 @@ std::vector<RaycastHit> WorldImpl::SphereSweep(Vec3 origin, float radius, Vec3 d
       RaycastHit h;
       h.distance = dist;
       h.point = FromBt(r.m_hitPointLocal);
-      btVector3 n = normal_in_world
-                        ? r.m_hitNormalLocal
-                        : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+      btVector3 n = normal_in_world ? r.m_hitNormalLocal
+                                    : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
       h.normal = FromBt(n.safeNormalize());
       h.collider = cs->collider;
       hits.Add(h, cs->order);
@@ -135,8 +131,7 @@ std::vector<RaycastHit> WorldImpl::SphereSweep(Vec3 origin, float radius, Vec3 d
   return cb.hits.Take();
 }
 
-std::vector<Collider*> WorldImpl::Overlap(Vec3 center, float radius, unsigned mask, QueryTriggers t,
-                                          bool first_only) {
+std::vector<Collider*> WorldImpl::Overlap(Vec3 center, float radius, unsigned mask, QueryTriggers t, bool first_only) {
   Prepare();
   if (!(radius >= 0)) return {};
   btSphereShape sphere(std::max(radius, 1e-4f));
@@ -155,8 +150,7 @@ std::vector<Collider*> WorldImpl::Overlap(Vec3 center, float radius, unsigned ma
       if (cp.getDistance() > 0) return 0;
       bool first_is_query = w0->getCollisionObject() == query;
       const btCollisionObjectWrapper* other = first_is_query ? w1 : w0;
-      ColliderState* cs =
-          w->Resolve(other->getCollisionObject(), other->getCollisionShape(), first_is_query ? i1 : i0);
+      ColliderState* cs = w->Resolve(other->getCollisionObject(), other->getCollisionShape(), first_is_query ? i1 : i0);
       if (cs && w->Accepts(*cs, mask, t)) found.emplace(cs->order, cs->collider);
       return 0;
     }
@@ -178,8 +172,7 @@ const std::vector<DebugLine>& WorldImpl::DebugLines() {
   int mode = 0;
   if (debug_flags & kDebugShapes) mode |= btIDebugDraw::DBG_DrawWireframe;
   if (debug_flags & kDebugContacts) mode |= btIDebugDraw::DBG_DrawContactPoints;
-  if (debug_flags & kDebugJoints)
-    mode |= btIDebugDraw::DBG_DrawConstraints | btIDebugDraw::DBG_DrawConstraintLimits;
+  if (debug_flags & kDebugJoints) mode |= btIDebugDraw::DBG_DrawConstraints | btIDebugDraw::DBG_DrawConstraintLimits;
   drawer_->setDebugMode(mode);
   world->debugDrawWorld();
   return debug_lines_;

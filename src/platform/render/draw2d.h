@@ -20,12 +20,12 @@ struct Rect {
 };
 
 struct Quad2D {
-  Vec2 corners[4];            ///< bottom-left, bottom-right, top-right, top-left, in screen pixels
-  Vec2 uv_min{0, 0};          ///< texture coordinates of the bottom-left corner (v up)
+  Vec2 corners[4];    ///< bottom-left, bottom-right, top-right, top-left, in screen pixels
+  Vec2 uv_min{0, 0};  ///< texture coordinates of the bottom-left corner (v up)
   Vec2 uv_max{1, 1};
   Color color;
   std::shared_ptr<Texture> texture;  ///< nullptr: a plain colour
-  Rect clip;                  ///< pixels outside are not drawn (scroll views)
+  Rect clip;                         ///< pixels outside are not drawn (scroll views)
   bool clipped = false;
   /// 0: a normal picture; 1: the texture holds a glyph coverage mask in its alpha channel.
   int mode = 0;

@@ -17,7 +17,7 @@ class LineRenderer : public Component {
   Color start_color{1, 1, 1, 1};
   Color end_color{1, 1, 1, 1};
   bool use_world_space = true;
-  bool loop = false;            ///< join the last point back to the first
+  bool loop = false;  ///< join the last point back to the first
 
   int position_count() const { return int(positions.size()); }
   void set_position_count(int count) { positions.resize(size_t(std::max(count, 0))); }

@@ -38,7 +38,9 @@ uint32_t Hash(uint32_t x, uint32_t y) {
 void Grey(uint8_t out[4], float v) { out[0] = out[1] = out[2] = uint8_t(std::clamp(v, 0.0f, 1.0f) * 255); }
 
 void Checker(int x, int y, uint8_t o[4]) { Grey(o, ((x / 8 + y / 8) % 2) ? 1.0f : 0.72f); }
-void Grid(int x, int y, uint8_t o[4]) { Grey(o, (x % 32 == 0 || y % 32 == 0) ? 0.7f : 1.0f - 0.06f * (Hash(x, y) % 2)); }
+void Grid(int x, int y, uint8_t o[4]) {
+  Grey(o, (x % 32 == 0 || y % 32 == 0) ? 0.7f : 1.0f - 0.06f * (Hash(x, y) % 2));
+}
 void Planks(int x, int y, uint8_t o[4]) {
   int plank = y / 16;
   float grain = 0.85f + 0.1f * std::sin((x + plank * 37) * 0.35f + std::sin(y * 0.7f) * 2.0f);
@@ -53,9 +55,9 @@ float TileNoise(float x, float y, int period, uint32_t seed) {
   fx = fx * fx * (3 - 2 * fx);
   fy = fy * fy * (3 - 2 * fy);
   auto at = [&](int i, int j) {
-    return float(Hash(uint32_t((i % period + period) % period) + seed * 7919u,
-                      uint32_t((j % period + period) % period)) %
-                 1024) /
+    return float(
+               Hash(uint32_t((i % period + period) % period) + seed * 7919u, uint32_t((j % period + period) % period)) %
+               1024) /
            1023.0f;
   };
   float a = at(xi, yi), b = at(xi + 1, yi), c = at(xi, yi + 1), d = at(xi + 1, yi + 1);
@@ -65,8 +67,7 @@ float TileNoise(float x, float y, int period, uint32_t seed) {
 float TileFbm(int x, int y, int cells, uint32_t seed) {
   float sum = 0, amp = 0.5f, total = 0;
   for (int octave = 0; octave < 4; ++octave, cells *= 2, amp *= 0.5f) {
-    sum += amp * TileNoise(float(x) * float(cells) / 256.0f, float(y) * float(cells) / 256.0f, cells,
-                           seed + octave);
+    sum += amp * TileNoise(float(x) * float(cells) / 256.0f, float(y) * float(cells) / 256.0f, cells, seed + octave);
     total += amp;
   }
   return sum / total;

@@ -36,7 +36,7 @@ class Material {
   Color emission{0, 0, 0, 1};  ///< added light (rgb)
   Vec2 tiling{1, 1};           ///< texture coordinate scale
   Vec2 offset{0, 0};
-  bool transparent = false;    ///< alpha-blended, drawn after the opaque surfaces, casts no shadow
+  bool transparent = false;  ///< alpha-blended, drawn after the opaque surfaces, casts no shadow
   bool cast_shadows = true;
   bool double_sided = false;
 

@@ -29,9 +29,9 @@ class Mesh {
   Mesh();
   std::string name;
   std::vector<Vec3> positions;
-  std::vector<Vec3> normals;   ///< one per position (empty: computed on upload)
-  std::vector<Vec2> uvs;       ///< one per position, or empty
-  std::vector<Vec4> tangents;  ///< xyz and handedness w, one per position, or empty
+  std::vector<Vec3> normals;      ///< one per position (empty: computed on upload)
+  std::vector<Vec2> uvs;          ///< one per position, or empty
+  std::vector<Vec4> tangents;     ///< xyz and handedness w, one per position, or empty
   std::vector<uint32_t> indices;  ///< triangles
 
   size_t vertex_count() const { return positions.size(); }
@@ -62,12 +62,12 @@ class Mesh {
 /// Size parameters of the procedural primitives. Every primitive is centred on its origin; round ones
 /// stand along Y.
 struct PrimitiveParams {
-  Vec3 size{1, 1, 1};      ///< box, wedge, plane (x and z)
-  float radius = 0.5f;     ///< cylinder, sphere, capsule, cone; torus: from the centre to the tube's centre
-  float height = 1.0f;     ///< cylinder, cone; capsule: total height including the caps
-  float thickness = 0.15f; ///< torus: the tube's radius
-  int segments = 24;       ///< around Y (round primitives)
-  int rings = 16;          ///< sphere and capsule: latitude bands from pole to pole; torus: steps around the tube
+  Vec3 size{1, 1, 1};       ///< box, wedge, plane (x and z)
+  float radius = 0.5f;      ///< cylinder, sphere, capsule, cone; torus: from the centre to the tube's centre
+  float height = 1.0f;      ///< cylinder, cone; capsule: total height including the caps
+  float thickness = 0.15f;  ///< torus: the tube's radius
+  int segments = 24;        ///< around Y (round primitives)
+  int rings = 16;           ///< sphere and capsule: latitude bands from pole to pole; torus: steps around the tube
   bool operator==(const PrimitiveParams&) const = default;
 };
 

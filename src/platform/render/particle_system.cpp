@@ -16,20 +16,14 @@ constexpr float kGravity = 9.81f;
 constexpr float kCollisionSlack = 0.02f;  // m a particle's test ray starts behind it
 }  // namespace
 
-void ParticleSystem::OnEnable() {
-  render_internal::AddLive(this);
-}
-void ParticleSystem::OnDisable() {
-  render_internal::RemoveLive(this);
-}
+void ParticleSystem::OnEnable() { render_internal::AddLive(this); }
+void ParticleSystem::OnDisable() { render_internal::RemoveLive(this); }
 
 void ParticleSystem::Awake() {
   if (play_on_awake) Play();
 }
 
-void ParticleSystem::LateUpdate(float dt) {
-  Simulate(dt);
-}
+void ParticleSystem::LateUpdate(float dt) { Simulate(dt); }
 
 void ParticleSystem::Play() {
   emitting_ = true;
@@ -37,9 +31,7 @@ void ParticleSystem::Play() {
   emit_debt_ = 0;
 }
 
-void ParticleSystem::Stop() {
-  emitting_ = false;
-}
+void ParticleSystem::Stop() { emitting_ = false; }
 
 void ParticleSystem::Clear() {
   emitting_ = false;
@@ -79,8 +71,7 @@ void ParticleSystem::Spawn() {
       start = dir * (shape_radius * std::cbrt(Random01()));
       break;
     }
-    case ParticleShape::Point:
-      break;
+    case ParticleShape::Point: break;
   }
   auto spread = [this](float value, float fraction) { return value * (1 + fraction * (Random01() * 2 - 1)); };
   float speed = spread(start_speed, speed_random);
@@ -108,13 +99,12 @@ void ParticleSystem::Simulate(float dt) {
     p.velocity = (p.velocity + gravity * dt) * keep;
   }
   hits_.clear();
-  if (collision)
-    Collide(dt);
+  if (collision) Collide(dt);
   else
     for (Particle& p : particles_) p.position += p.velocity * dt;
-  particles_.erase(std::remove_if(particles_.begin(), particles_.end(),
-                                  [](const Particle& p) { return p.age >= p.lifetime; }),
-                   particles_.end());
+  particles_.erase(
+      std::remove_if(particles_.begin(), particles_.end(), [](const Particle& p) { return p.age >= p.lifetime; }),
+      particles_.end());
 
   if (!emitting_) return;
   float step = dt;
@@ -142,8 +132,7 @@ void ParticleSystem::Collide(float dt) {
     if (!world || length <= 0) continue;
     // From a little behind: a particle that ended its last move right on a face still meets it.
     Vec3 back = move * (kCollisionSlack / length);
-    if (!world->Raycast(from - back, move, &hit, length + kCollisionSlack, mask, QueryTriggers::Ignore))
-      continue;
+    if (!world->Raycast(from - back, move, &hit, length + kCollisionSlack, mask, QueryTriggers::Ignore)) continue;
     ParticleHit h{hit.object(), hit.point, hit.normal};
     hits_.push_back(h);
     if (collision_bounce > 0) {
@@ -159,9 +148,7 @@ void ParticleSystem::Collide(float dt) {
   }
 }
 
-Color ParticleSystem::ColorOf(const Particle& p) const {
-  return Lerp(p.color, end_color, Clamp01(p.age / p.lifetime));
-}
+Color ParticleSystem::ColorOf(const Particle& p) const { return Lerp(p.color, end_color, Clamp01(p.age / p.lifetime)); }
 
 float ParticleSystem::SizeOf(const Particle& p) const {
   return p.size * Lerp(1.0f, end_size, Clamp01(p.age / p.lifetime));

@@ -8,12 +8,8 @@
 
 namespace bm {
 
-void point_light::OnEnable() {
-  render_internal::AddLive(this);
-}
-void point_light::OnDisable() {
-  render_internal::RemoveLiveUnordered(this);
-}
+void point_light::OnEnable() { render_internal::AddLive(this); }
+void point_light::OnDisable() { render_internal::RemoveLiveUnordered(this); }
 
 std::vector<const point_light*> NearestPointLights(const Scene& scene, Vec3 eye, float view_distance) {
   struct Near {

@@ -174,7 +174,7 @@ void Torus(Builder& b, float radius, float thickness, int seg, int rings) {
 }
 
 constexpr std::array<std::string_view, 8> kNames = {"box",     "wedge", "cylinder", "sphere",
-                                                     "capsule", "cone",  "torus",    "plane"};
+                                                    "capsule", "cone",  "torus",    "plane"};
 
 }  // namespace
 

@@ -139,7 +139,8 @@ bool ParseMaterial(const json& j, void* dst, RefContext& ctx, std::string& error
   if (!ReadFloat(j, "metallic", m->metallic, error) || !ReadFloat(j, "smoothness", m->smoothness, error) ||
       !ReadFloat(j, "normal_strength", m->normal_strength, error))
     return false;
-  for (auto [field, target] : {std::pair{"transparent", &m->transparent}, {"cast_shadows", &m->cast_shadows},
+  for (auto [field, target] : {std::pair{"transparent", &m->transparent},
+                               {"cast_shadows", &m->cast_shadows},
                                {"double_sided", &m->double_sided}}) {
     if (!j.contains(field)) continue;
     if (!j[field].is_boolean()) {
@@ -172,11 +173,11 @@ bool ParseMaterial(const json& j, void* dst, RefContext& ctx, std::string& error
 
 template <class T>
 const Codec& SharedCodec(const char* type_name, bool (*parse)(const json&, void*, RefContext&, std::string&)) {
-  static const Codec c{type_name, parse,
-                       [](void* d, const void* s) {
-                         *static_cast<std::shared_ptr<T>*>(d) = *static_cast<const std::shared_ptr<T>*>(s);
-                       },
-                       {}};
+  static const Codec c{
+      type_name,
+      parse,
+      [](void* d, const void* s) { *static_cast<std::shared_ptr<T>*>(d) = *static_cast<const std::shared_ptr<T>*>(s); },
+      {}};
   return c;
 }
 
@@ -261,9 +262,9 @@ BM_REGISTER(render) {
                                                  {"SolidColor", CameraClear::SolidColor},
                                                  {"Depth", CameraClear::Depth},
                                                  {"Nothing", CameraClear::Nothing}});
-  RegisterEnum<ParticleShape>("ParticleShape", {{"Cone", ParticleShape::Cone},
-                                                {"Sphere", ParticleShape::Sphere},
-                                                {"Point", ParticleShape::Point}});
+  RegisterEnum<ParticleShape>(
+      "ParticleShape",
+      {{"Cone", ParticleShape::Cone}, {"Sphere", ParticleShape::Sphere}, {"Point", ParticleShape::Point}});
   RegisterComponent<Camera>("Camera")
       .Field("fov", &Camera::fov)
       .Field("near_clip", &Camera::near_clip)

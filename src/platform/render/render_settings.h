@@ -18,10 +18,10 @@ struct SkyLook {
   Color horizon{0.75f, 0.85f, 0.95f, 1};
   Color ground{0.35f, 0.35f, 0.33f, 1};
   Color sun_color{1.0f, 0.97f, 0.85f, 1};
-  float sun_size = 2.5f;       ///< degrees of the disc's radius
-  float stars = 0;             ///< 0: none, 1: a clear night
-  float light_scale = 1;       ///< multiplies the sun's light (a night look dims it)
-  float ambient = 0.55f;       ///< strength of the sky's ambient light
+  float sun_size = 2.5f;         ///< degrees of the disc's radius
+  float stars = 0;               ///< 0: none, 1: a clear night
+  float light_scale = 1;         ///< multiplies the sun's light (a night look dims it)
+  float ambient = 0.55f;         ///< strength of the sky's ambient light
   Color clouds{1, 1, 1, 0.45f};  ///< colour of the clouds, alpha: how much of the sky they cover (0: none)
   float exposure = 1;            ///< multiplies everything lit before the tone map (night: brighter)
   static SkyLook Day();

@@ -68,7 +68,7 @@ struct Item {
   MeshRenderer* renderer;
   Mesh* mesh;
   Material* material;
-  float distance;  // from the camera, squared (transparent sorting)
+  float distance;     // from the camera, squared (transparent sorting)
   bool huge = false;  // the ground and the like: drawn after everything that may stand in front of it
   MeshBounds bounds;  // in the world
 };
@@ -97,8 +97,8 @@ void DropCoveredSeeThrough(const std::vector<Item>& solids, std::vector<Item>& s
   std::unordered_map<uint64_t, std::vector<size_t>> cells;
   for (const Item& s : solids) {
     const Vec3 lo = s.bounds.min(), hi = s.bounds.max();
-    if (s.huge || s.mesh->name != "box" || s.bounds.extents.x > kBlockSized ||
-        s.bounds.extents.y > kBlockSized || s.bounds.extents.z > kBlockSized)
+    if (s.huge || s.mesh->name != "box" || s.bounds.extents.x > kBlockSized || s.bounds.extents.y > kBlockSized ||
+        s.bounds.extents.z > kBlockSized)
       continue;
     for (int x = cell(lo.x); x <= cell(hi.x); ++x)
       for (int y = cell(lo.y); y <= cell(hi.y); ++y)
@@ -141,8 +141,7 @@ void SortTransparent(std::vector<Item>& list) {
   }
   std::vector<size_t> order(list.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return group_far[a] > group_far[b]; });
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return group_far[a] > group_far[b]; });
   std::vector<Item> sorted;
   sorted.reserve(list.size());
   for (size_t i : order) sorted.push_back(list[i]);
@@ -440,8 +439,7 @@ int Renderer::Impl::DrawItems(std::vector<Item>& list, bool batch, bool shadow_p
   return calls;
 }
 
-bool Renderer::Impl::ShadowPass(Scene& scene, Camera& cam, const Light& sun, const RenderSettings& rs,
-                                Mat4& light_vp) {
+bool Renderer::Impl::ShadowPass(Scene& scene, Camera& cam, const Light& sun, const RenderSettings& rs, Mat4& light_vp) {
   // A box around the part of the view within the shadow distance, seen from the sun.
   float near_d = std::max(cam.near_clip, 0.01f);
   float far_d = std::clamp(rs.shadow_distance, near_d + 0.1f, std::max(cam.far_clip, near_d + 0.1f));
@@ -450,8 +448,8 @@ bool Renderer::Impl::ShadowPass(Scene& scene, Camera& cam, const Light& sun, con
   // The bounding sphere of the frustum slice: its centre on the view axis.
   float far_half_diag = far_d * t * std::sqrt(1 + a * a);
   float near_half_diag = near_d * t * std::sqrt(1 + a * a);
-  float z = std::clamp(0.5f * (far_d + near_d) + 0.5f * (far_half_diag * far_half_diag - near_half_diag * near_half_diag) /
-                                                     (far_d - near_d),
+  float z = std::clamp(0.5f * (far_d + near_d) +
+                           0.5f * (far_half_diag * far_half_diag - near_half_diag * near_half_diag) / (far_d - near_d),
                        near_d, far_d);
   float radius = std::sqrt((far_d - z) * (far_d - z) + far_half_diag * far_half_diag);
   radius = std::ceil(radius);  // steady size while the camera turns: no shimmering edges
@@ -523,9 +521,7 @@ void Renderer::Impl::DrawCamera(Scene& scene, Camera& cam, int width, int height
     MeshBounds b = r->world_bounds();
     if (!frustum.Visible(b)) continue;
     Material* m = r->shared_material ? r->shared_material.get() : fallback.get();
-    Item it{
-        r, r->mesh.get(), m, (b.center - eye).SqrLength(), b.extents.SqrLength() > kHugeExtent * kHugeExtent,
-        b};
+    Item it{r, r->mesh.get(), m, (b.center - eye).SqrLength(), b.extents.SqrLength() > kHugeExtent * kHugeExtent, b};
     if (InMask(rs.overlay_layers, layer)) overlay_items.push_back(it);
     else if (m->transparent) transparent_items.push_back(it);
     else items.push_back(it);
@@ -550,11 +546,8 @@ void Renderer::Impl::DrawCamera(Scene& scene, Camera& cam, int width, int height
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       break;
     }
-    case CameraClear::Depth:
-      glClear(GL_DEPTH_BUFFER_BIT);
-      break;
-    case CameraClear::Nothing:
-      break;
+    case CameraClear::Depth: glClear(GL_DEPTH_BUFFER_BIT); break;
+    case CameraClear::Nothing: break;
   }
 
   glEnable(GL_DEPTH_TEST);

@@ -13,11 +13,11 @@ struct Image;
 
 /// Counts of the last rendered frame.
 struct RenderStats {
-  int draw_calls = 0;         ///< every draw call, all passes
-  int surface_draw_calls = 0; ///< batches of meshes in the camera passes
-  int shadow_draw_calls = 0;  ///< batches of the shadow map
-  int renderers = 0;          ///< mesh renderers drawn in the camera passes (after culling)
-  int triangles = 0;          ///< triangles drawn in the camera passes
+  int draw_calls = 0;          ///< every draw call, all passes
+  int surface_draw_calls = 0;  ///< batches of meshes in the camera passes
+  int shadow_draw_calls = 0;   ///< batches of the shadow map
+  int renderers = 0;           ///< mesh renderers drawn in the camera passes (after culling)
+  int triangles = 0;           ///< triangles drawn in the camera passes
   int cameras = 0;
   int point_lights = 0;  ///< point lights used by the last camera
 };

@@ -19,9 +19,7 @@ void water_surface::Awake() {
   r->cast_shadows = false;
 }
 
-float water_surface::level() const {
-  return object()->position().y;
-}
+float water_surface::level() const { return object()->position().y; }
 
 bool water_surface::IsBelow(Vec3 p) const {
   Vec3 local = object()->InverseTransformPoint(p);

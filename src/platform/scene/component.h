@@ -82,13 +82,13 @@ class Component : public Tracked {
   friend T* scene_internal::CastWith(Component* c, std::vector<int32_t>& cache);
   Object* object_ = nullptr;
   const TypeInfo* type_ = nullptr;
-  uint32_t kind_ = 0;          // dense number of the concrete type, 0 until attached (ComponentCast)
+  uint32_t kind_ = 0;  // dense number of the concrete type, 0 until attached (ComponentCast)
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
   bool live_enabled_ = false;  // OnEnable delivered and OnDisable not yet
   enum : uint8_t { kIdleUpdate = 1, kIdleFixedUpdate = 2, kIdleLateUpdate = 4 };
-  uint8_t idle_hooks_ = 0;     // per-frame hooks this component's type does not override
+  uint8_t idle_hooks_ = 0;  // per-frame hooks this component's type does not override
   bool destroy_pending_ = false;
   bool marked_ = false;
 };

@@ -14,10 +14,10 @@ std::array<std::string, kLayerCount>& Names() {
     n[4] = "Water";
     n[5] = "UI";
     // The game's own layers.
-    n[8] = "anchors";    // attachment points of blocks: hit by placement rays, collide with nothing
-    n[9] = "joints";     // moving parts of joint blocks, which painting leaves alone
-    n[10] = "highlight"; // drawn over everything (the controls editor's picked blocks)
-    n[11] = "pick";      // colliders that only pointer rays look for
+    n[8] = "anchors";     // attachment points of blocks: hit by placement rays, collide with nothing
+    n[9] = "joints";      // moving parts of joint blocks, which painting leaves alone
+    n[10] = "highlight";  // drawn over everything (the controls editor's picked blocks)
+    n[11] = "pick";       // colliders that only pointer rays look for
     return n;
   }();
   return names;

@@ -17,9 +17,7 @@ Object::~Object() {
   children_.clear();
 }
 
-std::unique_ptr<Object> Object::CreateDetached(std::string name) {
-  return std::make_unique<Object>(std::move(name));
-}
+std::unique_ptr<Object> Object::CreateDetached(std::string name) { return std::make_unique<Object>(std::move(name)); }
 
 void Object::SetActive(bool active) {
   if (active_self_ == active) return;
@@ -184,8 +182,7 @@ void Object::SetParent(Object* parent, bool keep_world) {
     Vec3 ps = parent ? parent->lossy_scale() : Vec3::One();
     local_position_ = parent ? parent->InverseTransformPoint(wp) : wp;
     local_rotation_ = parent ? (parent->rotation().Inverse() * wr).Normalized() : wr;
-    local_scale_ = {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
-                    ps.z != 0 ? ws.z / ps.z : ws.z};
+    local_scale_ = {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z};
   }
   InvalidateWorld();
 
@@ -250,8 +247,7 @@ void Object::AdoptBatch(std::vector<Object*>& batch) {
     children_.push_back(std::move(owned[o]));
     o->local_position_ = to_local.MultiplyPoint(wp);
     o->local_rotation_ = (inverse_rotation * wr).Normalized();
-    o->local_scale_ = {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
-                       ps.z != 0 ? ws.z / ps.z : ws.z};
+    o->local_scale_ = {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z};
     o->InvalidateWorld();
     o->UpdateActiveInHierarchy(active_in_hierarchy_);
   }
@@ -340,9 +336,7 @@ Component* Object::AddComponent(std::unique_ptr<Component> component) {
 
 Scene* Component::scene() const { return object_ ? object_->scene() : nullptr; }
 
-bool Component::IsActiveAndEnabled() const {
-  return enabled_ && object_ && object_->active_in_hierarchy();
-}
+bool Component::IsActiveAndEnabled() const { return enabled_ && object_ && object_->active_in_hierarchy(); }
 
 bool Component::marked_for_destroy() const {
   return marked_ || destroy_pending_ || (object_ && object_->destroy_pending());

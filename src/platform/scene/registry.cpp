@@ -367,8 +367,8 @@ const Codec& EventListCodec() {
           else if (a.is_string()) out.argument = a.get<std::string>();
         }
         std::string path = b.value("target", ".");
-        ctx.pending.push_back({[dst, i](Object* o) { static_cast<EventList*>(dst)->bindings[i].target = o; },
-                               ctx.self, path, ctx.where});
+        ctx.pending.push_back(
+            {[dst, i](Object* o) { static_cast<EventList*>(dst)->bindings[i].target = o; }, ctx.self, path, ctx.where});
       }
       return true;
     };
@@ -389,8 +389,7 @@ const Codec& EventListCodec() {
 namespace detail {
 void ReportBadArgument(const Component& c, std::string_view op, const std::any& arg) {
   Log("message " + std::string(op) + " to " + (c.type() ? c.type()->name : "component") + " on " +
-      (c.object() ? c.object()->Path() : "?") + ": argument of type " + arg.type().name() +
-      " does not fit; ignored");
+      (c.object() ? c.object()->Path() : "?") + ": argument of type " + arg.type().name() + " does not fit; ignored");
 }
 }  // namespace detail
 

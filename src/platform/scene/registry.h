@@ -31,8 +31,8 @@ struct RefContext {
     std::string path;
     std::string where;  // "object path: field" for errors
   };
-  Object* self = nullptr;     // object whose component is being read
-  std::string where;          // "object path: field"
+  Object* self = nullptr;  // object whose component is being read
+  std::string where;       // "object path: field"
   std::vector<Pending> pending;
 };
 
@@ -118,7 +118,7 @@ struct EventBinding {
   Handle<Object> target;
   std::string component;  // type name; empty: every component of the target with the operation
   std::string operation;
-  std::any argument;      // fixed argument; empty: the event's own value is passed
+  std::any argument;  // fixed argument; empty: the event's own value is passed
 };
 struct EventList {
   std::vector<EventBinding> bindings;
@@ -199,18 +199,17 @@ const Codec& CodecFor() {
     return c;
   } else if constexpr (detail::IsVector<M>::value) {
     using E = typename detail::IsVector<M>::Element;
-    static const Codec c = codec::MakeList(
-        CodecFor<E>(),
-        {[](const void* v) { return static_cast<const M*>(v)->size(); },
-         [](void* v, size_t n) { static_cast<M*>(v)->resize(n); },
-         [](void* v, size_t i) -> void* { return &(*static_cast<M*>(v))[i]; }},
-        [](void* d, const void* s) { *static_cast<M*>(d) = *static_cast<const M*>(s); });
+    static const Codec c =
+        codec::MakeList(CodecFor<E>(),
+                        {[](const void* v) { return static_cast<const M*>(v)->size(); },
+                         [](void* v, size_t n) { static_cast<M*>(v)->resize(n); },
+                         [](void* v, size_t i) -> void* { return &(*static_cast<M*>(v))[i]; }},
+                        [](void* d, const void* s) { *static_cast<M*>(d) = *static_cast<const M*>(s); });
     return c;
   } else {
     // A registered plain struct.
-    static const Codec c = codec::MakeStruct(
-        typeid(M),
-        [](void* d, const void* s) { *static_cast<M*>(d) = *static_cast<const M*>(s); });
+    static const Codec c =
+        codec::MakeStruct(typeid(M), [](void* d, const void* s) { *static_cast<M*>(d) = *static_cast<const M*>(s); });
     return c;
   }
 }
@@ -222,8 +221,8 @@ class TypeBuilder {
 
   template <class M>
   TypeBuilder& Field(std::string name, M T::*member) {
-    info_.fields.push_back({std::move(name), &CodecFor<M>(),
-                            [member](void* o) -> void* { return &(static_cast<T*>(o)->*member); }});
+    info_.fields.push_back(
+        {std::move(name), &CodecFor<M>(), [member](void* o) -> void* { return &(static_cast<T*>(o)->*member); }});
     return *this;
   }
   /// Inherits the fields and operations of an already registered base type.
@@ -294,7 +293,7 @@ struct Registration {
 
 /// Adds a registration function run by RegisterAllTypes(). Use at namespace scope in a .cpp:
 ///   BM_REGISTER(orbit_cam) { RegisterComponent<orbit_cam>("orbit_cam").Field(...); }
-#define BM_REGISTER(tag)                                            \
-  static void bm_register_##tag();                                  \
+#define BM_REGISTER(tag)                                                     \
+  static void bm_register_##tag();                                           \
   static const ::bm::Registration bm_registration_##tag(&bm_register_##tag); \
   static void bm_register_##tag()

@@ -210,9 +210,9 @@ void Scene::FlushDestroyed() {
     }
   }
   if (order_dirty_) {
-    pending_start_.erase(std::remove_if(pending_start_.begin(), pending_start_.end(),
-                                        [](const Handle<Component>& h) { return !h; }),
-                         pending_start_.end());
+    pending_start_.erase(
+        std::remove_if(pending_start_.begin(), pending_start_.end(), [](const Handle<Component>& h) { return !h; }),
+        pending_start_.end());
   }
 }
 
@@ -276,12 +276,12 @@ void Scene::RunStarts() {
                        pending_start_.end());
 }
 
-#define BM_RUN_PHASE(hook, idle)                                      \
-  RunStarts();                                                        \
-  const std::vector<Component*> list = LiveComponents();              \
-  for (Component* c : list) {                                         \
+#define BM_RUN_PHASE(hook, idle)                                                                                  \
+  RunStarts();                                                                                                    \
+  const std::vector<Component*> list = LiveComponents();                                                          \
+  for (Component * c : list) {                                                                                    \
     if ((c->idle_hooks_ & Component::idle) || c->destroy_pending_ || !c->live_enabled_ || !c->started_) continue; \
-    c->hook(dt);                                                      \
+    c->hook(dt);                                                                                                  \
   }
 
 void Scene::RunFixedUpdate(float dt) { BM_RUN_PHASE(FixedUpdate, kIdleFixedUpdate) }

@@ -72,8 +72,7 @@ void ApplyTransform(const json& j, Object& o, const std::string& where) {
 }
 
 void ReadComponent(const json& j, Object& o, const std::string& where, RefContext& ctx) {
-  if (!j.is_object() || !j.contains("type") || !j["type"].is_string())
-    Fail(where, "a component needs a \"type\"");
+  if (!j.is_object() || !j.contains("type") || !j["type"].is_string()) Fail(where, "a component needs a \"type\"");
   std::string type = j["type"].get<std::string>();
   const TypeInfo* info = Registry::Get().Find(type);
   if (!info || !info->factory) Fail(where, "unknown component type \"" + type + "\"");
@@ -105,8 +104,7 @@ void ReadComponent(const json& j, Object& o, const std::string& where, RefContex
 // the other keys given here laid over it. Returns `j` itself when it includes nothing, else the merged
 // object, kept in `storage`; `file_note` gets " [screens/building.json]" for the object's path in
 // messages, so that an error inside an included file names it beside the including one.
-const json& ExpandInclude(const json& j, const std::string& where, int depth, json& storage,
-                          std::string& file_note) {
+const json& ExpandInclude(const json& j, const std::string& where, int depth, json& storage, std::string& file_note) {
   if (!j.is_object() || !j.contains("include")) return j;
   if (depth > 16) Fail(where, "includes nest too deep");
   if (!j["include"].is_string()) Fail(where + ": include", "expected a file name");
@@ -127,8 +125,7 @@ const json& ExpandInclude(const json& j, const std::string& where, int depth, js
   return storage;
 }
 
-std::unique_ptr<Object> ReadObject(const json& j_in, const std::string& parent_where, RefContext& ctx,
-                                   int depth = 0) {
+std::unique_ptr<Object> ReadObject(const json& j_in, const std::string& parent_where, RefContext& ctx, int depth = 0) {
   if (depth > kMaxObjectDepth) Fail(parent_where, "objects nest deeper than " + std::to_string(kMaxObjectDepth));
   json storage;
   std::string file_note;
@@ -144,8 +141,8 @@ std::unique_ptr<Object> ReadObject(const json& j_in, const std::string& parent_w
   }
   std::string where = (parent_where.empty() ? name : parent_where + "/" + name) + file_note;
   auto o = Object::CreateDetached(name);
-  static const char* known[] = {"name",     "tag",   "layer",      "active",   "dont_destroy_on_load",
-                                "position", "rotation", "scale",   "components", "children"};
+  static const char* known[] = {"name",     "tag",      "layer", "active",     "dont_destroy_on_load",
+                                "position", "rotation", "scale", "components", "children"};
   for (auto& [key, value] : j.items()) {
     if (std::find(std::begin(known), std::end(known), key) == std::end(known))
       Fail(where, "unknown key \"" + key + "\"");
@@ -253,8 +250,8 @@ std::unique_ptr<Object> LoadTemplateFile(const std::filesystem::path& path, std:
   return ok ? ParseTemplate(text, path.string(), error) : nullptr;
 }
 
-bool ParseSceneObjects(std::string_view json_text, const std::string& file,
-                       std::vector<std::unique_ptr<Object>>& roots, std::string& error) {
+bool ParseSceneObjects(std::string_view json_text, const std::string& file, std::vector<std::unique_ptr<Object>>& roots,
+                       std::string& error) {
   try {
     json j = ParseJson(json_text, file);
     if (!j.is_object() || !j.contains("objects") || !j["objects"].is_array())
@@ -284,8 +281,7 @@ bool TemplateStore::LoadFolder(const std::filesystem::path& folder, std::string&
     error = folder.string() + ": cannot be read: " + ec.message();
     return false;
   }
-  std::sort(files.begin(), files.end(),
-            [](auto& a, auto& b) { return a.filename().string() < b.filename().string(); });
+  std::sort(files.begin(), files.end(), [](auto& a, auto& b) { return a.filename().string() < b.filename().string(); });
   TemplateStore loaded;
   std::vector<uint64_t> hashes;
   for (auto& f : files) {

@@ -23,8 +23,8 @@ std::unique_ptr<Object> LoadTemplateFile(const std::filesystem::path& path, std:
 
 /// Parses a scene file: {"objects": [ ...root objects... ]}. References may start with "/" to name a
 /// root object of the file ("/constructor/ui").
-bool ParseSceneObjects(std::string_view json_text, const std::string& file,
-                       std::vector<std::unique_ptr<Object>>& roots, std::string& error);
+bool ParseSceneObjects(std::string_view json_text, const std::string& file, std::vector<std::unique_ptr<Object>>& roots,
+                       std::string& error);
 
 /// The resource store of templates: every .json of a folder, loaded in sorted file-name order.
 class TemplateStore {

@@ -27,16 +27,16 @@ struct PointerEvent {
 /// canvas groups above it and the canvas's scale.
 struct DrawContext {
   DrawList2D* list = nullptr;
-  float scale = 1;    ///< pixels per canvas unit
-  float alpha = 1;    ///< product of the canvas groups above
-  Rect clip;          ///< in pixels, when clipped
+  float scale = 1;  ///< pixels per canvas unit
+  float alpha = 1;  ///< product of the canvas groups above
+  Rect clip;        ///< in pixels, when clipped
   bool clipped = false;
-  float time = 0;     ///< unscaled seconds, for blinking carets and spinners
+  float time = 0;  ///< unscaled seconds, for blinking carets and spinners
 
   /// A rectangle in pixels, tinted (alpha of the groups applied) and clipped; skipped when fully clipped
   /// or fully transparent.
-  void AddRect(const Rect& pixels, Color color, std::shared_ptr<Texture> texture = nullptr,
-               Vec2 uv_min = {0, 0}, Vec2 uv_max = {1, 1}, int mode = 0, float corner_radius = 0);
+  void AddRect(const Rect& pixels, Color color, std::shared_ptr<Texture> texture = nullptr, Vec2 uv_min = {0, 0},
+               Vec2 uv_max = {1, 1}, int mode = 0, float corner_radius = 0);
   /// A quad already built (corners in pixels); the context's clip and alpha are applied.
   void Add(Quad2D quad);
 };

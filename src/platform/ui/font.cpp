@@ -128,8 +128,8 @@ Font* Font::Get(std::string_view name) {
   font->impl_ = std::make_unique<Impl>();
   if (primary) font->impl_->chain.push_back(primary);
   for (const char* fb : kFallbacks)
-    if (FT_Face f = OpenFace(fb); f && std::find(font->impl_->chain.begin(), font->impl_->chain.end(), f) ==
-                                           font->impl_->chain.end())
+    if (FT_Face f = OpenFace(fb);
+        f && std::find(font->impl_->chain.begin(), font->impl_->chain.end(), f) == font->impl_->chain.end())
       font->impl_->chain.push_back(f);
   if (font->impl_->chain.empty()) {
     static bool told = false;

@@ -15,10 +15,10 @@
 namespace bm::ui {
 
 struct Glyph {
-  bool found = false;   ///< some font of the chain has this character
-  float advance = 0;    ///< pixels
-  int left = 0;         ///< bitmap offset from the pen, pixels
-  int top = 0;          ///< from the baseline up to the bitmap's top row
+  bool found = false;  ///< some font of the chain has this character
+  float advance = 0;   ///< pixels
+  int left = 0;        ///< bitmap offset from the pen, pixels
+  int top = 0;         ///< from the baseline up to the bitmap's top row
   int width = 0, height = 0;
   int page = -1;        ///< atlas page (-1: nothing to draw, a space)
   Vec2 uv_min, uv_max;  ///< in the atlas page (v up)

@@ -95,11 +95,11 @@ void Image::Draw(DrawContext& ctx, const Rect& pixels) {
   if (dialog) {
     float r = radius * ctx.scale, lift = 10 * ctx.scale, rim = std::max(1.0f, 2 * ctx.scale);
     const Rect& p = pixels;
-    ctx.AddRect({p.x - lift * 0.5f, p.y - lift, p.width + lift, p.height + lift}, {0, 0, 0, 0.35f}, nullptr,
-                {0, 0}, {1, 1}, 0, r + lift);
+    ctx.AddRect({p.x - lift * 0.5f, p.y - lift, p.width + lift, p.height + lift}, {0, 0, 0, 0.35f}, nullptr, {0, 0},
+                {1, 1}, 0, r + lift);
     Color edge{std::min(c.r + 0.14f, 1.0f), std::min(c.g + 0.14f, 1.0f), std::min(c.b + 0.16f, 1.0f), 1};
-    ctx.AddRect({p.x - rim, p.y - rim, p.width + 2 * rim, p.height + 2 * rim}, edge, nullptr, {0, 0}, {1, 1},
-                0, r + rim);
+    ctx.AddRect({p.x - rim, p.y - rim, p.width + 2 * rim, p.height + 2 * rim}, edge, nullptr, {0, 0}, {1, 1}, 0,
+                r + rim);
     c.a = 1;
   }
   ctx.AddRect(PictureRect(pixels), c, t, uv_min, uv_max, 0, t ? 0 : radius * ctx.scale);

@@ -79,7 +79,8 @@ Vec2 GridLayoutGroup::PreferredSize(float width) const {
   int cols = Columns(width);
   int rows = (n + cols - 1) / cols;
   float h = padding.top + padding.bottom + rows * cell_size.y + std::max(0, rows - 1) * spacing.y;
-  float w = padding.left + padding.right + std::min(n, cols) * cell_size.x + std::max(0, std::min(n, cols) - 1) * spacing.x;
+  float w =
+      padding.left + padding.right + std::min(n, cols) * cell_size.x + std::max(0, std::min(n, cols) - 1) * spacing.x;
   return {w, h};
 }
 

@@ -51,8 +51,7 @@ const Canvas* CanvasAbove(const Object* o) {
 
 bool IsFullScreen(const Object& o) {
   for (auto& c : o.components())
-    if (auto* e = AsElement(c.get()); e && e->enabled() && (e->kinds() & Element::kFullScreen))
-      return true;
+    if (auto* e = AsElement(c.get()); e && e->enabled() && (e->kinds() & Element::kFullScreen)) return true;
   return false;
 }
 

@@ -21,8 +21,8 @@ BM_REGISTER(ui_components) {
                                                     {"TopToBottom", SliderDirection::TopToBottom}});
   RegisterEnum<GridConstraint>("GridConstraint", {{"Flexible", GridConstraint::Flexible},
                                                   {"FixedColumnCount", GridConstraint::FixedColumnCount}});
-  RegisterEnum<FitMode>("FitMode", {{"Unconstrained", FitMode::Unconstrained},
-                                    {"PreferredSize", FitMode::PreferredSize}});
+  RegisterEnum<FitMode>("FitMode",
+                        {{"Unconstrained", FitMode::Unconstrained}, {"PreferredSize", FitMode::PreferredSize}});
   RegisterStruct<Padding>("Padding")
       .Field("left", &Padding::left)
       .Field("right", &Padding::right)

@@ -22,7 +22,7 @@ struct Style {
   int body_size = 36;        ///< font sizes, canvas units
   int title_size = 56;
   int small_size = 26;
-  float min_touch_mm = 9;    ///< least side of a control a finger hits
+  float min_touch_mm = 9;  ///< least side of a control a finger hits
 
   /// The least side of a touch control in canvas units on a screen of `dpi` at `scale` pixels per unit.
   float MinTouchSize(float dpi, float scale) const { return min_touch_mm / 25.4f * dpi / (scale > 0 ? scale : 1); }

@@ -190,8 +190,7 @@ void Text::Draw(DrawContext& ctx, const Rect& pixels) {
       best_fit != cache_.best_fit || line_spacing != cache_.line_spacing || min_size != cache_.min_size ||
       max_size != cache_.max_size) {
     last_ = LayOut(size, ctx.scale);
-    cache_ = {text, font,     size,         ctx.scale, font_size, alignment,
-              wrap, best_fit, line_spacing, min_size,  max_size};
+    cache_ = {text, font, size, ctx.scale, font_size, alignment, wrap, best_fit, line_spacing, min_size, max_size};
   }
   Color c = DrawColor();
   const auto& pages = Font::Pages();

@@ -11,9 +11,15 @@
 namespace bm::ui {
 
 enum class TextAnchor {
-  UpperLeft, UpperCenter, UpperRight,
-  MiddleLeft, MiddleCenter, MiddleRight,
-  LowerLeft, LowerCenter, LowerRight,
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight,
 };
 
 class Text : public Graphic {
@@ -47,8 +53,8 @@ class Text : public Graphic {
     float height = 0;                ///< pixels of all lines
     Vec2 end;                        ///< pen after the last character (the caret), pixels from the corner
     float line_height = 0;
-    bool missing = false;            ///< some character has no glyph in any font
-    bool truncated = false;          ///< the end was cut off for "…" (it did not fit even at min_size)
+    bool missing = false;    ///< some character has no glyph in any font
+    bool truncated = false;  ///< the end was cut off for "…" (it did not fit even at min_size)
   };
   /// Lays the text out in a rectangle of `size` pixels at `scale` pixels per canvas unit.
   Layout LayOut(Vec2 size, float scale) const;

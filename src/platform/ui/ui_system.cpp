@@ -16,8 +16,8 @@ namespace bm::ui {
 
 // ---- drawing context ----
 
-void DrawContext::AddRect(const Rect& pixels, Color color, std::shared_ptr<Texture> texture, Vec2 uv_min,
-                          Vec2 uv_max, int mode, float corner_radius) {
+void DrawContext::AddRect(const Rect& pixels, Color color, std::shared_ptr<Texture> texture, Vec2 uv_min, Vec2 uv_max,
+                          int mode, float corner_radius) {
   Quad2D q;
   q.corners[0] = {pixels.x, pixels.y};
   q.corners[1] = {pixels.x_max(), pixels.y};
@@ -136,7 +136,8 @@ void UiSystem::Visit(Object& o, const Rect& parent, VisitState st, bool root) {
     }
   for (size_t i = 0; i < o.child_count(); ++i) Visit(*o.child(i), r, inner, false);
   for (int i = 0; i < n; ++i)
-    if (found[i]->kinds() & Element::kLateDraw) draw_.push_back({found[i], px, st.clip, st.clipped, st.alpha, st.scale, true});
+    if (found[i]->kinds() & Element::kLateDraw)
+      draw_.push_back({found[i], px, st.clip, st.clipped, st.alpha, st.scale, true});
 }
 
 // ---- hit tests ----

@@ -57,7 +57,5 @@ void KeepDataFolder() {
 
 }  // namespace bm::web
 
-extern "C" EMSCRIPTEN_KEEPALIVE void brickmoor_flush_data() {
-  bm::web::FlushDataFolderSoon();
-}
+extern "C" EMSCRIPTEN_KEEPALIVE void brickmoor_flush_data() { bm::web::FlushDataFolderSoon(); }
 #endif

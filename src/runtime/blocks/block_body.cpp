@@ -6,9 +6,7 @@
 
 namespace bm {
 
-RigidBody* BodyAbove(const Object& o) {
-  return o.GetComponentInParent<RigidBody>();
-}
+RigidBody* BodyAbove(const Object& o) { return o.GetComponentInParent<RigidBody>(); }
 
 Component* ComponentOfType(const Object& o, std::string_view type) {
   for (const auto& c : o.components())

@@ -22,9 +22,7 @@ void WireClick(T& self) {
 }
 }  // namespace
 
-void sensor_config_butoon::Start() {
-  WireClick(*this);
-}
+void sensor_config_butoon::Start() { WireClick(*this); }
 
 void sensor_config_butoon::Init(custom_button* c) {
   cb = c;
@@ -39,16 +37,12 @@ void sensor_config_butoon::Click() {
   c->Action();
 }
 
-void ico_custom_button::Start() {
-  WireClick(*this);
-}
+void ico_custom_button::Start() { WireClick(*this); }
 
 void ico_custom_button::Click() {
   Component* ctl = scene() ? FindComponentOfType(*scene(), "constructor") : nullptr;
   if (!ctl) return;
-  const char* op = state == "edit"     ? "ChoseButtonIco"
-                   : state == "create" ? "CustomControlsCreateChoseIco"
-                                       : nullptr;
+  const char* op = state == "edit" ? "ChoseButtonIco" : state == "create" ? "CustomControlsCreateChoseIco" : nullptr;
   if (!op) {
     Log("icon button: unknown state \"" + state + "\"");
     return;
@@ -57,8 +51,7 @@ void ico_custom_button::Click() {
 }
 
 BM_REGISTER(runtime_editor_buttons) {
-  RegisterComponent<sensor_config_butoon>("sensor_config_butoon")
-      .Operation("Click", &sensor_config_butoon::Click);
+  RegisterComponent<sensor_config_butoon>("sensor_config_butoon").Operation("Click", &sensor_config_butoon::Click);
   RegisterComponent<ico_custom_button>("ico_custom_button")
       .Field("ico_index", &ico_custom_button::ico_index)
       .Field("state", &ico_custom_button::state)

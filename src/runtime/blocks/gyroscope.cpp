@@ -49,8 +49,7 @@ BM_REGISTER(runtime_gyroscope) {
       .Field("torque_forse", &gyroscope::torque_forse)
       .Field("damping", &gyroscope::damping)
       .Operation("SetIsOn", &gyroscope::SetIsOn);
-  RegisterBlockStep<gyroscope>(assembly_order::kGyroscopes, "gyroscope",
-                               [](gyroscope& g, creation&) { g.Init(); });
+  RegisterBlockStep<gyroscope>(assembly_order::kGyroscopes, "gyroscope", [](gyroscope& g, creation&) { g.Init(); });
 }
 
 }  // namespace bm

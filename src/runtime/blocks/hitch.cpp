@@ -12,9 +12,7 @@
 
 namespace bm {
 
-void hitch::Awake() {
-  hitch_point = object()->Find("point");
-}
+void hitch::Awake() { hitch_point = object()->Find("point"); }
 
 void hitch::Init() {
   init = true;

@@ -23,9 +23,7 @@ void force::GetRootBody() {
   if (forse_in_water) fo = ComponentWithBoolField(*object(), "in_water", this);
 }
 
-Vec3 force::Thrust() const {
-  return object()->TransformDirection(force_direction) * (force_multipler * direction);
-}
+Vec3 force::Thrust() const { return object()->TransformDirection(force_direction) * (force_multipler * direction); }
 
 void force::FixedUpdate(float /*dt*/) {
   RigidBody* b = root_body.Get();
@@ -44,10 +42,8 @@ void force::FixedUpdate(float /*dt*/) {
 void force::Exhaust(bool on) {
   ParticleSystem* p = parts.Get();
   if (!p) return;
-  if (on && !p->is_emitting())
-    p->Play();
-  else if (!on && p->is_emitting())
-    p->Stop();
+  if (on && !p->is_emitting()) p->Play();
+  else if (!on && p->is_emitting()) p->Stop();
 }
 
 // ---- lifting block ----
@@ -125,8 +121,7 @@ BM_REGISTER(runtime_propulsion) {
                                [](fly_force& f, creation&) { f.FlyGetRootBody(); });
   RegisterBlockStep<wing>(assembly_order::kWings, "wing", [](wing& w, creation&) { w.GetRootBody(); });
   RegisterBlockStep<force>(assembly_order::kForce, "force", [](force& f, creation&) { f.GetRootBody(); });
-  RegisterBlockStep<deregabl>(assembly_order::kDeregabl, "deregabl",
-                              [](deregabl& d, creation&) { d.Init(); });
+  RegisterBlockStep<deregabl>(assembly_order::kDeregabl, "deregabl", [](deregabl& d, creation&) { d.Init(); });
 }
 
 }  // namespace bm

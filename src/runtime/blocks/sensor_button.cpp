@@ -20,9 +20,7 @@ void sensor_button::Awake() {
   if (Object* l = object()->Find("line")) line = l->GetComponent<LineRenderer>();
 }
 
-void sensor_button::Start() {
-  TakeRecord();
-}
+void sensor_button::Start() { TakeRecord(); }
 
 void sensor_button::TakeRecord() {
   // Only a block of a creation owns a control (not a placement preview or a catalogue icon).

@@ -28,9 +28,7 @@ Collider* SolidColliderOf(const Object& o) {
   return nullptr;
 }
 
-object_nebrhods* NeighboursOf(const Object& o) {
-  return o.GetComponentInParent<object_nebrhods>();
-}
+object_nebrhods* NeighboursOf(const Object& o) { return o.GetComponentInParent<object_nebrhods>(); }
 
 }  // namespace
 
@@ -109,9 +107,8 @@ int floating_object::VoxelsPerAxis() const {
   float per_axis = normalizedVoxelSize > 0 ? 1.0f / normalizedVoxelSize : 0;
   int n = static_cast<int>(std::nearbyint(std::min(per_axis, 1e6f)));  // halves to the even neighbour
   if (n > kMostVoxelsPerAxis || !(normalizedVoxelSize > 0)) {
-    Log("floating_object on " + object()->Path() + ": normalizedVoxelSize " +
-        std::to_string(normalizedVoxelSize) + " asks for " +
-        (normalizedVoxelSize > 0 ? std::to_string(n) : std::string("endless")) +
+    Log("floating_object on " + object()->Path() + ": normalizedVoxelSize " + std::to_string(normalizedVoxelSize) +
+        " asks for " + (normalizedVoxelSize > 0 ? std::to_string(n) : std::string("endless")) +
         " voxels along each axis; it gets " + std::to_string(kMostVoxelsPerAxis));
     n = kMostVoxelsPerAxis;
   }
@@ -121,8 +118,7 @@ int floating_object::VoxelsPerAxis() const {
 float floating_object::VoxelHeight() const {
   // The height of the collider's bounds as the block is turned now, from its bounds square to it.
   Quat r = object()->rotation();
-  Vec3 ex = r * Vec3{local_half_.x, 0, 0}, ey = r * Vec3{0, local_half_.y, 0},
-       ez = r * Vec3{0, 0, local_half_.z};
+  Vec3 ex = r * Vec3{local_half_.x, 0, 0}, ey = r * Vec3{0, local_half_.y, 0}, ez = r * Vec3{0, 0, local_half_.z};
   float half_height = std::fabs(ex.y) + std::fabs(ey.y) + std::fabs(ez.y);
   return 2 * half_height * normalizedVoxelSize;
 }

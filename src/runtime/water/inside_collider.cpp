@@ -11,14 +11,10 @@ namespace bm {
 
 namespace {
 
-Vec3 Abs(Vec3 v) {
-  return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
-}
+Vec3 Abs(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 
 // The point in the collider object's frame, scale kept (the frame the physics builds its shapes in).
-Vec3 InScaledFrame(const Object& o, Vec3 p) {
-  return o.rotation().Inverse() * (p - o.position());
-}
+Vec3 InScaledFrame(const Object& o, Vec3 p) { return o.rotation().Inverse() * (p - o.position()); }
 
 bool InsideBox(const BoxCollider& b, Vec3 d, Vec3 s) {
   Vec3 half = Scale(Abs(b.size), s) * 0.5f;

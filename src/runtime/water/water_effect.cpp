@@ -37,8 +37,6 @@ void water_effect::Update(float /*dt*/) {
   }
 }
 
-BM_REGISTER(runtime_water_effect) {
-  RegisterComponent<water_effect>("water_effect");
-}
+BM_REGISTER(runtime_water_effect) { RegisterComponent<water_effect>("water_effect"); }
 
 }  // namespace bm

@@ -13,9 +13,7 @@ void water_skrew::InitSkrew() {
   fo = object()->GetComponent<floating_object>();
 }
 
-Vec3 water_skrew::Thrust() const {
-  return object()->TransformDirection({0, 0, -1}) * (ang_speed * max_forse);
-}
+Vec3 water_skrew::Thrust() const { return object()->TransformDirection({0, 0, -1}) * (ang_speed * max_forse); }
 
 void water_skrew::FixedUpdate(float /*dt*/) {
   RigidBody* b = root_body.Get();

@@ -14,8 +14,6 @@ void water_trigger::OnTriggerExit(Collider& other) {
   if (Object* o = other.object()) SendMessage(*o, "SetInWater", false);
 }
 
-BM_REGISTER(runtime_water_trigger) {
-  RegisterComponent<water_trigger>("water_trigger");
-}
+BM_REGISTER(runtime_water_trigger) { RegisterComponent<water_trigger>("water_trigger"); }
 
 }  // namespace bm

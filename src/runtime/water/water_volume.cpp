@@ -6,13 +6,9 @@
 
 namespace bm {
 
-float water_volume::level() const {
-  return object()->position().y;
-}
+float water_volume::level() const { return object()->position().y; }
 
-Vec3 water_volume::up() const {
-  return object()->up();
-}
+Vec3 water_volume::up() const { return object()->up(); }
 
 water_volume* water_volume::Find(const Scene& s) {
   if (auto* w = s.FindObjectOfType<water_volume>()) return w;

@@ -11,17 +11,14 @@
 namespace bm::audio_test {
 
 /// A sine clip of whole cycles, so that it loops without a click.
-inline AudioClipRef Tone(float hz, float seconds, int rate = 44100, float amplitude = 0.3f,
-                         int channels = 1) {
+inline AudioClipRef Tone(float hz, float seconds, int rate = 44100, float amplitude = 0.3f, int channels = 1) {
   int frames = static_cast<int>(seconds * static_cast<float>(rate));
   std::vector<int16_t> s(static_cast<size_t>(frames) * channels);
   for (int i = 0; i < frames; ++i) {
     float v = amplitude * std::sin(2.0f * kPi * hz * static_cast<float>(i) / static_cast<float>(rate));
-    for (int c = 0; c < channels; ++c)
-      s[static_cast<size_t>(i) * channels + c] = static_cast<int16_t>(v * 32767);
+    for (int c = 0; c < channels; ++c) s[static_cast<size_t>(i) * channels + c] = static_cast<int16_t>(v * 32767);
   }
-  return std::make_shared<AudioClip>("tone" + std::to_string(static_cast<int>(hz)), rate, channels,
-                                     std::move(s));
+  return std::make_shared<AudioClip>("tone" + std::to_string(static_cast<int>(hz)), rate, channels, std::move(s));
 }
 
 /// Amplitude of the `hz` component of one channel of interleaved stereo `mix`, frames [from, to).

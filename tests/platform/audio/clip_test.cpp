@@ -53,8 +53,7 @@ std::vector<uint8_t> Wav(const WavSpec& w, const std::vector<uint8_t>& data) {
     Put16(b, w.bits);
     Put32(b, w.channels == 2 ? 3 : 4);
     Put16(b, w.format);  // sub-format GUID: the format tag, then the fixed tail
-    const uint8_t tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-                              0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    const uint8_t tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
     b.insert(b.end(), tail, tail + 14);
   }
   if (w.extra_chunk) {
@@ -91,11 +90,7 @@ struct WavCase {
 TEST(AudioClipDecode, WavSampleFormatsBecome16Bit) {
   const WavCase cases[] = {
       {"8-bit", {1, 1, 8000, 8}, {0, 128, 255}, 1, {-32768, 0, 32512}},
-      {"16-bit stereo",
-       {1, 2, 44100, 16},
-       {0x01, 0x00, 0xff, 0xff, 0x00, 0x80, 0xff, 0x7f},
-       2,
-       {1, -1, -32768, 32767}},
+      {"16-bit stereo", {1, 2, 44100, 16}, {0x01, 0x00, 0xff, 0xff, 0x00, 0x80, 0xff, 0x7f}, 2, {1, -1, -32768, 32767}},
       {"24-bit", {1, 1, 48000, 24}, {0xAA, 0x34, 0x12, 0x00, 0x00, 0x80}, 1, {0x1234, -32768}},
       {"32-bit", {1, 1, 48000, 32}, {0, 0, 0x34, 0x12, 0xff, 0xff, 0xff, 0xff}, 1, {0x1234, -1}},
       {"float", {3, 1, 48000, 32}, Floats({0.5f, -1.0f, 2.0f}), 1, {16384, -32767, 32767}},
@@ -213,12 +208,12 @@ TEST(AudioClipDecode, TheGamesOwnSoundsAreFitToPlay) {
     float min_length, max_length;
     bool loop;
   } cases[] = {
-      {"click", 0.02f, 0.12f, false},        {"create", 0.1f, 0.5f, false},        {"delete", 0.1f, 0.6f, false},
-      {"allert", 0.2f, 0.8f, false},         {"cannon_shot", 0.5f, 2.0f, false},   {"rocket_launch", 0.8f, 2.5f, false},
-      {"explosion", 1.0f, 3.0f, false},      {"fire_loop", 1.0f, 4.0f, true},      {"beam_hum", 1.0f, 4.0f, true},
-      {"impact", 0.15f, 0.8f, false},        {"thruster_loop", 1.0f, 4.0f, true},  {"splash", 0.5f, 2.0f, false},
-      {"goblin_shout", 0.3f, 1.2f, false},   {"goblin_death", 0.5f, 1.5f, false},  {"bow_shot", 0.2f, 1.0f, false},
-      {"hitch_clunk", 0.1f, 0.6f, false},    {"lamp_switch", 0.02f, 0.2f, false},  {"music", 60.0f, 180.0f, true},
+      {"click", 0.02f, 0.12f, false},      {"create", 0.1f, 0.5f, false},       {"delete", 0.1f, 0.6f, false},
+      {"allert", 0.2f, 0.8f, false},       {"cannon_shot", 0.5f, 2.0f, false},  {"rocket_launch", 0.8f, 2.5f, false},
+      {"explosion", 1.0f, 3.0f, false},    {"fire_loop", 1.0f, 4.0f, true},     {"beam_hum", 1.0f, 4.0f, true},
+      {"impact", 0.15f, 0.8f, false},      {"thruster_loop", 1.0f, 4.0f, true}, {"splash", 0.5f, 2.0f, false},
+      {"goblin_shout", 0.3f, 1.2f, false}, {"goblin_death", 0.5f, 1.5f, false}, {"bow_shot", 0.2f, 1.0f, false},
+      {"hitch_clunk", 0.1f, 0.6f, false},  {"lamp_switch", 0.02f, 0.2f, false}, {"music", 60.0f, 180.0f, true},
   };
   ClearAudioClipCache();
   for (const Case& c : cases) {
@@ -286,8 +281,7 @@ class ClipAssets : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
   static void Write(const std::filesystem::path& p, const std::vector<uint8_t>& b) {
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(b.data()), static_cast<long>(b.size()));
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<long>(b.size()));
   }
   std::filesystem::path dir_;
 };
@@ -324,13 +318,12 @@ TEST_F(ClipAssets, TemplatesNameTheClipOfASource) {
   EXPECT_FALSE(source->play_on_awake);
 
   // A clip that is not there leaves the source without one; the template still loads.
-  auto quiet = ParseTemplate(R"({"name": "q", "components": [{"type": "AudioSource", "clip": "gone"}]})",
-                             "q.json", error);
+  auto quiet =
+      ParseTemplate(R"({"name": "q", "components": [{"type": "AudioSource", "clip": "gone"}]})", "q.json", error);
   ASSERT_TRUE(quiet) << error;
   EXPECT_FALSE(quiet->GetComponent<AudioSource>()->clip);
   // A clip named by something other than a string is an error in the template.
-  EXPECT_FALSE(
-      ParseTemplate(R"({"name": "x", "components": [{"type": "AudioSource", "clip": 3}]})", "x.json", error));
+  EXPECT_FALSE(ParseTemplate(R"({"name": "x", "components": [{"type": "AudioSource", "clip": 3}]})", "x.json", error));
 }
 
 }  // namespace

@@ -38,9 +38,7 @@ class MixTest : public ::testing::Test {
   float Level(float hz, float from, float to, int channel = 0) const {
     return ToneLevel(mix, channel, At(from), At(to), hz, kRate);
   }
-  AudioSource* NewSource(const char* name) {
-    return app.scene().CreateObject(name)->AddComponent<AudioSource>();
-  }
+  AudioSource* NewSource(const char* name) { return app.scene().CreateObject(name)->AddComponent<AudioSource>(); }
 
   App app;
   std::vector<float> mix;  // stereo, interleaved
@@ -70,9 +68,8 @@ TEST_F(MixTest, MusicAndTwoOverlappingOneShotsAreAllHeardAtTheirTimes) {
     float from, to;
     bool music, create, click;
   } windows[] = {
-      {0.05f, 0.35f, true, false, false}, {0.45f, 0.55f, true, true, false},
-      {0.62f, 0.68f, true, true, true},   {0.75f, 0.85f, true, false, true},
-      {0.95f, 1.25f, true, false, false},
+      {0.05f, 0.35f, true, false, false}, {0.45f, 0.55f, true, true, false},  {0.62f, 0.68f, true, true, true},
+      {0.75f, 0.85f, true, false, true},  {0.95f, 1.25f, true, false, false},
   };
   for (const Window& w : windows) {
     SCOPED_TRACE(testing::Message() << "window " << w.from << ".." << w.to);

@@ -13,8 +13,7 @@ namespace bm {
 namespace {
 
 // Recorded SDL events, built as SDL delivers them (window 0: no window to scale by).
-SDL_Event KeyEvent(bool down, SDL_Keycode sym, SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN,
-                   bool repeat = false) {
+SDL_Event KeyEvent(bool down, SDL_Keycode sym, SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN, bool repeat = false) {
   SDL_Event e{};
   e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
   e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
@@ -54,9 +53,7 @@ SDL_Event FingerEvent(Uint32 type, SDL_FingerID finger, float x, float y, SDL_To
   return e;
 }
 
-void Feed(const SDL_Event& e) {
-  InputFeedSdlEvent(&e);
-}
+void Feed(const SDL_Event& e) { InputFeedSdlEvent(&e); }
 
 class SdlInputTest : public ::testing::Test {
  protected:

@@ -80,7 +80,7 @@ TEST_F(FilesTest, TemporariesOfInterruptedWritesAreSweptWhenOldAndNothingElse) {
   Touch(dir / "saves" / "Car" / ".bm-a1B2c3.tmp", std::chrono::minutes(90));
   Touch(dir / "saves" / "Car" / "Car.qm2.tmp-Zx81Qa", std::chrono::minutes(90));  // an earlier version's name
   Touch(dir / ".bm-q9W8e7.tmp", std::chrono::minutes(5));
-  Touch(dir / "fresh" / ".bm-r5T4y3.tmp", std::chrono::minutes(0));               // a write of this moment
+  Touch(dir / "fresh" / ".bm-r5T4y3.tmp", std::chrono::minutes(0));  // a write of this moment
   Touch(dir / "saves" / "Car" / "Car.qm2", std::chrono::minutes(90));
   Touch(dir / "saves" / "Car" / ".bm-notes.txt", std::chrono::minutes(90));
   Touch(dir / "saves" / "Car" / "Car.tmp", std::chrono::minutes(90));
@@ -103,8 +103,12 @@ TEST_F(FilesTest, OnlyPlainFilesWithinTheLimitAreRead) {
     const char* name;
     std::size_t limit;
     bool read;
-  } cases[] = {{"plain", kMaxReadBytes, true}, {"plain", 10, true},  {"plain", 9, false},
-               {"fifo", kMaxReadBytes, false},  {"folder", kMaxReadBytes, false}, {"missing", kMaxReadBytes, false}};
+  } cases[] = {{"plain", kMaxReadBytes, true},
+               {"plain", 10, true},
+               {"plain", 9, false},
+               {"fifo", kMaxReadBytes, false},
+               {"folder", kMaxReadBytes, false},
+               {"missing", kMaxReadBytes, false}};
   for (const Case& c : cases) {
     auto started = std::chrono::steady_clock::now();
     std::optional<std::string> text = ReadFile(dir / c.name, c.limit);
@@ -134,7 +138,7 @@ TEST(SafeName, KeepsTextAndDropsWhatFoldersAndLogsMustNotSee) {
       {" . ", kMaxSaveNameBytes, ""},
       {"  dots...", kMaxSaveNameBytes, "dots"},
       {std::string(300, 'x'), kMaxSaveNameBytes, std::string(250, 'x')},
-      {"ab\xc3\xa9", 3, "ab"},                 // é is not split
+      {"ab\xc3\xa9", 3, "ab"},                          // é is not split
       {"\xe6\xb1\xbd\xe8\xbd\xa6", 5, "\xe6\xb1\xbd"},  // nor are longer characters
   };
   for (const Case& c : cases) EXPECT_EQ(SafeName(c.name, c.max), c.safe) << c.name;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <thread>
 
@@ -75,7 +75,8 @@ TEST_F(NavTest, RoutesAroundAWallNeverThroughIt) {
     const float shortest = AroundWall(c.from, c.to, kWallHalf + 0.5f);
     const float length = NavMesh::PathLength(path);
     EXPECT_GE(length, shortest * 0.97f);
-    EXPECT_LE(length, shortest * 1.10f) << "from " << c.from.x << "," << c.from.z << ": " << path.size() << " corners, 2nd at " << path[1].x << "," << path[1].z;
+    EXPECT_LE(length, shortest * 1.10f) << "from " << c.from.x << "," << c.from.z << ": " << path.size()
+                                        << " corners, 2nd at " << path[1].x << "," << path[1].z;
   }
 }
 

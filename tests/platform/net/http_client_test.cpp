@@ -17,7 +17,8 @@ namespace {
 class HttpClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    server_.Get("/small", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
+    server_.Get("/small",
+                [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
     server_.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
       res.status = 404;
       res.set_content("{\"error\":\"no\"}", "application/json");
@@ -111,7 +112,7 @@ TEST_F(HttpClientTest, AnswersOverTheCapFailWhetherAnnouncedOrStreamed) {
     bool ok;
   };
   const Case cases[] = {
-      {"/sized/1048576", true},  {"/sized/1048577", false}, {"/stream/1048576", true},
+      {"/sized/1048576", true},   {"/sized/1048577", false},  {"/stream/1048576", true},
       {"/stream/1048577", false}, {"/stream/5000000", false},
   };
   for (const Case& c : cases) {

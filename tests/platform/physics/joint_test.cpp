@@ -198,7 +198,7 @@ TEST_F(DriveLawTest, SpringSagsByTheLoadOverItsStiffness) {
     float k;
     float load;  // N down along the slide (its weight), or N·m about the hinge
   };
-  const Case cases[] = {{false, 100, 5 * 9.81f},  {false, 400, 5 * 9.81f}, {false, 1e3f, 20 * 9.81f},
+  const Case cases[] = {{false, 100, 5 * 9.81f},   {false, 400, 5 * 9.81f},    {false, 1e3f, 20 * 9.81f},
                         {false, 1e4f, 50 * 9.81f}, {false, 1e5f, 200 * 9.81f}, {true, 100, 3},
                         {true, 1e3f, 30},          {true, 1e4f, 100},          {true, 1e5f, 500}};
   for (const Case& c : cases) {
@@ -380,20 +380,27 @@ TEST(JointMeasure, MatchesTheConstraintsOwnPoseOfTheXDegrees) {
   std::vector<Case> cases = {
       {id, id, id, id, {0, 0, 0}, {1, 0, 0}},
       {btQuaternion(btVector3(1, 0, 0), 0.7f), id, id, id, {0, 1, 0}, {1.5f, 1, 0}},
-      {btQuaternion(btVector3(0, 1, 0), 2.5f), btQuaternion(btVector3(1, 1, 0).normalized(), -1.2f),
-       btQuaternion(btVector3(0, 0, 1), 0.3f), btQuaternion(btVector3(1, 0, 0), 3.0f), {2, -1, 3}, {-1, 4, 0.5f}},
+      {btQuaternion(btVector3(0, 1, 0), 2.5f),
+       btQuaternion(btVector3(1, 1, 0).normalized(), -1.2f),
+       btQuaternion(btVector3(0, 0, 1), 0.3f),
+       btQuaternion(btVector3(1, 0, 0), 3.0f),
+       {2, -1, 3},
+       {-1, 4, 0.5f}},
       {id, btQuaternion(btVector3(0, 1, 0), SIMD_HALF_PI - 0.01f), id, id, {0, 0, 0}, {0, 0, 1}},  // near the lock
       {id, btQuaternion(btVector3(0.1f, 1, 0).normalized(), -SIMD_HALF_PI - 0.3f), id, id, {0, 0, 0}, {0, 0, 1}},
-      {btQuaternion(btVector3(1, 2, 3).normalized(), 1.0f), btQuaternion(btVector3(-3, 1, 2).normalized(), 2.0f),
-       btQuaternion(btVector3(0, 1, 1).normalized(), -0.4f), btQuaternion(btVector3(2, 0, 1).normalized(), 0.9f),
-       {0.1f, 0.2f, 0.3f}, {5, 5, 5}},
+      {btQuaternion(btVector3(1, 2, 3).normalized(), 1.0f),
+       btQuaternion(btVector3(-3, 1, 2).normalized(), 2.0f),
+       btQuaternion(btVector3(0, 1, 1).normalized(), -0.4f),
+       btQuaternion(btVector3(2, 0, 1).normalized(), 0.9f),
+       {0.1f, 0.2f, 0.3f},
+       {5, 5, 5}},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& k = cases[i];
     a.setCenterOfMassTransform(btTransform(k.ra, k.pa));
     b.setCenterOfMassTransform(btTransform(k.rb, k.pb));
-    btGeneric6DofSpring2Constraint c(a, b, btTransform(k.fa, btVector3(0.5f, 0, 0)), btTransform(k.fb, btVector3(0, -0.25f, 0)),
-                                     RO_XYZ);
+    btGeneric6DofSpring2Constraint c(a, b, btTransform(k.fa, btVector3(0.5f, 0, 0)),
+                                     btTransform(k.fb, btVector3(0, -0.25f, 0)), RO_XYZ);
     physics::JointPoseX m = physics::MeasureJointX(c, true);
     c.calculateTransforms();
     SCOPED_TRACE("case " + std::to_string(i));

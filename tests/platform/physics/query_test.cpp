@@ -49,8 +49,10 @@ TEST_F(QueryTest, TriggersFollowTheGlobalSettingUnlessTheQuerySays) {
     bool global;
     QueryTriggers q;
     bool found;
-  } cases[] = {{true, QueryTriggers::UseGlobal, true},  {false, QueryTriggers::UseGlobal, false},
-               {false, QueryTriggers::Collide, true},   {true, QueryTriggers::Ignore, false}};
+  } cases[] = {{true, QueryTriggers::UseGlobal, true},
+               {false, QueryTriggers::UseGlobal, false},
+               {false, QueryTriggers::Collide, true},
+               {true, QueryTriggers::Ignore, false}};
   EXPECT_TRUE(world.queries_hit_triggers());
   for (auto& c : cases) {
     world.SetQueriesHitTriggers(c.global);

@@ -51,7 +51,7 @@ int OpenEdges(const Mesh& m) {
 
 struct PrimitiveCase {
   const char* name;
-  float volume;   // of the default parameters, smooth shape
+  float volume;  // of the default parameters, smooth shape
   float tolerance;
 };
 

@@ -45,8 +45,7 @@ TEST_F(LightingTest, ALampLightsTheGroundAroundItAtNightAndNothingBeyondItsRange
 
   lamp->object()->SetActive(false);
   Image dark = Render();
-  EXPECT_LT(Difference(AtWorld(dark, {-2, 0, 0}), AtWorld(dark, {3, 0, 0})), 12)
-      << "an inactive lamp lights nothing";
+  EXPECT_LT(Difference(AtWorld(dark, {-2, 0, 0}), AtWorld(dark, {3, 0, 0})), 12) << "an inactive lamp lights nothing";
   EXPECT_LT(Difference(AtWorld(dark, {3, 0, 0}), beyond), 6);
   EXPECT_EQ(renderer().stats().point_lights, 0);
 }
@@ -79,8 +78,7 @@ TEST_F(LightingTest, HighlightsStayBelowWhiteFromEveryAngle) {
     for (int y = 0; y < kH; ++y)
       for (int x = 0; x < kW; ++x) brightest = std::max(brightest, At(img, x, y).sum());
   }
-  EXPECT_LT(brightest, 3 * 248)
-      << "a shiny white face under a strong sun still shows shading, not flat white";
+  EXPECT_LT(brightest, 3 * 248) << "a shiny white face under a strong sun still shows shading, not flat white";
   EXPECT_GT(brightest, 3 * 200) << "but it is bright";
 }
 

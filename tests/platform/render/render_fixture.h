@@ -25,9 +25,7 @@ struct Rgb {
   int sum() const { return r + g + b; }
 };
 
-inline int Difference(Rgb a, Rgb b) {
-  return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
-}
+inline int Difference(Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
 
 class RenderTest : public ::testing::Test {
  protected:
@@ -48,8 +46,8 @@ class RenderTest : public ::testing::Test {
 
   Light* AddSun(Vec3 travel) {
     Object* o = scene().CreateObject("sun");
-    o->SetRotation(LookRotation(travel.Normalized(),
-                                std::fabs(travel.Normalized().y) > 0.99f ? Vec3::Forward() : Vec3::Up()));
+    o->SetRotation(
+        LookRotation(travel.Normalized(), std::fabs(travel.Normalized().y) > 0.99f ? Vec3::Forward() : Vec3::Up()));
     return o->AddComponent<Light>();
   }
 

@@ -197,8 +197,7 @@ TEST_F(RenderTest, RenderersLeavingInBulkVanishAndTheRestStay) {
   row[6]->set_enabled(true);
   Image img = Render();
   const bool shown[] = {false, true, false, true, false, false, true, true, false};
-  for (int i = 0; i < 9; ++i)
-    EXPECT_EQ(red(AtWorld(img, {float(i) * 1.5f - 6, 0, -0.5f})), shown[i]) << "block " << i;
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(red(AtWorld(img, {float(i) * 1.5f - 6, 0, -0.5f})), shown[i]) << "block " << i;
   EXPECT_EQ(renderer().stats().renderers, 4);
 }
 
@@ -327,8 +326,8 @@ TEST_F(RenderTest, ShowcaseOfPrimitivesByDayAndNight) {
   g->material().tiling = {50, 50};
   const char* meshes[] = {"box", "wedge", "cylinder", "sphere", "capsule", "cone", "torus"};
   const char* materials[] = {"metal", "wood", "plastic", "rubber", "glass", "default", "lamp"};
-  const Color colours[] = {{0.9f, 0.2f, 0.2f}, {1, 1, 1}, {0.2f, 0.5f, 0.9f}, {0.9f, 0.8f, 0.2f},
-                           {1, 1, 1, 0.4f}, {0.3f, 0.8f, 0.3f}, {1, 1, 1}};
+  const Color colours[] = {{0.9f, 0.2f, 0.2f}, {1, 1, 1},          {0.2f, 0.5f, 0.9f}, {0.9f, 0.8f, 0.2f},
+                           {1, 1, 1, 0.4f},    {0.3f, 0.8f, 0.3f}, {1, 1, 1}};
   for (int i = 0; i < 7; ++i) {
     Object* o = scene().CreateObject(meshes[i]);
     o->SetPosition({float(i) * 1.6f - 4.8f, 0.5f, float(i % 2) * 2.0f});

@@ -90,8 +90,8 @@ TEST_F(SceneTest, HooksRunInOrderWithStartBeforeTheFirstUpdate) {
   Object* o = scene.CreateObject("o");
   auto* p = o->AddComponent<probe>();
   app.Frame(0.02f);
-  std::vector<std::string> expected = {"probe.Awake", "probe.OnEnable", "probe.Start", "probe.FixedUpdate",
-                                       "probe.Update", "probe.LateUpdate"};
+  std::vector<std::string> expected = {"probe.Awake",       "probe.OnEnable", "probe.Start",
+                                       "probe.FixedUpdate", "probe.Update",   "probe.LateUpdate"};
   EXPECT_EQ(Journal::Lines(), expected);
 
   Journal::Lines().clear();

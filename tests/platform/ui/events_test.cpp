@@ -233,13 +233,12 @@ TEST_P(SliderDrag, MovesTheValueInItsDirection) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Directions, SliderDrag,
-    ::testing::Values(SliderCase{SliderDirection::BottomToTop, {960, 360}, {960, 640}, 7.5f},
-                      SliderCase{SliderDirection::BottomToTop, {960, 700}, {960, 100}, 0},
-                      SliderCase{SliderDirection::TopToBottom, {960, 700}, {960, 440}, 7.5f},
-                      SliderCase{SliderDirection::LeftToRight, {900, 540}, {1010, 540}, 7.5f},
-                      SliderCase{SliderDirection::RightToLeft, {1050, 540}, {910, 540}, 7.5f}));
+INSTANTIATE_TEST_SUITE_P(Directions, SliderDrag,
+                         ::testing::Values(SliderCase{SliderDirection::BottomToTop, {960, 360}, {960, 640}, 7.5f},
+                                           SliderCase{SliderDirection::BottomToTop, {960, 700}, {960, 100}, 0},
+                                           SliderCase{SliderDirection::TopToBottom, {960, 700}, {960, 440}, 7.5f},
+                                           SliderCase{SliderDirection::LeftToRight, {900, 540}, {1010, 540}, 7.5f},
+                                           SliderCase{SliderDirection::RightToLeft, {1050, 540}, {910, 540}, 7.5f}));
 
 TEST_F(Events, SliderWholeNumbersAndSetWithoutNotify) {
   Slider* s = Box("s", {0, 0}, {200, 40})->AddComponent<Slider>();

@@ -96,8 +96,8 @@ TEST_F(FromFile, EventsCallOperationsOfOtherObjectsByName) {
   Load();
   canvas_obj->SetActive(false);  // only the file's canvas
   InputScript s;
-  s.Tap(0, {120, 1010});            // the button at the top-left corner
-  s.Tap(3, {960, 540});             // the toggle in the middle: off
+  s.Tap(0, {120, 1010});                     // the button at the top-left corner
+  s.Tap(3, {960, 540});                      // the toggle in the middle: off
   s.Drag(6, 0, {800, 240}, {1060, 240}, 3);  // the slider, to three quarters
   s.Tap(12, {960, 840}).Text(14, "Кран").Text(15, "\n");
   Play(s);
@@ -223,10 +223,8 @@ TEST(TextLayout, BestFitKeepsTheSetSizeShrinksToTheMinimumThenEndsInAnEllipsis) 
     EXPECT_LE(widest, c.box.x + 0.5f) << c.text;
     EXPECT_LE(l.height, c.box.y + 0.5f) << c.text;
     EXPECT_EQ(l.truncated, c.truncated) << c.text;
-    if (c.expect_size)
-      EXPECT_EQ(l.pixel_size, c.expect_size) << c.text;
-    else
-      EXPECT_TRUE(l.pixel_size >= 16 && l.pixel_size < 40) << c.text << ": " << l.pixel_size;
+    if (c.expect_size) EXPECT_EQ(l.pixel_size, c.expect_size) << c.text;
+    else EXPECT_TRUE(l.pixel_size >= 16 && l.pixel_size < 40) << c.text << ": " << l.pixel_size;
     if (c.truncated) {
       ASSERT_FALSE(l.glyphs.empty());
       EXPECT_EQ(l.glyphs.back().codepoint, 0x2026u) << "ends in an ellipsis";
@@ -473,7 +471,6 @@ TEST_F(Overlay, ShowsTheFrameRateAndTheLatestLogLines) {
 }
 
 }  // namespace bm::ui::test
-
 
 namespace bm::ui::test {
 

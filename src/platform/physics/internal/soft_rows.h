@@ -64,10 +64,9 @@ class SoftDirectSolver : public btMLCPSolver {
 /// the iterations.
 class IslandSolver : public btConstraintSolver {
  public:
-  btScalar solveGroup(btCollisionObject** bodies, int num_bodies, btPersistentManifold** manifolds,
-                      int num_manifolds, btTypedConstraint** constraints, int num_constraints,
-                      const btContactSolverInfo& info, btIDebugDraw* debug,
-                      btDispatcher* dispatcher) override;
+  btScalar solveGroup(btCollisionObject** bodies, int num_bodies, btPersistentManifold** manifolds, int num_manifolds,
+                      btTypedConstraint** constraints, int num_constraints, const btContactSolverInfo& info,
+                      btIDebugDraw* debug, btDispatcher* dispatcher) override;
   void reset() override {
     iterative_.reset();
     direct_.reset();

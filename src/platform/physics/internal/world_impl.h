@@ -21,22 +21,12 @@ struct BodyState;
 
 constexpr size_t kNotActive = static_cast<size_t>(-1);
 
-inline btVector3 ToBt(Vec3 v) {
-  return {v.x, v.y, v.z};
-}
-inline btQuaternion ToBt(Quat q) {
-  return {q.x, q.y, q.z, q.w};
-}
-inline Vec3 FromBt(const btVector3& v) {
-  return {v.x(), v.y(), v.z()};
-}
-inline Quat FromBt(const btQuaternion& q) {
-  return {q.x(), q.y(), q.z(), q.w()};
-}
+inline btVector3 ToBt(Vec3 v) { return {v.x, v.y, v.z}; }
+inline btQuaternion ToBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
+inline Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline Quat FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
 /// The rigid pose (no scale) of an object.
-inline btTransform PoseOf(const Object& o) {
-  return btTransform(ToBt(o.rotation()), ToBt(o.position()));
-}
+inline btTransform PoseOf(const Object& o) { return btTransform(ToBt(o.rotation()), ToBt(o.position())); }
 
 /// What a collider's shape was made from; a new shape is made when it changes.
 struct ShapeKey {
@@ -214,14 +204,12 @@ class WorldImpl {
   bool LayersCollide(int a, int b) const;
 
   // Queries.
-  std::vector<RaycastHit> Ray(Vec3 origin, Vec3 dir, float max_distance, unsigned mask, QueryTriggers t,
-                              bool all);
+  std::vector<RaycastHit> Ray(Vec3 origin, Vec3 dir, float max_distance, unsigned mask, QueryTriggers t, bool all);
   std::vector<RaycastHit> SphereSweep(Vec3 origin, float radius, Vec3 dir, float max_distance, unsigned mask,
                                       QueryTriggers t, bool all);
   std::vector<Collider*> Overlap(Vec3 center, float radius, unsigned mask, QueryTriggers t, bool first_only);
 
-  ColliderState* Resolve(const btCollisionObject* o, const btCollisionShape* child_shape,
-                         int child_index) const;
+  ColliderState* Resolve(const btCollisionObject* o, const btCollisionShape* child_shape, int child_index) const;
   bool Accepts(const ColliderState& cs, unsigned mask, QueryTriggers t) const;
 
   const std::vector<DebugLine>& DebugLines();
@@ -300,8 +288,6 @@ inline BodyState* BodyOf(const btCollisionObject* o) {
   return nullptr;
 }
 
-inline uint64_t PairKey(uint64_t a, uint64_t b) {
-  return a < b ? (a << 32) | b : (b << 32) | a;
-}
+inline uint64_t PairKey(uint64_t a, uint64_t b) { return a < b ? (a << 32) | b : (b << 32) | a; }
 
 }  // namespace bm::physics

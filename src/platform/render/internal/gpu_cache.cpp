@@ -171,8 +171,7 @@ GLuint TextureCache::Get(const std::shared_ptr<Texture>& texture, GLuint fallbac
     e.version = 0;
   }
   if (!e.id || e.version != texture->version()) Upload(*texture, e);
-  else
-    ApplyAnisotropy(*texture, e);
+  else ApplyAnisotropy(*texture, e);
   return e.id;
 }
 
