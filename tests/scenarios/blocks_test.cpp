@@ -105,20 +105,7 @@ float AngleBetween(Vec3 a, Vec3 b) {
 }
 
 /// The frame as the player sees it; written as name.jpg when BRICKMOOR_SHOTS names a folder.
-bool Picture(GameHarness& g, const std::string& name, Image& image) {
-  GraphicsContext* gc = GraphicsContext::SharedOffscreen();
-  if (!gc) return false;
-  gc->MakeCurrent();
-  if (!gc->renderer().RenderToImage(g.scene(), nullptr, Screen::width, Screen::height, true, image)) return false;
-  if (const char* dir = std::getenv("BRICKMOOR_SHOTS")) {
-    std::string jpeg, error;
-    if (EncodeJpeg(image, 90, jpeg, error)) {
-      std::filesystem::create_directories(dir);
-      io::WriteFileAtomic(std::filesystem::path(dir) / (name + ".jpg"), jpeg);
-    }
-  }
-  return true;
-}
+bool Picture(GameHarness& g, const std::string& name, Image& image) { return g.Picture(name, image); }
 
 /// Mean brightness (0..255) of the square of half-size `r` pixels around a screen point (from the
 /// bottom-left, as the camera gives it).

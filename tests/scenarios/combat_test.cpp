@@ -76,18 +76,7 @@ class Builder {
 /// Renders the frame as the player sees it; when BRICKMOOR_SHOTS is set it is also written as name.jpg.
 Image Shot(GameHarness& g, const std::string& name) {
   Image image;
-  GraphicsContext* gc = GraphicsContext::SharedOffscreen();
-  if (!gc) return image;
-  gc->MakeCurrent();
-  if (!gc->renderer().RenderToImage(g.scene(), nullptr, Screen::width, Screen::height, true, image)) return {};
-  if (const char* dir = std::getenv("BRICKMOOR_SHOTS")) {
-    std::string jpeg, error;
-    if (EncodeJpeg(image, 90, jpeg, error)) {
-      std::filesystem::create_directories(dir);
-      io::WriteFileAtomic(std::filesystem::path(dir) / (name + ".jpg"), jpeg);
-    }
-  }
-  return image;
+  return g.Picture(name, image) ? image : Image{};
 }
 
 struct Rgb {

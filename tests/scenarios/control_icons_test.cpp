@@ -49,18 +49,7 @@ Object* BlockOnRoot(GameHarness& g, const std::string& name, Vec3 offset = {0, 1
 // The frame as the player sees it; with BRICKMOOR_SHOTS set, also written there as name.jpg.
 Image Shot(GameHarness& g, const std::string& name) {
   Image image;
-  GraphicsContext* gc = GraphicsContext::SharedOffscreen();
-  if (!gc) return image;
-  gc->MakeCurrent();
-  if (!gc->renderer().RenderToImage(g.scene(), nullptr, Screen::width, Screen::height, true, image)) return {};
-  if (const char* dir = std::getenv("BRICKMOOR_SHOTS")) {
-    std::string jpeg, error;
-    if (EncodeJpeg(image, 90, jpeg, error)) {
-      std::filesystem::create_directories(dir);
-      io::WriteFileAtomic(std::filesystem::path(dir) / (name + ".jpg"), jpeg);
-    }
-  }
-  return image;
+  return g.Picture(name, image) ? image : Image{};
 }
 
 // The screen rectangle of an interface element, in pixels from the bottom-left.

@@ -340,15 +340,8 @@ TEST_F(EditingTools, TheGizmoIsDrawnOverTheBlocksItStandsIn) {
   Pick(a);
   ASSERT_TRUE(g.Press("constructor/correcting/select_objects/move"));
   g.Frames(3);
-  ctx->MakeCurrent();
   Image image;
-  ASSERT_TRUE(ctx->renderer().RenderToImage(g.scene(), nullptr, Screen::width, Screen::height, true, image));
-  if (const char* dir = std::getenv("BRICKMOOR_SHOTS")) {
-    std::string jpeg, error;
-    ASSERT_TRUE(EncodeJpeg(image, 90, jpeg, error)) << error;
-    std::filesystem::create_directories(dir);
-    io::WriteFileAtomic(std::filesystem::path(dir) / "gizmo_on_selection.jpg", jpeg);
-  }
+  ASSERT_TRUE(g.Picture("gizmo_on_selection", image));
   // The three arrows' colours are on the screen, strong and unshaded.
   int red = 0, green = 0, blue = 0;
   for (int i = 0; i < image.width * image.height; ++i) {

@@ -1,4 +1,9 @@
 #include "scenarios/harness.h"
+#include "platform/io/image.h"
+#include "platform/render/graphics_context.h"
+#include "platform/render/renderer.h"
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +114,21 @@ bool GameHarness::TapWorld(Vec3 world) {
   Vec3 s;
   if (!WorldToScreenPoint(world, s) || s.z <= 0) return false;
   TapScreen({s.x, s.y});
+  return true;
+}
+
+bool GameHarness::Picture(const std::string& name, Image& out) {
+  GraphicsContext* gc = GraphicsContext::SharedOffscreen();
+  if (!gc) return false;
+  gc->MakeCurrent();
+  if (!gc->renderer().RenderToImage(scene(), nullptr, Screen::width, Screen::height, true, out)) return false;
+  if (const char* dir = std::getenv("BRICKMOOR_SHOTS")) {
+    std::string jpeg, error;
+    if (EncodeJpeg(out, 90, jpeg, error)) {
+      std::filesystem::create_directories(dir);
+      io::WriteFileAtomic(std::filesystem::path(dir) / (name + ".jpg"), jpeg);
+    }
+  }
   return true;
 }
 

@@ -17,6 +17,7 @@
 namespace bm {
 
 class constructor;
+struct Image;
 class creation;
 class Object;
 
@@ -67,6 +68,9 @@ class GameHarness {
   bool ScreenCentre(const std::string& path, Vec2& out);
 
   InputScript& input() { return script_; }
+  /// The frame as the player sees it, rendered off-screen at the screen's size into `out`; also written
+  /// as name.jpg when BRICKMOOR_SHOTS names a folder. False when there is no graphics context.
+  bool Picture(const std::string& name, Image& out);
 
   /// The first creation of the scene (the one in front of the camera at start).
   creation* FirstCreation();

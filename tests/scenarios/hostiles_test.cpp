@@ -50,16 +50,9 @@ Object* PlaceOn(GameHarness& g, creation* cr, const std::string& name, Object* o
 
 /// A picture of the scene as the player sees it, kept when BRICKMOOR_SHOTS names a folder.
 void Shot(GameHarness& g, const std::string& name) {
-  const char* dir = std::getenv("BRICKMOOR_SHOTS");
-  GraphicsContext* gc = dir ? GraphicsContext::SharedOffscreen() : nullptr;
-  if (!gc) return;
-  gc->MakeCurrent();
+  if (!std::getenv("BRICKMOOR_SHOTS")) return;  // only for looking at
   Image image;
-  if (!gc->renderer().RenderToImage(g.scene(), nullptr, Screen::width, Screen::height, true, image)) return;
-  std::string jpeg, error;
-  if (!EncodeJpeg(image, 90, jpeg, error)) return;
-  std::filesystem::create_directories(dir);
-  io::WriteFileAtomic(std::filesystem::path(dir) / (name + ".jpg"), jpeg);
+  g.Picture(name, image);
 }
 
 /// Plays the creation being edited (the play button's path) and waits for its assembly.

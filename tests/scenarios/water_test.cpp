@@ -38,20 +38,7 @@ namespace {
 const Vec3 kOnTheSea{-99, 0, -99};
 
 /// The frame as the player sees it; written as name.jpg when BRICKMOOR_SHOTS names a folder.
-bool Shot(GameHarness& g, const std::string& name, Image& image) {
-  GraphicsContext* gc = GraphicsContext::SharedOffscreen();
-  if (!gc) return false;
-  gc->MakeCurrent();
-  if (!gc->renderer().RenderToImage(g.scene(), nullptr, Screen::width, Screen::height, true, image)) return false;
-  if (const char* dir = std::getenv("BRICKMOOR_SHOTS")) {
-    std::string jpeg, error;
-    if (EncodeJpeg(image, 90, jpeg, error)) {
-      std::filesystem::create_directories(dir);
-      io::WriteFileAtomic(std::filesystem::path(dir) / (name + ".jpg"), jpeg);
-    }
-  }
-  return true;
-}
+bool Shot(GameHarness& g, const std::string& name, Image& image) { return g.Picture(name, image); }
 
 /// Mean colour (0..255) of the middle half of the picture.
 Color MeanColour(const Image& im) {
