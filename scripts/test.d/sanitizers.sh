@@ -16,7 +16,9 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build" -- -j "$jobs"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
+# Leak checking is off: at exit LeakSanitizer stops every thread to scan them, and with the game's worker
+# threads (the workshop's server and client) its tracer was seen to crash a run that had passed.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd "$build"
 ctest --output-on-failure --timeout 900 -j "$jobs"
