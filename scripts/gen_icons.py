@@ -41,7 +41,7 @@ def disc(cx, cy, r):
 
 
 def ring(cx, cy, r, w, start=0.0, end=360.0):
-    """A ring of radius r and width w; only the part from angle start to end (degrees, clockwise from
+    """A ring of radius r and width w; only the arc from angle start to end (degrees, clockwise from
     the right) when given."""
     def inside(x, y):
         d = math.hypot(x - cx, y - cy)

@@ -107,7 +107,7 @@ class goblin_rig : public Component {
   float strike_ = 0;
 };
 
-/// Bakes the navigation mesh of the part of the world around the camps, on a worker thread, when the
+/// Bakes the navigation mesh of the region around the camps, on a worker thread, when the
 /// first camp wakes (or at start with `bake_at_start`); the mesh is cached in the data folder by the
 /// world's hash, so later starts load it at once.
 class world_navigation : public Component {

@@ -20,7 +20,7 @@ struct NavGeometry {
     Vec3 min, max;
   };
   std::vector<Box> no_walk;  ///< volumes whose floor is not walkable
-  bool clipped = false;      ///< only the part of the world inside `clip` is baked
+  bool clipped = false;      ///< only the region of the world inside `clip` is baked
   Box clip;
 
   void AddTriangles(const Mat4& to_world, const std::vector<Vec3>& v, const std::vector<int>& idx);
@@ -43,7 +43,7 @@ struct NavGatherOptions {
   float no_walk_depth = 1.5f;
   /// Objects to leave out with everything below them (the game leaves out its creations, which move).
   std::function<bool(const Object&)> skip;
-  /// With `clip`, only triangles that reach into [clip_min, clip_max] are taken (a part of the world).
+  /// With `clip`, only triangles that reach into [clip_min, clip_max] are taken (a region of the world).
   bool clip = false;
   Vec3 clip_min, clip_max;
 

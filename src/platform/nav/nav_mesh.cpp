@@ -80,7 +80,7 @@ bool NavMesh::Bake(const NavGeometry& g, const NavBakeSettings& s, std::string* 
     bmin = {std::max(bmin.x, g.clip.min.x), std::max(bmin.y, g.clip.min.y), std::max(bmin.z, g.clip.min.z)};
     bmax = {std::min(bmax.x, g.clip.max.x), std::min(bmax.y, g.clip.max.y), std::min(bmax.z, g.clip.max.z)};
     if (bmin.x >= bmax.x || bmin.z >= bmax.z)
-      return Fail(error, "navigation: nothing of the world lies in the part asked for");
+      return Fail(error, "navigation: nothing of the world lies in the region asked for");
   }
   std::memcpy(cfg.bmin, &bmin.x, sizeof cfg.bmin);
   std::memcpy(cfg.bmax, &bmax.x, sizeof cfg.bmax);

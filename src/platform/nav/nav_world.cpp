@@ -58,25 +58,31 @@ bool NavWorld::BakeFromScene(const Scene& scene, const NavGatherOptions& gather,
   const NavGeometry geometry = GatherNavGeometry(scene, gather);
   const std::filesystem::path path = CachePath(SettingsHash(geometry.Hash(), settings));
   if (cache) {
-    if (std::optional<std::string> bytes = io::ReadFile(path)) {
-      std::string error;
-      if (mesh_.Load(std::vector<unsigned char>(bytes->begin(), bytes->end()), &error)) {
-        last_bake_ = "cached";
-        ResetCrowd();
-        return true;
-      }
-      Log("navigation: " + path.string() + ": " + error + "; baking again");
-    }
+    if (LoadCached(path)) return true;
   }
   if (!Bake(geometry, settings)) return false;
-  if (cache) {
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    const auto& d = mesh_.data();
-    io::WriteFileAtomic(path, std::string_view(reinterpret_cast<const char*>(d.data()), d.size()));
-  }
+  if (cache) StoreCache(path);
   Logf("navigation: baked %d polygons from %zu triangles", mesh_.polygon_count(), geometry.indices.size() / 3);
   return true;
+}
+
+bool NavWorld::LoadCached(const std::filesystem::path& path) {
+  std::optional<std::string> bytes = io::ReadFile(path);
+  if (!bytes) return false;
+  std::string error;
+  if (!mesh_.Load(std::vector<unsigned char>(bytes->begin(), bytes->end()), &error)) {
+    Log("navigation: " + path.string() + ": " + error + "; baking again");
+    return false;
+  }
+  last_bake_ = "cached";
+  ResetCrowd();
+  return true;
+}
+
+void NavWorld::StoreCache(const std::filesystem::path& path) const {
+  // The atomic write makes the cache's folder when it is missing.
+  const auto& d = mesh_.data();
+  io::WriteFileAtomic(path, std::string_view(reinterpret_cast<const char*>(d.data()), d.size()));
 }
 
 void NavWorld::BakeFromSceneAsync(const Scene& scene, const NavGatherOptions& gather, const NavBakeSettings& settings,
@@ -84,14 +90,9 @@ void NavWorld::BakeFromSceneAsync(const Scene& scene, const NavGatherOptions& ga
   if (baking_) return;
   NavGeometry geometry = GatherNavGeometry(scene, gather);
   const std::filesystem::path path = CachePath(SettingsHash(geometry.Hash(), settings));
-  if (std::optional<std::string> bytes = io::ReadFile(path)) {
-    std::string error;
-    if (mesh_.Load(std::vector<unsigned char>(bytes->begin(), bytes->end()), &error)) {
-      last_bake_ = "cached";
-      ResetCrowd();
-      if (done) done(true);
-      return;
-    }
+  if (LoadCached(path)) {
+    if (done) done(true);
+    return;
   }
   if (worker_.joinable()) worker_.join();
   baking_ = true;
@@ -111,9 +112,7 @@ void NavWorld::BakeFromSceneAsync(const Scene& scene, const NavGatherOptions& ga
       bool loaded = ok && mesh_.Load(*data, &e);
       last_bake_ = loaded ? "baked" : e;
       if (loaded) {
-        std::error_code ec;
-        std::filesystem::create_directories(path.parent_path(), ec);
-        io::WriteFileAtomic(path, std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+        StoreCache(path);
         Logf("navigation: baked %d polygons from %zu triangles", mesh_.polygon_count(), triangles);
       } else {
         Log(e);

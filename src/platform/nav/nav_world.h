@@ -2,6 +2,7 @@
 // The scene's navigation: one navigation mesh baked from the world (or loaded from the cache of the
 // same world) and the crowd of agents walking on it, stepped once per frame.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -54,6 +55,10 @@ class NavWorld : public SceneService {
   void Join(nav_agent& a);
   void Leave(nav_agent& a);
   void ResetCrowd();
+  /// Loads the mesh kept at `path` by an earlier bake of the same world; false (and a line when the file
+  /// is there but unusable) if there is none.
+  bool LoadCached(const std::filesystem::path& path);
+  void StoreCache(const std::filesystem::path& path) const;
 
   NavMesh mesh_;
   dtCrowd* crowd_ = nullptr;

@@ -162,7 +162,7 @@ TEST_F(NavTest, TheSameWorldLoadsFromTheCacheAChangedOneBakesAgain) {
   EXPECT_EQ(nav.last_bake(), "baked");
 }
 
-TEST_F(NavTest, AWorkerBakesWhileTheGameGoesOnAndAPartOfTheWorldCanBeTaken) {
+TEST_F(NavTest, AWorkerBakesWhileTheGameGoesOnAndARegionOfTheWorldCanBeTaken) {
   Object* walker = scene.CreateObject("walker");
   walker->SetPosition({0, 0, -8});
   auto* agent = walker->AddComponent<nav_agent>();
@@ -183,7 +183,7 @@ TEST_F(NavTest, AWorkerBakesWhileTheGameGoesOnAndAPartOfTheWorldCanBeTaken) {
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(agent->on_mesh()) << "an agent waiting for the mesh stands on it once it arrives";
   Vec3 p;
-  EXPECT_FALSE(nav.mesh().NearestPoint({25, 0, 25}, &p, {2, 2, 2})) << "outside the part taken: no mesh";
+  EXPECT_FALSE(nav.mesh().NearestPoint({25, 0, 25}, &p, {2, 2, 2})) << "outside the region taken: no mesh";
   EXPECT_TRUE(nav.mesh().NearestPoint({5, 0, 5}, &p, {2, 2, 2}));
   // The same part again comes from the cache, at once.
   calls = 0;
