@@ -479,6 +479,8 @@ def controls_editor():
             step("chose_objects_directions", "tap_direction", "CustomControlCreateButtonObjsDirsEnd"),
             icon_step("chose_ico", "CloseButtonCreation", "cancel"),
         ], active=False),
+        # Asked before a control is removed; last, so it lies over the controls laid out for removal.
+        question("remove_q", "remove_control_q", "RemoveButtonOk", "RemoveButtonCansel"),
     ], active=False)
 
 

@@ -20,4 +20,7 @@ WORDS = [
      "This creation is in play. Edit it, or go on playing?",
      "Diese Kreation ist im Spiel. Bearbeiten oder weiterspielen?"),
     ("keys", "Клавиши", "Keys", "Tasten"),
+    ("remove_control_q", "Удалить это управление? Вернуть его будет нельзя.",
+     "Remove this control? It cannot be brought back.",
+     "Diese Steuerung entfernen? Sie lässt sich nicht wiederherstellen."),
 ]

@@ -501,6 +501,48 @@ TEST(Feedback, DeletingASaveOrAWorldAsksFirst) {
   }
 }
 
+TEST(Feedback, RemovingAControlAsksFirst) {
+  struct Case {
+    const char* what;
+    bool pc;
+    const char* laid_out;  // where the remove panel lays the control out
+  } cases[] = {
+      {"a button on the touch screen", false, "constructor/controls/remove_button/0"},
+      {"a key in the desktop's list", true, "constructor/controls/remove_button/keys_list/list/0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameHarness g;
+    g.ctl().is_pc_input = c.pc;
+    g.EditFirstCreation();
+    creation* cr = g.FirstCreation();
+    auto control = std::make_shared<CustomButtonData>();
+    control->pos_x = 300;
+    control->pos_y = 300;
+    control->keyboard_button = KeyCode::W;
+    cr->AddControl(control);
+    ASSERT_TRUE(g.Press("constructor/building/controls"));
+    ASSERT_TRUE(g.Press("constructor/controls/main/remove"));
+    ASSERT_TRUE(g.Press(c.laid_out));
+    EXPECT_TRUE(g.Shown("constructor/controls/remove_q"));
+    EXPECT_TRUE(cr->HasControl(*control)) << "removed before the answer";
+    // Under the question the panel's own buttons take no press.
+    ASSERT_TRUE(g.Press("constructor/controls/remove_button/close"));
+    EXPECT_TRUE(g.Shown("constructor/controls/remove_q"));
+    ASSERT_TRUE(g.Press("constructor/controls/remove_q/frame/cancel"));
+    EXPECT_FALSE(g.Shown("constructor/controls/remove_q"));
+    EXPECT_TRUE(cr->HasControl(*control));
+    EXPECT_TRUE(g.Shown(c.laid_out));
+    ASSERT_TRUE(g.Press(c.laid_out));
+    ASSERT_TRUE(g.Press("constructor/controls/remove_q/frame/ok"));
+    EXPECT_FALSE(g.Shown("constructor/controls/remove_q"));
+    EXPECT_FALSE(cr->HasControl(*control));
+    EXPECT_TRUE(cr->record().custom_buttons.empty());
+    g.Frames(1);
+    EXPECT_EQ(g.Find(c.laid_out), nullptr);
+  }
+}
+
 // ---- screens ----
 
 TEST(SettingsWindow, OpensOverTheCreationsScreenOnly) {
