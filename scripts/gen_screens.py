@@ -293,7 +293,7 @@ def building_screen():
         button("redo", rect((1, 0), (-360, 200), (150, 110)), call("Redo", component="edit_history"), "redo", size=26,
                active=False),
         # Between the catalogue and the play buttons, at any window size.
-        panel("hint", rect((0, 0), (560, 30), (660, 110), pivot=(0, 0)), [text("text", "tap_anchor", "", 30, r=stretch(16, 0, 16, 0))],
+        panel("hint", rect((0, 0), (560, 30), (660, 110), pivot=(0, 0)), [text("text", "place_hint", "", 30, r=stretch(16, 0, 16, 0))],
               color=BAR),
         panel("panel", rect((1, 1), (-30, -170), (420, 580), pivot=(1, 1)), [
             button("guide", rect((0.5, 1), (0, -20), (380, 100), pivot=(0.5, 1)), "OpenGuide", "guide"),
