@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "editor/catalogue_buttons.h"
 #include "editor/constructor.h"
 #include "editor/creation_select_button.h"
 #include "editor/library_rows.h"
@@ -541,6 +542,35 @@ TEST(Feedback, RemovingAControlAsksFirst) {
     g.Frames(1);
     EXPECT_EQ(g.Find(c.laid_out), nullptr);
   }
+}
+
+TEST(Feedback, PickingACatalogueBlockMarksItsTile) {
+  GameHarness g;
+  g.EditFirstCreation();
+  ASSERT_TRUE(g.Press("constructor/building/objs_list/categories/cubes"));
+  Object* list = g.Find("constructor/building/objs_list/cubes/list");
+  ASSERT_TRUE(list && list->child_count() > 1);
+  std::string first = "constructor/building/objs_list/cubes/list/" + list->child(0)->name();
+  Vec2 centre;
+  ASSERT_TRUE(g.ScreenCentre(first, centre));
+  // A point of the first tile beside its icon, and how blue it looks there.
+  auto blueness = [&](const char* name) {
+    Image shot;
+    if (!g.Picture(name, shot)) return -999;
+    // Screen points count up from the bottom, picture rows down from the top.
+    const uint8_t* p = shot.At(static_cast<int>(centre.x) - 60, shot.height - 1 - static_cast<int>(centre.y));
+    return static_cast<int>(p[2]) - static_cast<int>(p[0]);
+  };
+  int before = blueness("catalogue_nothing_picked");
+  if (before == -999) GTEST_SKIP() << "no graphics context";
+  ASSERT_TRUE(g.Press(first));
+  EXPECT_EQ(g.ctl().cur_obj, g.ctl().all_objs[0]);
+  int picked = blueness("catalogue_cube_picked");
+  EXPECT_GT(picked, before + 40) << "the picked tile looks as it did";
+  // Another pick moves the mark away from it.
+  g.ctl().SelectObj(list->child(1)->GetComponent<obj_select_button>()->obj_index);
+  g.Frames(1);
+  EXPECT_LT(blueness("catalogue_other_picked"), before + 15);
 }
 
 // ---- screens ----
