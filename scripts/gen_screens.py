@@ -396,7 +396,9 @@ def step(name, hint, next_op, extra=None):
     """One step of making a control: a hint at the top, next and cancel at the bottom."""
     kids = [
         panel("hint", rect((0.5, 1), (0, -30), (1200, 100), pivot=(0.5, 1)), [text("text", hint, "", 38)], color=BAR),
-        button("cancel", rect((0.5, 0), (-190, 30), (340, 110), pivot=(0.5, 0)), "CloseButtonCreation", "cancel"),
+        # Alone (a key is awaited, nothing to go on to) the cancel button stands in the middle.
+        button("cancel", rect((0.5, 0), (-190 if next_op else 0, 30), (340, 110), pivot=(0.5, 0)),
+               "CloseButtonCreation", "cancel"),
     ]
     if next_op:
         kids.append(button("next", rect((0.5, 0), (190, 30), (340, 110), pivot=(0.5, 0)), next_op, "next",
