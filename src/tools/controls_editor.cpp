@@ -1,6 +1,5 @@
 #include "tools/controls_editor.h"
 
-#include <cmath>
 #include <utility>
 
 #include "editor/constructor.h"
@@ -50,29 +49,6 @@ void Tint(Object* o, Color c) {
 }
 
 constexpr float kIconEntry = 130;
-
-// Turning blocks built as each other's mirror (a wheel on either side of a car) point their axes
-// opposite ways, so one signal would turn them against each other and the car would spin on the spot.
-// A newly driven turning block therefore starts in the direction that matches its mirror: +1 when its
-// axis lies along a positive axis of the root block, -1 along a negative one. Sliders and springs keep
-// +1 (out of their face), and the directions step still turns any of them round.
-int MatchedDirection(Object& block, const creation& cr) {
-  joint* j = block.GetComponentInChildren<joint>();
-  Object* root = cr.root_cube_inst.Get();
-  if (!j || !root) return 1;
-  switch (j->type) {
-    case JointType::Ang_control:
-    case JointType::Ang_free:
-    case JointType::Ang_lim_control:
-      break;
-    default:
-      return 1;
-  }
-  Vec3 a = root->InverseTransformDirection(j->object()->TransformDirection(j->joint_params.axis));
-  float x = std::abs(a.x), y = std::abs(a.y), z = std::abs(a.z);
-  float along = x >= y && x >= z ? a.x : (y >= z ? a.y : a.z);
-  return along < 0 ? -1 : 1;
-}
 
 // The two looks of a direction mark: an arrow turning right (+1) or left (-1), drawn unlit so that it
 // reads the same in any light.
@@ -331,10 +307,6 @@ void controls_editor::CreateButtonSelectObj(Vec3 screen) {
     if (t && t->obj_id == bid) present = true;
   // A second pick of a driven block lets it go.
   cr->SetControlTarget(b->button_data, bid, !present);
-  if (!present) {
-    int direction = MatchedDirection(*block, *cr);
-    if (direction != 1) cr->SetTargetDirection(b->button_data, bid, direction);
-  }
   Color look = present ? kPickable : kPicked;
   Tint(block, look);
   if (joint* j = block->GetComponentInChildren<joint>()) Tint(j->object(), look);

@@ -125,11 +125,21 @@ TEST(FirstCar, BuiltFromTheCatalogueGivenAKeyDrivenStraightSavedAndListed) {
   g.Seconds(1);
   for (Object* w : wheels) EXPECT_TRUE(g.TapWorld(w->position()));  // the axle, lit for picking
   ASSERT_TRUE(g.Press("constructor/controls/create_button/chose_objects/next"));
+  // Every wheel starts at +1; the wheels of one side point their axles the other way, so their arrows
+  // are turned round, as the step's hint says, or the car would spin on the spot.
+  ASSERT_EQ(g.mode(), "change_directions");
+  for (size_t i = 1; i < wheels.size(); i += 2) {
+    auto* mark = wheels[i]->GetComponentInChildren<indicator>(true);
+    ASSERT_NE(mark, nullptr);
+    EXPECT_TRUE(g.TapWorld(mark->object()->position()));
+  }
   ASSERT_TRUE(g.Press("constructor/controls/create_button/chose_objects_directions/next"));
   ASSERT_TRUE(g.Press("constructor/controls/main/close"));
   ASSERT_EQ(car->record().custom_buttons.size(), 1u);
   EXPECT_EQ(car->record().custom_buttons[0]->keyboard_button, KeyCode::W);
-  EXPECT_EQ(car->record().custom_buttons[0]->targets.size(), 4u);
+  ASSERT_EQ(car->record().custom_buttons[0]->targets.size(), 4u);
+  for (size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(car->record().custom_buttons[0]->targets[i]->direction, i % 2 ? -1 : 1) << i;
 
   // Played and driven: the car goes straight along its body under the key, not round on the spot.
   ASSERT_TRUE(g.Press("constructor/building/play"));
