@@ -293,7 +293,7 @@ def building_screen():
         button("redo", rect((1, 0), (-360, 200), (150, 110)), call("Redo", component="edit_history"), "redo", size=26,
                active=False),
         # Between the catalogue and the play buttons, at any window size.
-        panel("hint", rect((0, 0), (560, 30), (660, 110), pivot=(0, 0)), [text("text", "tap_anchor", "", 30, r=stretch(16, 0, 16, 0))],
+        panel("hint", rect((0, 0), (560, 30), (660, 110), pivot=(0, 0)), [text("text", "place_hint", "", 30, r=stretch(16, 0, 16, 0))],
               color=BAR),
         panel("panel", rect((1, 1), (-30, -170), (420, 580), pivot=(1, 1)), [
             button("guide", rect((0.5, 1), (0, -20), (380, 100), pivot=(0.5, 1)), "OpenGuide", "guide"),
@@ -396,7 +396,9 @@ def step(name, hint, next_op, extra=None):
     """One step of making a control: a hint at the top, next and cancel at the bottom."""
     kids = [
         panel("hint", rect((0.5, 1), (0, -30), (1200, 100), pivot=(0.5, 1)), [text("text", hint, "", 38)], color=BAR),
-        button("cancel", rect((0.5, 0), (-190, 30), (340, 110), pivot=(0.5, 0)), "CloseButtonCreation", "cancel"),
+        # Alone (a key is awaited, nothing to go on to) the cancel button stands in the middle.
+        button("cancel", rect((0.5, 0), (-190 if next_op else 0, 30), (340, 110), pivot=(0.5, 0)),
+               "CloseButtonCreation", "cancel"),
     ]
     if next_op:
         kids.append(button("next", rect((0.5, 0), (190, 30), (340, 110), pivot=(0.5, 0)), next_op, "next",
@@ -479,6 +481,8 @@ def controls_editor():
             step("chose_objects_directions", "tap_direction", "CustomControlCreateButtonObjsDirsEnd"),
             icon_step("chose_ico", "CloseButtonCreation", "cancel"),
         ], active=False),
+        # Asked before a control is removed; last, so it lies over the controls laid out for removal.
+        question("remove_q", "remove_control_q", "RemoveButtonOk", "RemoveButtonCansel"),
     ], active=False)
 
 

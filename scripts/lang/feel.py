@@ -20,4 +20,10 @@ WORDS = [
      "This creation is in play. Edit it, or go on playing?",
      "Diese Kreation ist im Spiel. Bearbeiten oder weiterspielen?"),
     ("keys", "Клавиши", "Keys", "Tasten"),
+    ("remove_control_q", "Удалить это управление? Вернуть его будет нельзя.",
+     "Remove this control? It cannot be brought back.",
+     "Diese Steuerung entfernen? Sie lässt sich nicht wiederherstellen."),
+    ("place_hint", "Выберите блок слева и нажмите на светлый квадрат творения",
+     "Pick a block on the left, then tap a pale square on the creation",
+     "Wähle links einen Block und tippe auf ein helles Feld der Kreation"),
 ]

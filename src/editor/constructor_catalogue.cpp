@@ -23,6 +23,10 @@ std::string HiddenKey(const Object& tmpl) { return "hiden_" + tmpl.name(); }
 // Interface texts (assets/lang/README.md): "Categories", and "Blocks" … "Lights" in list order.
 constexpr int kCategoriesWord = 59;
 constexpr int kFirstCategoryWord = 9;
+// An entry's tile as the screens make it, and the tile of the block now selected, so that a pick
+// shows at once which block the next tap on an anchor places.
+constexpr Color kEntryTile{1, 1, 1, 0.1f};
+constexpr Color kSelectedTile{0.2f, 0.55f, 1.0f, 0.6f};
 }  // namespace
 
 void CatalogueTool::LookUp(ScreenLookup& root) {
@@ -96,6 +100,10 @@ void constructor::SelectObj(int i) {
   if (i < 0 || i >= static_cast<int>(all_objs.size())) return;
   if (!all_objs[i]->GetComponent<obj_info>()) return;
   cur_obj = all_objs[i];
+  for (auto& list : obj_lists_scroll)
+    if (list)
+      for (obj_select_button* b : list->GetComponentsInChildren<obj_select_button>(true))
+        SetUiImageColor(b->object(), b->obj_index == i ? kSelectedTile : kEntryTile);
   PlaySound(SoundType::click);
 }
 

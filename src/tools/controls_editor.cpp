@@ -145,6 +145,7 @@ void controls_editor::LookUpScreens() {
   control_setup_create_icos_list = find("create_button/chose_ico/icos_list/list");
   control_setup_edit_ico = find("edit_button/edit_ico");
   control_setup_edit_icos_list = find("edit_button/edit_ico/icos_list/list");
+  control_setup_remove_q = find("remove_q");
 }
 
 void controls_editor::GoToCustomControlsSetup() {
@@ -555,8 +556,30 @@ void controls_editor::GoToRemoveButton() {
 }
 
 void controls_editor::CloseRemoveButtons() {
+  constructor::Show(control_setup_remove_q, false);
+  pending_remove = nullptr;
   ctl().SwitchScreen({control_setup_delete_button}, {control_setup_main_window});
   ClearRectFromButtons(control_setup_delete_button.Get());
+}
+
+void controls_editor::AskRemoveButton(custom_button* control) {
+  if (!control) return;
+  pending_remove = control;
+  constructor::Show(control_setup_remove_q, true);
+  ctl().PlaySound(SoundType::click);
+}
+
+void controls_editor::RemoveButtonOk() {
+  constructor::Show(control_setup_remove_q, false);
+  custom_button* control = pending_remove.Get();
+  pending_remove = nullptr;
+  RemoveButton(control);
+}
+
+void controls_editor::RemoveButtonCansel() {
+  constructor::Show(control_setup_remove_q, false);
+  pending_remove = nullptr;
+  ctl().PlaySound(SoundType::click);
 }
 
 void controls_editor::RemoveButton(custom_button* control) {
@@ -585,6 +608,8 @@ constexpr std::pair<const char*, EditorOp> kOperations[] = {
     {"CloseButtonCreation", &controls_editor::CloseButtonCreation},
     {"GoToRemoveButton", &controls_editor::GoToRemoveButton},
     {"CloseRemoveButtons", &controls_editor::CloseRemoveButtons},
+    {"RemoveButtonOk", &controls_editor::RemoveButtonOk},
+    {"RemoveButtonCansel", &controls_editor::RemoveButtonCansel},
     {"EditCustomButton", &controls_editor::EditCustomButton},
     {"CanselSelectButtonForEdit", &controls_editor::CanselSelectButtonForEdit},
     {"ExitFromButtonEditor", &controls_editor::ExitFromButtonEditor},
@@ -657,7 +682,7 @@ BM_REGISTER(tools_controls_editor) {
     if (controls_editor* e = EditorOf(b)) e->SelectButtonForEdit(&b);
   };
   custom_button::on_pick_for_remove = [](custom_button& b) {
-    if (controls_editor* e = EditorOf(b)) e->RemoveButton(&b);
+    if (controls_editor* e = EditorOf(b)) e->AskRemoveButton(&b);
   };
 }
 

@@ -39,7 +39,8 @@ class controls_editor : public Component {
       control_setup_delete_key_list_root, control_setup_edit_button, control_setup_edit_chose_button,
       control_setup_edit_keys_list_root, control_setup_edit_chose_editor, control_setup_edit_cange_button_pos,
       control_setup_edit_chosing_objs, control_setup_edit_change_objs_dirs, control_setup_create_icos_list,
-      control_setup_edit_ico, control_setup_edit_icos_list;
+      control_setup_edit_ico, control_setup_edit_icos_list, control_setup_remove_q;
+  Handle<custom_button> pending_remove;  ///< the control the remove question is about
   /// The icons offered for buttons and switches, by index (a control's ico_index).
   std::vector<std::shared_ptr<Texture>> custom_buttons_icos;
 
@@ -76,9 +77,13 @@ class controls_editor : public Component {
   void CustomControlCreateChoseIcoEnd();
   void SaveCustomButton();
   void CloseButtonCreation();
-  /// The remove panel: every control laid out; pressing one removes it.
+  /// The remove panel: every control laid out; pressing one asks whether to remove it.
   void GoToRemoveButton();
   void CloseRemoveButtons();
+  /// Asks before removing the control (it cannot be brought back); the answer removes it or keeps it.
+  void AskRemoveButton(custom_button* control);
+  void RemoveButtonOk();
+  void RemoveButtonCansel();
   /// Removes the control's record (that very record, first occurrence) and the control.
   void RemoveButton(custom_button* control);
   // Editing an existing control: pick it, then its place, its blocks or its directions.

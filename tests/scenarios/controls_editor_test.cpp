@@ -110,10 +110,12 @@ TEST(ControlsEditor, ATouchButtonIsPlacedBoundToABlockAndTurnedRound) {
   EXPECT_TRUE(g.Shown("constructor/controls/main"));
   ASSERT_EQ(cr->record().custom_buttons.size(), 1u);
 
-  // Removing it: the remove panel lays the control out where it stands; pressing it removes it.
+  // Removing it: the remove panel lays the control out where it stands; pressing it and saying yes
+  // removes it.
   ASSERT_TRUE(g.Press("constructor/controls/main/remove"));
   ASSERT_TRUE(g.Shown("constructor/controls/remove_button/0"));
   ASSERT_TRUE(g.Press("constructor/controls/remove_button/0"));
+  ASSERT_TRUE(g.Press("constructor/controls/remove_q/frame/ok"));
   EXPECT_EQ(cr->record().custom_buttons.size(), 0u);
   g.Frames(1);
   EXPECT_EQ(g.Find("constructor/controls/remove_button/0"), nullptr);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "editor/catalogue_buttons.h"
 #include "editor/constructor.h"
 #include "editor/creation_select_button.h"
 #include "editor/library_rows.h"
@@ -499,6 +500,77 @@ TEST(Feedback, DeletingASaveOrAWorldAsksFirst) {
     g.Frames(1);
     EXPECT_EQ(RowNamed(g, c.list, "Keep"), nullptr);
   }
+}
+
+TEST(Feedback, RemovingAControlAsksFirst) {
+  struct Case {
+    const char* what;
+    bool pc;
+    const char* laid_out;  // where the remove panel lays the control out
+  } cases[] = {
+      {"a button on the touch screen", false, "constructor/controls/remove_button/0"},
+      {"a key in the desktop's list", true, "constructor/controls/remove_button/keys_list/list/0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameHarness g;
+    g.ctl().is_pc_input = c.pc;
+    g.EditFirstCreation();
+    creation* cr = g.FirstCreation();
+    auto control = std::make_shared<CustomButtonData>();
+    control->pos_x = 300;
+    control->pos_y = 300;
+    control->keyboard_button = KeyCode::W;
+    cr->AddControl(control);
+    ASSERT_TRUE(g.Press("constructor/building/controls"));
+    ASSERT_TRUE(g.Press("constructor/controls/main/remove"));
+    ASSERT_TRUE(g.Press(c.laid_out));
+    EXPECT_TRUE(g.Shown("constructor/controls/remove_q"));
+    EXPECT_TRUE(cr->HasControl(*control)) << "removed before the answer";
+    // Under the question the panel's own buttons take no press.
+    ASSERT_TRUE(g.Press("constructor/controls/remove_button/close"));
+    EXPECT_TRUE(g.Shown("constructor/controls/remove_q"));
+    ASSERT_TRUE(g.Press("constructor/controls/remove_q/frame/cancel"));
+    EXPECT_FALSE(g.Shown("constructor/controls/remove_q"));
+    EXPECT_TRUE(cr->HasControl(*control));
+    EXPECT_TRUE(g.Shown(c.laid_out));
+    ASSERT_TRUE(g.Press(c.laid_out));
+    ASSERT_TRUE(g.Press("constructor/controls/remove_q/frame/ok"));
+    EXPECT_FALSE(g.Shown("constructor/controls/remove_q"));
+    EXPECT_FALSE(cr->HasControl(*control));
+    EXPECT_TRUE(cr->record().custom_buttons.empty());
+    g.Frames(1);
+    EXPECT_EQ(g.Find(c.laid_out), nullptr);
+  }
+}
+
+TEST(Feedback, PickingACatalogueBlockMarksItsTile) {
+  GameHarness g;
+  g.EditFirstCreation();
+  ASSERT_TRUE(g.Press("constructor/building/objs_list/categories/cubes"));
+  Object* list = g.Find("constructor/building/objs_list/cubes/list");
+  ASSERT_TRUE(list && list->child_count() > 1);
+  std::string first = "constructor/building/objs_list/cubes/list/" + list->child(0)->name();
+  Vec2 centre;
+  ASSERT_TRUE(g.ScreenCentre(first, centre));
+  // A point of the first tile beside its icon, and how blue it looks there.
+  auto blueness = [&](const char* name) {
+    Image shot;
+    if (!g.Picture(name, shot)) return -999;
+    // Screen points count up from the bottom, picture rows down from the top.
+    const uint8_t* p = shot.At(static_cast<int>(centre.x) - 60, shot.height - 1 - static_cast<int>(centre.y));
+    return static_cast<int>(p[2]) - static_cast<int>(p[0]);
+  };
+  int before = blueness("catalogue_nothing_picked");
+  if (before == -999) GTEST_SKIP() << "no graphics context";
+  ASSERT_TRUE(g.Press(first));
+  EXPECT_EQ(g.ctl().cur_obj, g.ctl().all_objs[0]);
+  int picked = blueness("catalogue_cube_picked");
+  EXPECT_GT(picked, before + 40) << "the picked tile looks as it did";
+  // Another pick moves the mark away from it.
+  g.ctl().SelectObj(list->child(1)->GetComponent<obj_select_button>()->obj_index);
+  g.Frames(1);
+  EXPECT_LT(blueness("catalogue_other_picked"), before + 15);
 }
 
 // ---- screens ----
