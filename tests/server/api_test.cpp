@@ -381,6 +381,9 @@ class AdminApiTest : public ApiTest {
     };
     StartWith(o);
   }
+  // The server writes a request's log line after its answer has gone out, so it is stopped (its
+  // workers joined) before the log is read, and before the log it writes to is destroyed.
+  void TearDown() override { server_.Stop(); }
   std::mutex log_mutex_;
   std::string log_;
 };
@@ -404,6 +407,7 @@ TEST_P(AdminApiTest, OperatorDeletesConstructionAndFilesWithTheKeyThatIsNeverLog
   EXPECT_EQ(Status(c.Get(RecordPath(keep))), 200);
   ASSERT_EQ(Listing().size(), 1u);
 
+  server_.Stop();
   std::lock_guard lock(log_mutex_);
   EXPECT_EQ(log_.find("the-operators-key"), std::string::npos);
   EXPECT_EQ(log_.find(kKey), std::string::npos);
