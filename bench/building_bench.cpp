@@ -63,15 +63,18 @@ struct Game {
     return r;
   }
   // One block placed and its frame run (its neighbour scan happens at the end of that frame).
-  void Place(int i) {
+  void Place(int i, float dt = 1.0f / 60) {
     ctl->CreateObject(cr, Record(i));
-    app.RunFrames(1, 1.0f / 60);
+    app.RunFrames(1, dt);
   }
 };
 
 // Placing one block while the creation holds about `state.range(0)` blocks: the block is made and
 // the frame that runs its neighbour scan is run, minus an idle frame of the same scene measured right
-// after it (the frame's own work over the whole scene). The blocks before are placed untimed.
+// after it (the frame's own work over the whole scene). The blocks before are placed untimed. The
+// timed frames are one physics step long, so that each takes exactly one step: at 60 frames a second
+// one frame in six takes none, and a placing frame and its idle frame would often differ by a whole
+// step over every block, which has nothing to do with placing.
 void BM_PlaceBlockAtSize(benchmark::State& state) {
   const int size = static_cast<int>(state.range(0));
   auto g = std::make_unique<Game>();
@@ -81,6 +84,7 @@ void BM_PlaceBlockAtSize(benchmark::State& state) {
   }
   for (int i = 0; i < size - 100; ++i) g->Place(i);
   int i = size - 100;
+  const float step = g->app.clock().fixed_delta_time;
   double frames = 0;
   for (auto _ : state) {
     if (i >= size) {
@@ -88,9 +92,9 @@ void BM_PlaceBlockAtSize(benchmark::State& state) {
       break;
     }
     auto t0 = std::chrono::steady_clock::now();
-    g->Place(i++);
+    g->Place(i++, step);
     auto t1 = std::chrono::steady_clock::now();
-    g->app.RunFrames(1, 1.0f / 60);
+    g->app.RunFrames(1, step);
     auto t2 = std::chrono::steady_clock::now();
     double place = std::chrono::duration<double>(t1 - t0).count(),
            idle = std::chrono::duration<double>(t2 - t1).count();
