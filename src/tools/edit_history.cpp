@@ -51,7 +51,7 @@ void edit_history::Track(creation* c) {
   if (!c || histories_.count(c)) return;
   auto h = std::make_unique<History>();
   h->cr = c;
-  h->committed = FrameOf(c->record());
+  h->committed = HeadOf(c->record());
   History* raw = h.get();
   h->observer = c->AddRecordObserver([this, raw](creation&, const RecordChange& ch) { OnChange(*raw, ch); });
   histories_.emplace(c, std::move(h));
@@ -77,7 +77,7 @@ void edit_history::OnChange(History& h, const RecordChange& change) {
     // The rebuild of an undo or redo ends when the rebuilt record's controls are back.
     if (change.kind == RecordEdit::Rebuild) {
       h.replaying = false;
-      if (creation* c = h.cr.Get()) h.committed = FrameOf(c->record());
+      if (creation* c = h.cr.Get()) h.committed = HeadOf(c->record());
       UpdateButtons();
     }
     return;
@@ -129,14 +129,14 @@ void edit_history::OnChange(History& h, const RecordChange& change) {
       e.control_after = copy_control(change.control);
       break;
     case RecordEdit::SetName:
-    case RecordEdit::SetStatic: return;  // the frame of the record is compared when the step closes
+    case RecordEdit::SetStatic: return;  // the head of the record is compared when the step closes
     case RecordEdit::Clear:
     case RecordEdit::Rebuild: {
       // The record starts anew: the step keeps its whole stream from before its first edit.
       ConstructionSave start = change.before ? *change.before : (c ? c->record() : ConstructionSave{});
       if (!ApplyEdits(start, s.edits, true))
         Log("undo: the record before a rebuild does not match its edits; the step keeps it as it was");
-      PutFrame(start, h.committed);
+      PutHead(start, h.committed);
       s.before = WriteStream(start);
       s.whole = true;
       s.edits.clear();
@@ -144,11 +144,12 @@ void edit_history::OnChange(History& h, const RecordChange& change) {
     }
     case RecordEdit::SwitchControl: return;
   }
-  // A change in place comes with its copy from before; without one the step could not go back.
-  bool in_place = change.kind == RecordEdit::SetBlockColor || change.kind == RecordEdit::SetBlockPose ||
-                  change.kind == RecordEdit::EditControl;
-  bool complete = e.control ? (e.control_before || !in_place) && (e.control_before || e.control_after)
-                            : (e.block_before || !in_place) && (e.block_before || e.block_after);
+  // An addition has only a record after, a removal only one before, a change in place both.
+  const bool in_place = change.kind == RecordEdit::SetBlockColor || change.kind == RecordEdit::SetBlockPose ||
+                        change.kind == RecordEdit::EditControl;
+  const bool had = e.control ? e.control_before != nullptr : e.block_before != nullptr;
+  const bool has = e.control ? e.control_after != nullptr : e.block_after != nullptr;
+  const bool complete = in_place ? had && has : had != has;
   if (!complete) {
     Log("undo: an edit came without its record; the history of this creation is dropped");
     if (c) Clear(c);
@@ -173,8 +174,8 @@ void edit_history::CloseFrame() {
   UpdateButtons();
 }
 
-edit_history::Frame edit_history::FrameOf(const ConstructionSave& r) {
-  Frame f;
+edit_history::Head edit_history::HeadOf(const ConstructionSave& r) {
+  Head f;
   f.blocks_capacity = r.blocks.capacity;
   f.blocks_version = r.blocks.version;
   f.controls_capacity = r.custom_buttons.capacity;
@@ -184,7 +185,7 @@ edit_history::Frame edit_history::FrameOf(const ConstructionSave& r) {
   return f;
 }
 
-void edit_history::PutFrame(ConstructionSave& r, const Frame& f) {
+void edit_history::PutHead(ConstructionSave& r, const Head& f) {
   r.blocks.capacity = f.blocks_capacity;
   r.blocks.version = f.blocks_version;
   r.custom_buttons.capacity = f.controls_capacity;
@@ -196,7 +197,7 @@ void edit_history::PutFrame(ConstructionSave& r, const Frame& f) {
 namespace {
 
 /// Puts `to` where `from` is at `index` of `items`: an insertion (no `from`), a removal (no `to`) or a
-/// replacement. The list's bookkeeping is left alone (the step's frame sets it).
+/// replacement. The list's bookkeeping is left alone (the step's head sets it).
 template <class T>
 bool Swap(std::vector<std::shared_ptr<T>>& items, std::size_t index, const std::shared_ptr<T>& from,
           const std::shared_ptr<T>& to) {
@@ -233,11 +234,11 @@ bool edit_history::ApplyEdits(ConstructionSave& r, const std::vector<Edit>& edit
   return true;
 }
 
-bool edit_history::Unchanged(const Step& s, const Frame& was, const ConstructionSave& now, const Frame& frame) {
+bool edit_history::Unchanged(const Step& s, const Head& was, const ConstructionSave& now, const Head& head) {
   // Every insertion and removal counts in a list's version, so equal versions leave only changes in place.
-  if (frame.blocks_version != was.blocks_version || frame.controls_version != was.controls_version ||
-      frame.blocks_capacity != was.blocks_capacity || frame.controls_capacity != was.controls_capacity ||
-      frame.is_static != was.is_static || !(frame.name == was.name))
+  if (head.blocks_version != was.blocks_version || head.controls_version != was.controls_version ||
+      head.blocks_capacity != was.blocks_capacity || head.controls_capacity != was.controls_capacity ||
+      head.is_static != was.is_static || !(head.name == was.name))
     return false;
   // The blocks and controls changed in place, as they were at the start and as they are now.
   ConstructionSave before, after;
@@ -265,7 +266,7 @@ void edit_history::Close(History& h) {
   h.pending = Step{};
   creation* c = h.cr.Get();
   if (!c) return;
-  const Frame now = FrameOf(c->record());
+  const Head now = HeadOf(c->record());
   if (s.whole) {
     s.after = WriteStream(c->record());
     // A cancelled tool, or an edit undone by hand: nothing to step back to.
@@ -276,8 +277,8 @@ void edit_history::Close(History& h) {
   } else if (Unchanged(s, h.committed, c->record(), now)) {
     return;
   }
-  s.frame_before = h.committed;
-  s.frame_after = now;
+  s.head_before = h.committed;
+  s.head_after = now;
   h.undo.push_back(std::move(s));
   h.redo.clear();
   while (h.undo.size() > static_cast<size_t>(std::max(max_steps, 1))) h.undo.pop_front();
@@ -290,7 +291,7 @@ std::string edit_history::StepRecord(History& h, const Step& s, bool back) {
   if (!c) return {};
   ConstructionSave r = c->record();
   if (!ApplyEdits(r, s.edits, back)) return {};
-  PutFrame(r, back ? s.frame_before : s.frame_after);
+  PutHead(r, back ? s.head_before : s.head_after);
   return WriteStream(r);
 }
 
@@ -365,7 +366,7 @@ void edit_history::Clear(creation* c) {
   h.replaying = false;
   h.rebuilding = false;
   h.pending = Step{};
-  if (creation* live = h.cr.Get()) h.committed = FrameOf(live->record());
+  if (creation* live = h.cr.Get()) h.committed = HeadOf(live->record());
   UpdateButtons();
 }
 

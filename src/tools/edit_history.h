@@ -64,8 +64,8 @@ class edit_history : public Component {
     std::shared_ptr<ConstructionBlock> block_before, block_after;  ///< null where there is none
     std::shared_ptr<CustomButtonData> control_before, control_after;
   };
-  /// What of the record lies outside its list items: the lists' bookkeeping, the name and kind.
-  struct Frame {
+  /// The record's head: what lies outside its list items (the lists' bookkeeping, the name and kind).
+  struct Head {
     std::int32_t blocks_capacity = 0, blocks_version = 0;
     std::int32_t controls_capacity = 0, controls_version = 0;
     NString name;
@@ -75,12 +75,12 @@ class edit_history : public Component {
     bool whole = false;         ///< the record started anew: `before` and `after` hold its streams
     std::string before, after;  ///< the record's stream, before and after (whole steps)
     std::vector<Edit> edits;    ///< in the order they were made (the other steps)
-    Frame frame_before, frame_after;
+    Head head_before, head_after;
   };
   struct History {
     Handle<creation> cr;
     int observer = 0;
-    Frame committed;          ///< the record's frame as the last closed step left it
+    Head committed;           ///< the record's head as the last closed step left it
     Step pending;             ///< what the open step has done so far
     bool open = false;        ///< changes seen since the last step closed
     bool replaying = false;   ///< an undo or redo is rebuilding the creation: its changes are not edits
@@ -98,12 +98,12 @@ class edit_history : public Component {
   /// The stream of the record a step goes back to (`back`) or forward to, made from the live record
   /// (which stands where the step ends, or begins). Empty if the step does not fit the record.
   std::string StepRecord(History& h, const Step& s, bool back);
-  static Frame FrameOf(const ConstructionSave& r);
-  static void PutFrame(ConstructionSave& r, const Frame& f);
+  static Head HeadOf(const ConstructionSave& r);
+  static void PutHead(ConstructionSave& r, const Head& f);
   /// Makes the edits on `r`'s lists (undoes them, last first, with `back`); false if one does not fit.
   static bool ApplyEdits(ConstructionSave& r, const std::vector<Edit>& edits, bool back);
   /// True if step `s`, closing, left the record as it was at `was` (a colour painted over itself, say).
-  static bool Unchanged(const Step& s, const Frame& was, const ConstructionSave& now, const Frame& frame);
+  static bool Unchanged(const Step& s, const Head& was, const ConstructionSave& now, const Head& head);
   void UpdateButtons();
 
   std::unordered_map<const creation*, std::unique_ptr<History>> histories_;
