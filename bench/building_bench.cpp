@@ -10,7 +10,10 @@
 #include <random>
 
 #include "editor/constructor.h"
+#include "editor/placement.h"
+#include "editor/render_glue.h"
 #include "model/creation.h"
+#include "model/object_nebrhods.h"
 #include "platform/app/app.h"
 #include "platform/app/screen.h"
 #include "platform/io/files.h"
@@ -63,24 +66,36 @@ struct Game {
     return r;
   }
   // One block placed and its frame run (its neighbour scan happens at the end of that frame).
-  void Place(int i) {
+  void Place(int i, float dt = 1.0f / 60) {
     ctl->CreateObject(cr, Record(i));
-    app.RunFrames(1, 1.0f / 60);
+    app.RunFrames(1, dt);
   }
 };
 
-// Placing one block while the creation holds about `state.range(0)` blocks: the block is made and
-// the frame that runs its neighbour scan is run, minus an idle frame of the same scene measured right
-// after it (the frame's own work over the whole scene). The blocks before are placed untimed.
-void BM_PlaceBlockAtSize(benchmark::State& state) {
-  const int size = static_cast<int>(state.range(0));
+// A game whose creation holds `blocks` blocks placed one after another; null (and the benchmark
+// skipped) if the scene did not start.
+std::unique_ptr<Game> GameWithBlocks(benchmark::State& state, int blocks) {
   auto g = std::make_unique<Game>();
   if (!g->ctl || !g->cr) {
     state.SkipWithError("the game scene did not start");
-    return;
+    return nullptr;
   }
-  for (int i = 0; i < size - 100; ++i) g->Place(i);
+  for (int i = 0; i < blocks; ++i) g->Place(i);
+  return g;
+}
+
+// Placing one block while the creation holds about `state.range(0)` blocks: the block is made and
+// the frame that runs its neighbour scan is run, minus an idle frame of the same scene measured right
+// after it (the frame's own work over the whole scene). The blocks before are placed untimed. The
+// timed frames are one physics step long, so that each takes exactly one step: at 60 frames a second
+// one frame in six takes none, and a placing frame and its idle frame would often differ by a whole
+// step over every block, which has nothing to do with placing.
+void BM_PlaceBlockAtSize(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  auto g = GameWithBlocks(state, size - 100);
+  if (!g) return;
   int i = size - 100;
+  const float step = g->app.clock().fixed_delta_time;
   double frames = 0;
   for (auto _ : state) {
     if (i >= size) {
@@ -88,9 +103,9 @@ void BM_PlaceBlockAtSize(benchmark::State& state) {
       break;
     }
     auto t0 = std::chrono::steady_clock::now();
-    g->Place(i++);
+    g->Place(i++, step);
     auto t1 = std::chrono::steady_clock::now();
-    g->app.RunFrames(1, 1.0f / 60);
+    g->app.RunFrames(1, step);
     auto t2 = std::chrono::steady_clock::now();
     double place = std::chrono::duration<double>(t1 - t0).count(),
            idle = std::chrono::duration<double>(t2 - t1).count();
@@ -108,6 +123,57 @@ BENCHMARK(BM_PlaceBlockAtSize)
     ->Unit(benchmark::kMicrosecond);
 BM_RATIO(BM_PlaceBlockAtSize/1000/iterations:100/manual_time, BM_PlaceBlockAtSize/100/iterations:100/manual_time);
 BM_RATIO(BM_PlaceBlockAtSize/2000/iterations:100/manual_time, BM_PlaceBlockAtSize/100/iterations:100/manual_time);
+
+// A screen point on a free anchor of the creation that a tap there would hit (its newest blocks
+// first); false if none is in view.
+bool AnchorOnScreen(Game& g, bm::Vec3& screen) {
+  const auto& blocks = g.cr->creation_objects;
+  for (size_t i = blocks.size(); i-- > 0;) {
+    bm::Object* b = blocks[i].Get();
+    if (!b) continue;
+    for (bm::anhor* a : b->GetComponentsInChildren<bm::anhor>()) {
+      bm::Vec3 p;
+      if (!bm::WorldToScreenPoint(a->object()->position(), p) || p.z <= 0) continue;
+      if (p.x < 0 || p.y < 0 || p.x >= 1280 || p.y >= 720) continue;
+      if (bm::HitAnchor(g.app.scene(), p, g.ctl->anhors_layer) != a->object()) continue;
+      screen = p;
+      return true;
+    }
+  }
+  return false;
+}
+
+// A tap on an anchor while the creation holds `state.range(0)` blocks: the preview is made and its
+// frame run, minus the idle frame after it; the preview is then cancelled, untimed.
+void BM_PreviewAtSize(benchmark::State& state) {
+  auto g = GameWithBlocks(state, static_cast<int>(state.range(0)));
+  if (!g) return;
+  const float step = g->app.clock().fixed_delta_time;
+  bm::Vec3 screen;
+  if (!AnchorOnScreen(*g, screen)) {
+    state.SkipWithError("no anchor in view");
+    return;
+  }
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    g->ctl->CreateObjectPreview(screen);
+    g->app.RunFrames(1, step);
+    auto t1 = std::chrono::steady_clock::now();
+    g->app.RunFrames(1, step);
+    auto t2 = std::chrono::steady_clock::now();
+    if (!g->ctl->object_preview) {
+      state.SkipWithError("the tap made no preview");
+      break;
+    }
+    g->ctl->CanselCreateObject();
+    g->app.RunFrames(1, step);
+    double preview = std::chrono::duration<double>(t1 - t0).count(),
+           idle = std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(std::max(preview - idle, 0.0));
+  }
+}
+BENCHMARK(BM_PreviewAtSize)->Arg(100)->Arg(2000)->Iterations(50)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BM_RATIO(BM_PreviewAtSize/2000/iterations:50/manual_time, BM_PreviewAtSize/100/iterations:50/manual_time);
 
 // What a player's tap costs: placing with its whole frame, blocks before placed untimed.
 void BM_PlaceBlockWithAFrameAtSize(benchmark::State& state) {

@@ -105,7 +105,8 @@ void constructor::CreateColliderForPreview(Object* o, bool create_body) {
     body->is_kinematic = true;
     body->use_gravity = false;
   }
-  scene()->Service<PhysicsWorld>().SyncTransforms();
+  // The changed colliders need no sync here: the physics brings them up to date before its next query
+  // or step, and a sync now would look at every collider of the world.
 }
 
 void constructor::PaintPreview(Object* o, bool allow) {

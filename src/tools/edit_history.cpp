@@ -51,7 +51,7 @@ void edit_history::Track(creation* c) {
   if (!c || histories_.count(c)) return;
   auto h = std::make_unique<History>();
   h->cr = c;
-  h->committed = WriteStream(c->record());
+  h->committed = HeadOf(c->record());
   History* raw = h.get();
   h->observer = c->AddRecordObserver([this, raw](creation&, const RecordChange& ch) { OnChange(*raw, ch); });
   histories_.emplace(c, std::move(h));
@@ -77,7 +77,7 @@ void edit_history::OnChange(History& h, const RecordChange& change) {
     // The rebuild of an undo or redo ends when the rebuilt record's controls are back.
     if (change.kind == RecordEdit::Rebuild) {
       h.replaying = false;
-      if (creation* c = h.cr.Get()) h.committed = WriteStream(c->record());
+      if (creation* c = h.cr.Get()) h.committed = HeadOf(c->record());
       UpdateButtons();
     }
     return;
@@ -93,8 +93,69 @@ void edit_history::OnChange(History& h, const RecordChange& change) {
   if (change.kind == RecordEdit::Rebuild) h.rebuilding = false;
   if (!h.open) {
     h.open = true;
+    h.pending = Step{};
     open_.push_back(&h);
   }
+  Step& s = h.pending;
+  if (s.whole) return;  // the stream after is taken when the step closes
+  auto copy_block = [](const std::shared_ptr<ConstructionBlock>& b) {
+    return b ? std::make_shared<ConstructionBlock>(*b) : nullptr;
+  };
+  auto copy_control = [](const std::shared_ptr<CustomButtonData>& d) {
+    return d ? std::make_shared<CustomButtonData>(*d) : nullptr;
+  };
+  // The copies are the values at this moment: the live records change on with later edits.
+  Edit e;
+  e.index = change.index;
+  switch (change.kind) {
+    case RecordEdit::AddBlock: e.block_after = copy_block(change.block); break;
+    case RecordEdit::RemoveBlock: e.block_before = copy_block(change.block); break;
+    case RecordEdit::SetBlockColor:
+    case RecordEdit::SetBlockPose:
+      e.block_before = std::const_pointer_cast<ConstructionBlock>(change.block_before);
+      e.block_after = copy_block(change.block);
+      break;
+    case RecordEdit::AddControl:
+      e.control = true;
+      e.control_after = copy_control(change.control);
+      break;
+    case RecordEdit::RemoveControl:
+      e.control = true;
+      e.control_before = copy_control(change.control);
+      break;
+    case RecordEdit::EditControl:
+      e.control = true;
+      e.control_before = std::const_pointer_cast<CustomButtonData>(change.control_before);
+      e.control_after = copy_control(change.control);
+      break;
+    case RecordEdit::SetName:
+    case RecordEdit::SetStatic: return;  // the head of the record is compared when the step closes
+    case RecordEdit::Clear:
+    case RecordEdit::Rebuild: {
+      // The record starts anew: the step keeps its whole stream from before its first edit.
+      ConstructionSave start = change.before ? *change.before : (c ? c->record() : ConstructionSave{});
+      if (!ApplyEdits(start, s.edits, true))
+        Log("undo: the record before a rebuild does not match its edits; the step keeps it as it was");
+      PutHead(start, h.committed);
+      s.before = WriteStream(start);
+      s.whole = true;
+      s.edits.clear();
+      return;
+    }
+    case RecordEdit::SwitchControl: return;
+  }
+  // An addition has only a record after, a removal only one before, a change in place both.
+  const bool in_place = change.kind == RecordEdit::SetBlockColor || change.kind == RecordEdit::SetBlockPose ||
+                        change.kind == RecordEdit::EditControl;
+  const bool had = e.control ? e.control_before != nullptr : e.block_before != nullptr;
+  const bool has = e.control ? e.control_after != nullptr : e.block_after != nullptr;
+  const bool complete = in_place ? had && has : had != has;
+  if (!complete) {
+    Log("undo: an edit came without its record; the history of this creation is dropped");
+    if (c) Clear(c);
+    return;
+  }
+  s.edits.push_back(std::move(e));
 }
 
 void edit_history::CloseFrame() {
@@ -113,16 +174,125 @@ void edit_history::CloseFrame() {
   UpdateButtons();
 }
 
+edit_history::Head edit_history::HeadOf(const ConstructionSave& r) {
+  Head f;
+  f.blocks_capacity = r.blocks.capacity;
+  f.blocks_version = r.blocks.version;
+  f.controls_capacity = r.custom_buttons.capacity;
+  f.controls_version = r.custom_buttons.version;
+  f.name = r.name;
+  f.is_static = r.is_static;
+  return f;
+}
+
+void edit_history::PutHead(ConstructionSave& r, const Head& f) {
+  r.blocks.capacity = f.blocks_capacity;
+  r.blocks.version = f.blocks_version;
+  r.custom_buttons.capacity = f.controls_capacity;
+  r.custom_buttons.version = f.controls_version;
+  r.name = f.name;
+  r.is_static = f.is_static;
+}
+
+namespace {
+
+/// Puts `to` where `from` is at `index` of `items`: an insertion (no `from`), a removal (no `to`) or a
+/// replacement. The list's bookkeeping is left alone (the step's head sets it).
+template <class T>
+bool Swap(std::vector<std::shared_ptr<T>>& items, std::size_t index, const std::shared_ptr<T>& from,
+          const std::shared_ptr<T>& to) {
+  if (!from) {
+    if (index > items.size()) return false;
+    items.insert(items.begin() + static_cast<std::ptrdiff_t>(index), to);
+  } else if (!to) {
+    if (index >= items.size()) return false;
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(index));
+  } else {
+    if (index >= items.size()) return false;
+    items[index] = to;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool edit_history::ApplyEdits(ConstructionSave& r, const std::vector<Edit>& edits, bool back) {
+  auto apply = [&](const Edit& e) {
+    if (e.control)
+      return back ? Swap(r.custom_buttons.items, e.index, e.control_after, e.control_before)
+                  : Swap(r.custom_buttons.items, e.index, e.control_before, e.control_after);
+    return back ? Swap(r.blocks.items, e.index, e.block_after, e.block_before)
+                : Swap(r.blocks.items, e.index, e.block_before, e.block_after);
+  };
+  if (back) {
+    for (auto it = edits.rbegin(); it != edits.rend(); ++it)
+      if (!apply(*it)) return false;
+  } else {
+    for (const Edit& e : edits)
+      if (!apply(e)) return false;
+  }
+  return true;
+}
+
+bool edit_history::Unchanged(const Step& s, const Head& was, const ConstructionSave& now, const Head& head) {
+  // Every insertion and removal counts in a list's version, so equal versions leave only changes in place.
+  if (head.blocks_version != was.blocks_version || head.controls_version != was.controls_version ||
+      head.blocks_capacity != was.blocks_capacity || head.controls_capacity != was.controls_capacity ||
+      head.is_static != was.is_static || !(head.name == was.name))
+    return false;
+  // The blocks and controls changed in place, as they were at the start and as they are now.
+  ConstructionSave before, after;
+  std::vector<std::size_t> seen_blocks, seen_controls;
+  for (const Edit& e : s.edits) {
+    auto& seen = e.control ? seen_controls : seen_blocks;
+    if (std::find(seen.begin(), seen.end(), e.index) != seen.end()) continue;
+    seen.push_back(e.index);
+    if (e.control) {
+      if (e.index >= now.custom_buttons.size()) return false;
+      before.custom_buttons.items.push_back(e.control_before);
+      after.custom_buttons.items.push_back(now.custom_buttons[e.index]);
+    } else {
+      if (e.index >= now.blocks.size()) return false;
+      before.blocks.items.push_back(e.block_before);
+      after.blocks.items.push_back(now.blocks[e.index]);
+    }
+  }
+  return WriteStream(before) == WriteStream(after);
+}
+
 void edit_history::Close(History& h) {
   h.open = false;
+  Step s = std::move(h.pending);
+  h.pending = Step{};
   creation* c = h.cr.Get();
   if (!c) return;
-  std::string now = WriteStream(c->record());
-  if (now == h.committed) return;  // a cancelled tool, or an edit undone by hand: nothing to step back to
-  h.undo.push_back({std::move(h.committed), now});
+  const Head now = HeadOf(c->record());
+  if (s.whole) {
+    s.after = WriteStream(c->record());
+    // A cancelled tool, or an edit undone by hand: nothing to step back to.
+    if (s.after == s.before) {
+      h.committed = now;
+      return;
+    }
+  } else if (Unchanged(s, h.committed, c->record(), now)) {
+    return;
+  }
+  s.head_before = h.committed;
+  s.head_after = now;
+  h.undo.push_back(std::move(s));
   h.redo.clear();
   while (h.undo.size() > static_cast<size_t>(std::max(max_steps, 1))) h.undo.pop_front();
-  h.committed = std::move(now);
+  h.committed = now;
+}
+
+std::string edit_history::StepRecord(History& h, const Step& s, bool back) {
+  if (s.whole) return back ? s.before : s.after;
+  creation* c = h.cr.Get();
+  if (!c) return {};
+  ConstructionSave r = c->record();
+  if (!ApplyEdits(r, s.edits, back)) return {};
+  PutHead(r, back ? s.head_before : s.head_after);
+  return WriteStream(r);
 }
 
 void edit_history::Replay(History& h, const std::string& bytes) {
@@ -139,29 +309,26 @@ void edit_history::Replay(History& h, const std::string& bytes) {
   k->CreateCreation(c, r.record);
 }
 
-void edit_history::Undo() {
-  History* h = Current();
-  if (!h || h->replaying) return;
-  if (h->open) Close(*h);
-  if (h->undo.empty()) return;
-  Step s = std::move(h->undo.back());
-  h->undo.pop_back();
-  const std::string before = s.before;
-  h->redo.push_back(std::move(s));
-  Replay(*h, before);
-  UpdateButtons();
-}
+void edit_history::Undo() { Walk(true); }
+void edit_history::Redo() { Walk(false); }
 
-void edit_history::Redo() {
+void edit_history::Walk(bool back) {
   History* h = Current();
   if (!h || h->replaying) return;
   if (h->open) Close(*h);
-  if (h->redo.empty()) return;
-  Step s = std::move(h->redo.back());
-  h->redo.pop_back();
-  const std::string after = s.after;
-  h->undo.push_back(std::move(s));
-  Replay(*h, after);
+  std::deque<Step>& from = back ? h->undo : h->redo;
+  std::deque<Step>& to = back ? h->redo : h->undo;
+  if (from.empty()) return;
+  std::string bytes = StepRecord(*h, from.back(), back);
+  if (bytes.empty()) {
+    Log(std::string(back ? "undo" : "redo") +
+        ": the step does not fit the creation's record; the history of this creation is dropped");
+    Clear(h->cr.Get());
+    return;
+  }
+  to.push_back(std::move(from.back()));
+  from.pop_back();
+  Replay(*h, bytes);
   UpdateButtons();
 }
 
@@ -198,7 +365,8 @@ void edit_history::Clear(creation* c) {
   h.open = false;
   h.replaying = false;
   h.rebuilding = false;
-  if (creation* live = h.cr.Get()) h.committed = WriteStream(live->record());
+  h.pending = Step{};
+  if (creation* live = h.cr.Get()) h.committed = HeadOf(live->record());
   UpdateButtons();
 }
 

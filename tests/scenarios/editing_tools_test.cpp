@@ -329,6 +329,78 @@ TEST_F(EditingTools, TwoHundredRandomEditsUndoneAllTheWay) {
   EXPECT_GT(undos, 150);
 }
 
+TEST_F(EditingTools, EveryStepOfALongHistoryComesBackByteForByte) {
+  // Each step keeps only what it changed; walking back and forth through many of them must give each
+  // record in between exactly, whatever kinds of edit were mixed in one step.
+  std::mt19937 rng(777);
+  std::vector<std::string> states{Bytes(*cr)};
+  int made = 0;
+  auto place = [&] {
+    Make(rng() % 2 ? "cube" : "wedge", {float(made % 6), 1 + float(made / 6 % 4), float(made / 24)});
+    ++made;
+  };
+  for (int i = 0; i < 4; ++i) {
+    place();
+    states.push_back(Bytes(*cr));
+  }
+  for (int i = 0; i < 60; ++i) {
+    const auto& blocks = cr->record().blocks;
+    const auto& controls = cr->record().custom_buttons;
+    auto block = [&] { return cr->FindBlock(blocks[rng() % blocks.size()]->id.str()); };
+    const std::string before = Bytes(*cr);
+    switch (blocks.empty() ? 0 : rng() % 9) {
+      case 0: place(); break;
+      case 1: g.scene().Destroy(block()); break;  // with it go its control targets
+      case 2: g.ctl().PaintColorObjectToColor(block(), {float(rng() % 5) / 4, 0.3f, 0.6f, 1}); break;
+      case 3: Bind(block(), rng() % 2 ? 1 : -1); break;
+      case 4:
+        if (!controls.empty()) cr->SetTargetDirection(controls[0], IdOf(block()), -1);
+        break;
+      case 5:
+        if (!controls.empty()) cr->RemoveControl(*controls[rng() % controls.size()]);
+        break;
+      case 6: cr->SetName("machine " + std::to_string(rng() % 3)); break;
+      case 7: {
+        // Several edits in one frame make one step: a block, its paint, a key and the kind.
+        Object* b = block();
+        g.ctl().PaintColorObjectToColor(b, {0.1f, 0.9f, 0.1f, 1});
+        if (!controls.empty()) cr->SetControlKey(controls[0], KeyCode::K);
+        cr->SetStatic(rng() % 2 == 0);
+        place();
+        break;
+      }
+      default: {
+        // Paint over a block with its own colour: no change, so no step.
+        Object* b = block();
+        Color c = b->GetComponent<obj_info>()->obj_color;
+        g.ctl().PaintColorObjectToColor(b, c);
+        break;
+      }
+    }
+    g.Frames(1);
+    if (i == 30) {
+      g.ctl().DeleteAllOk();  // a step that starts the record anew, among the small ones
+      Settle();
+    }
+    const std::string now = Bytes(*cr);
+    if (now != before) states.push_back(now);
+  }
+  ASSERT_GT(states.size(), 30u);
+  // Back to the start, one step at a time, every record on the way as it was.
+  for (size_t k = states.size() - 1; k-- > 0;) {
+    ASSERT_TRUE(history->CanUndo()) << k;
+    UndoNow();
+    ASSERT_EQ(Bytes(*cr), states[k]) << "undo to state " << k;
+  }
+  // And forward again to the end.
+  for (size_t k = 1; k < states.size(); ++k) {
+    ASSERT_TRUE(history->CanRedo()) << k;
+    RedoNow();
+    ASSERT_EQ(Bytes(*cr), states[k]) << "redo to state " << k;
+  }
+  EXPECT_FALSE(history->CanRedo());
+}
+
 TEST_F(EditingTools, TheGizmoIsDrawnOverTheBlocksItStandsIn) {
   GraphicsContext* ctx = GraphicsContext::SharedOffscreen();
   if (!ctx) GTEST_SKIP() << "no graphics context";
