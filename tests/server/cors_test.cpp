@@ -62,7 +62,7 @@ TEST(CrossOrigin, AllowedPagesReadAndPreflightOthersDoNot) {
   }
 }
 
-TEST(CrossOrigin, AnAllowedPageCanReadWhyItWasRefused) {
+TEST(CrossOrigin, PreflightsCountAgainstTheRateAndAnAllowedPageReadsWhyItWasRefused) {
   WorkshopServerFixture server;
   server::ServerOptions options;
   options.rate_per_second = 0.5;
@@ -72,8 +72,10 @@ TEST(CrossOrigin, AnAllowedPageCanReadWhyItWasRefused) {
   ASSERT_TRUE(server.Start(StoreKind::sqlite, why, options)) << why;
   auto c = server.Client();
   const httplib::Headers page = {{"Origin", kPage}};
-  ASSERT_EQ(c.Get("/v1/health", page)->status, 200);
-  auto refused = c.Get("/v1/health", page);
+  httplib::Headers preflight = page;
+  preflight.emplace("Access-Control-Request-Method", "PUT");
+  ASSERT_EQ(c.Options("/v1/health", preflight)->status, 204);
+  auto refused = c.Get("/v1/health", page);  // the preflight took the burst
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 429);
   EXPECT_EQ(refused->get_header_value("Access-Control-Allow-Origin"), kPage);
