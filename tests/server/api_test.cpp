@@ -381,6 +381,8 @@ class AdminApiTest : public ApiTest {
     };
     StartWith(o);
   }
+  // The server's threads log into members of this class, which go before the base's server does.
+  void TearDown() override { server_.Stop(); }
   std::mutex log_mutex_;
   std::string log_;
 };
