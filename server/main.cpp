@@ -23,6 +23,9 @@ const char* kUsage =
     "  --rate N              requests per second allowed per client address (default 50; 0: no limit)\n"
     "  --burst N             requests a client may make at once (default 200)\n"
     "  --admin-key-file FILE file holding the operator's key for deleting\n"
+    "  --allow-origin ORIGIN a page origin (https://host[:port]) that may use the API from a browser,\n"
+    "                        e.g. where the browser build is served; repeat for more, * for every page\n"
+    "                        (default: none, only pages of the server's own address)\n"
     "  --help                this text\n"
     "The operator's key may also come from the environment variable BRICKMOOR_WORKSHOP_ADMIN_KEY.\n"
     "Without a key, nobody can delete. Each request is logged to stderr as one JSON line.\n";
@@ -61,7 +64,15 @@ int main(int argc, char** argv) {
     else if (a == "--link-base") options.link_base = v;
     else if (a == "--rate") options.rate_per_second = number();
     else if (a == "--burst") options.rate_burst = number();
-    else if (a == "--admin-key-file") {
+    else if (a == "--allow-origin") {
+      if (v != "*" && v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0) {
+        std::fprintf(stderr, "brickmoor-workshop: --allow-origin needs an http:// or https:// origin or *: %s\n",
+                     v.c_str());
+        return 2;
+      }
+      while (v.size() > 1 && v.back() == '/') v.pop_back();  // an origin has no path
+      options.allowed_origins.push_back(v);
+    } else if (a == "--admin-key-file") {
       if (!ReadKeyFile(v, options.admin_key)) {
         std::fprintf(stderr, "brickmoor-workshop: cannot read a key from %s\n", v.c_str());
         return 2;

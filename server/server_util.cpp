@@ -2,8 +2,6 @@
 
 #include <openssl/evp.h>
 
-#include <nlohmann/json.hpp>
-
 #include "storage/ids.h"
 
 namespace bm::server {
@@ -23,17 +21,6 @@ bool ConstantTimeEquals(std::string_view a, std::string_view b) {
   unsigned char diff = 0;
   for (size_t i = 0; i < ha.size(); ++i) diff |= static_cast<unsigned char>(ha[i] ^ hb[i]);
   return diff == 0 && a.size() == b.size();
-}
-
-std::string CreationInfoJsonText(const std::string& name, std::int64_t date_creation, const std::string& creator_name,
-                                 std::int64_t rating) {
-  nlohmann::ordered_json j;
-  j["name"] = name;
-  j["date_creation"] = date_creation;
-  j["creator_name"] = creator_name;
-  j["rating"] = rating;
-  j["creation_id"] = "";
-  return j.dump();
 }
 
 std::string Sha256Hex(std::string_view text) {

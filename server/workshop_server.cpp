@@ -164,6 +164,11 @@ struct WorkshopServer::Impl {
     return options.link_base.empty() ? "http://" + options.host + ":" + std::to_string(port) : options.link_base;
   }
 
+  bool OriginAllowed(const std::string& origin) const;
+  /// Adds the cross-origin headers an allowed page needs; true when the request is a preflight.
+  bool CrossOriginHeaders(const httplib::Request& req, httplib::Response& res) const;
+  void AnswerPreflight(const httplib::Request& req, httplib::Response& res) const;
+
   // Deleting is the operator's: the key travels as "Authorization: Bearer KEY".
   bool IsAdmin(const httplib::Request& req) const {
     if (options.admin_key.empty()) return false;
@@ -317,6 +322,37 @@ void WorkshopServer::Impl::LinkRoutes() {
   RegisterLinkPage(http, *store);
 }
 
+bool WorkshopServer::Impl::OriginAllowed(const std::string& origin) const {
+  if (origin.empty()) return false;
+  for (const std::string& allowed : options.allowed_origins) {
+    if (allowed == "*" || allowed == origin) return true;
+  }
+  return false;
+}
+
+// Pages of the allowed origins may read every answer (the publish key travels in a header, never in a
+// cookie, so no credentials are allowed).
+bool WorkshopServer::Impl::CrossOriginHeaders(const httplib::Request& req, httplib::Response& res) const {
+  const std::string origin = req.get_header_value("Origin");
+  if (OriginAllowed(origin)) {
+    res.set_header("Access-Control-Allow-Origin", origin);
+    res.set_header("Access-Control-Expose-Headers", "Retry-After");
+  }
+  if (!options.allowed_origins.empty()) res.set_header("Vary", "Origin");
+  return req.method == "OPTIONS" && req.has_header("Access-Control-Request-Method");
+}
+
+// 204 with what the API takes for an allowed origin, 403 for any other.
+void WorkshopServer::Impl::AnswerPreflight(const httplib::Request& req, httplib::Response& res) const {
+  if (!OriginAllowed(req.get_header_value("Origin"))) {
+    return Refuse(res, 403, "pages of this origin may not use this workshop");
+  }
+  res.status = 204;
+  res.set_header("Access-Control-Allow-Methods", "GET, HEAD, POST, PUT, DELETE");
+  res.set_header("Access-Control-Allow-Headers", "Content-Type, X-Publish-Key, Authorization");
+  res.set_header("Access-Control-Max-Age", "600");
+}
+
 void WorkshopServer::Impl::Routes() {
   http.set_payload_max_length(kMaxFileBytes);
   // Headers and bodies go out in separate writes; without this each answer waits on a delayed ACK.
@@ -326,8 +362,13 @@ void WorkshopServer::Impl::Routes() {
   http.set_write_timeout(10, 0);
   http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     request_start = Clock::now();
+    const bool preflight = CrossOriginHeaders(req, res);  // a refusal below is readable by the page too
     int retry = 0;
-    if (limiter.Allow(req.remote_addr, retry)) return httplib::Server::HandlerResponse::Unhandled;
+    if (limiter.Allow(req.remote_addr, retry)) {
+      if (!preflight) return httplib::Server::HandlerResponse::Unhandled;
+      AnswerPreflight(req, res);
+      return httplib::Server::HandlerResponse::Handled;
+    }
     res.set_header("Retry-After", std::to_string(retry));
     Refuse(res, 429, "too many requests from this address; retry after " + std::to_string(retry) + " s");
     return httplib::Server::HandlerResponse::Handled;

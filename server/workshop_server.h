@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace bm::server {
 
@@ -24,6 +25,9 @@ struct ServerOptions {
   std::string link_base;        ///< short links are link_base + "/l/" + code; empty: the server's own URL
   double rate_per_second = 50;  ///< per client address; 0 turns the limit off
   double rate_burst = 200;
+  /// Origins ("https://play.example.org", scheme://host[:port]) whose pages may call the API from a
+  /// browser; "*" allows every page. Empty: only pages the server itself serves (same origin).
+  std::vector<std::string> allowed_origins;
   /// Receives one JSON line per request (the access log), and start-up lines. Empty: stderr.
   std::function<void(std::string_view)> log;
 };

@@ -46,9 +46,15 @@
     });
   }
 
+  // The page's address names the workshop to use (index.html?workshop=https://workshop.example.org); the
+  // game checks the address itself.
+  const args = [];
+  const workshop = new URLSearchParams(location.search).get('workshop');
+  if (workshop) args.push('--workshop', workshop);
+
   window.Module = {
     canvas: document.getElementById('canvas'),
-    arguments: [],
+    arguments: args,
     preRun: [mountData],
     print: (text) => { state.log.push(text); console.log(text); },
     printErr: (text) => { state.log.push(text); console.warn(text); },

@@ -69,6 +69,10 @@ export class GamePage {
     }, x, y);
   }
 
+  async text(path) {
+    return this.page.evaluate((p) => Module.ccall('brickmoor_text', 'string', ['string'], [p]), path);
+  }
+
   async uiPoint(path) {
     return this.toPage(await this.page.evaluate((p) => Module.ccall('brickmoor_ui_centre', 'string', ['string'], [p]), path));
   }

@@ -2,11 +2,13 @@
 // the consent is accepted, the game scene opens, a block is placed on the first creation, play starts;
 // no page error, pictures that are not flat, sound started by the first click, the consent kept across a
 // reload. With the native game at hand (BRICKMOOR_NATIVE), the start screen and the game scene's first
-// screen are compared with its pictures.
+// screen are compared with its pictures; with the native workshop server (BRICKMOOR_WORKSHOP), the
+// workshop screen lists what was published there, fetched across origins.
 // Prints the figures: wasm size gzipped, time to the first frame, frames per second in the editor.
 //
 //   node tests/web/smoke.mjs [build-web folder]
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
+import http from 'node:http';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -123,6 +125,49 @@ function nativePicture(scene) {
   return { file, ms };
 }
 
+// The native workshop server on a free port and a fresh SQLite file, allowing the page's origin.
+async function startWorkshop(pageOrigin) {
+  const exe = process.env.BRICKMOOR_WORKSHOP;
+  if (!exe || !fs.existsSync(exe)) return null;
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'brickmoor-workshop-'));
+  const child = spawn(exe, ['--port', '0', '--database', path.join(data, 'workshop.sqlite'), '--rate', '0',
+                            '--allow-origin', pageOrigin], { stdio: ['ignore', 'ignore', 'pipe'] });
+  const stop = () => { child.kill(); fs.rmSync(data, { recursive: true, force: true }); };
+  const url = await new Promise((resolve, reject) => {
+    let seen = '';
+    const timer = setTimeout(() => reject(new Error('the workshop server did not start: ' + seen)), 15000);
+    child.stderr.on('data', (chunk) => {
+      seen += chunk;
+      const m = seen.match(/"listening":"([^"]+)"/);
+      if (m) { clearTimeout(timer); resolve(m[1]); }
+    });
+    child.on('exit', (code) => { clearTimeout(timer); reject(new Error(`the workshop server stopped (${code}): ${seen}`)); });
+  }).catch((e) => { stop(); throw e; });
+  return { url, stop };
+}
+
+function put(url, headers, body) {
+  return new Promise((resolve, reject) => {
+    const req = http.request(url, { method: 'PUT', headers }, (res) => { res.resume(); resolve(res.statusCode); });
+    req.on('error', reject);
+    req.end(body);
+  });
+}
+
+// A construction another player published an hour ago: its record and its picture (the list shows no
+// more). Its date is packed as the game packs it: 100 ns ticks from year 1, local kind.
+async function seedWorkshop(workshop, name, picture) {
+  const id = Array.from({ length: 20 }, () => 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz'[Math.floor(Math.random() * 52)]).join('');
+  const ticks = BigInt(Date.now() - 3600e3) * 10000n + 621355968000000000n;
+  const packed = BigInt.asIntN(64, (ticks & ((1n << 62n) - 1n)) | (1n << 63n));
+  const key = { 'X-Publish-Key': 'smoke-test-publisher-key' };
+  const record = `{"name":${JSON.stringify(name)},"date_creation":${packed},"creator_name":"Smoke","rating":1,"creation_id":""}`;
+  const base = `${workshop.url}/v1/files/datas/${id}/${id}`;
+  const status = [await put(`${workshop.url}/v1/db/constructions_users/${id}`, { ...key, 'Content-Type': 'application/json' }, record)];
+  if (picture) status.push(await put(base + '.jpg', { ...key, 'Content-Type': 'image/jpeg' }, fs.readFileSync(picture)));
+  return status;
+}
+
 async function main() {
   for (const f of ['index.html', 'brickmoor.js', 'brickmoor.wasm', 'brickmoor.data'])
     if (!fs.existsSync(path.join(dir, f))) throw new Error(`${dir} has no ${f}: run scripts/build-web first`);
@@ -133,7 +178,9 @@ async function main() {
   };
 
   const server = await serve(dir);
-  const url = `http://127.0.0.1:${server.address().port}/`;
+  let url = `http://127.0.0.1:${server.address().port}/`;
+  const workshop = await startWorkshop(`http://127.0.0.1:${server.address().port}`);
+  if (workshop) url += '?workshop=' + encodeURIComponent(workshop.url);
   const browser = await launch(kWidth, kHeight);
   try {
     const page = await browser.newPage();
@@ -216,6 +263,27 @@ async function main() {
     check('the editor is a picture, not a flat colour', notFlat(await pictureStats(page, editor)));
     figures.editor_fps = await framesPerSecond(page, 3000);
 
+    // The workshop, on a server of another origin that allows this page: its list shows what another
+    // player published there.
+    if (workshop) {
+      const seeded = await seedWorkshop(workshop, 'Smoke Tank', native && native.file);
+      check('a construction is published on the local workshop', seeded.every((s) => s === 201), JSON.stringify(seeded));
+      await g.press('constructor/constructor/building/workshop');
+      await g.until('the workshop list', async () => !(await g.shown('database/wait_shade')) &&
+                                                     (await g.shown('database/list')) ||
+                                                     (await g.shown('database/connection_error')));
+      await g.frames(10);
+      const row = 'database/list/window_frame/scroll/list/workshop_creation_load_button';
+      check('the workshop screen lists the construction published there',
+            await g.shown('database/list') && (await g.text(row + '/name')) === 'Smoke Tank',
+            JSON.stringify({ error: await g.shown('database/connection_error'), name: await g.text(row + '/name') }));
+      await shot(page, 'workshop');
+      await g.press('database/list/window_frame/close');
+      await g.until('the building mode again', () => g.shown('constructor/constructor/building'));
+    } else {
+      console.log('skip the workshop (BRICKMOOR_WORKSHOP names no workshop server)');
+    }
+
     // Play.
     await g.press('constructor/constructor/building/play');
     await g.until('the play panel', () => g.shown('constructor/controls/leave'));
@@ -283,6 +351,7 @@ async function main() {
   } finally {
     await browser.close();
     server.close();
+    if (workshop) workshop.stop();
   }
   console.log('figures: ' + Object.entries(figures).map(([k, v]) => `${k}=${v.toFixed(2)}`).join(' '));
   console.log(`pictures in ${shots}`);

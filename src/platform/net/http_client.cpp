@@ -1,3 +1,5 @@
+// The desktop back end (libcurl on worker threads); the browser has its own in http_client_web.cpp.
+#ifndef __EMSCRIPTEN__
 #include "platform/net/http_client.h"
 
 #include <curl/curl.h>
@@ -144,3 +146,4 @@ void HttpClient::Send(HttpRequest request, Done done) {
 }
 
 }  // namespace bm
+#endif

@@ -2,7 +2,9 @@
 // An HTTP client whose requests run on worker threads (libcurl) and whose answers are handed to the
 // game thread through the scheduler's queue: the callback of Send always runs on the game thread, in a
 // task phase of a frame. Every request has a time limit and a cap on the size of its answer, enforced
-// while the answer arrives (a larger answer is cut off and reported as a failure).
+// while the answer arrives (a larger answer is cut off and reported as a failure). In a browser the
+// requests are the page's own fetches (http_client_web.cpp): a server on another origin must allow the
+// page's origin, and Perform is not available.
 
 #include <atomic>
 #include <cstddef>

@@ -13,6 +13,7 @@
 #include "platform/scene/scene.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/ui.h"
 
 namespace bm::web {
 namespace {
@@ -62,6 +63,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* brickmoor_world_to_screen(float x, f
   if (!cam) return "";
   Vec3 s = cam->WorldToScreenPoint({x, y, z});
   return web::Answer(s.x, s.y, s.z);
+}
+
+/// The label of an object (its own or the first below it); "" when it has none.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* brickmoor_text(const char* path) {
+  static std::string text;
+  auto* label = ui::Find<ui::Text>(web::FindAnywhere(path));
+  text = label ? label->text : std::string();
+  return text.c_str();
 }
 
 /// Whether an object exists and is active in the scene now.
