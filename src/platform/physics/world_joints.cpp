@@ -240,9 +240,9 @@ void WorldImpl::ApplyJointLimits(JointState& js, float dt) {
   drive(3, js.ang_drive, cj->angular_x_drive);
   // The spring shares change only with the settings (and the step), as the softness does.
   js.lin_rate = js.lin_drive ? SoftStepOf(cj->x_drive.position_spring, cj->x_drive.position_damper, dt).bias_rate : 0;
-  js.ang_rate =
-      js.ang_drive ? SoftStepOf(cj->angular_x_drive.position_spring, cj->angular_x_drive.position_damper, dt).bias_rate
-                   : 0;
+  js.ang_rate = js.ang_drive
+                    ? SoftStepOf(cj->angular_x_drive.position_spring, cj->angular_x_drive.position_damper, dt).bias_rate
+                    : 0;
 }
 
 // The drive law as a velocity the soft row asks for: target velocity plus the spring's share of the

@@ -188,8 +188,7 @@ const json& ExpandInclude(const json& j, const std::string& where, int depth, js
     json inc = ParseJson(*text, where + ": include " + rel);
     json nested_storage;
     std::string nested_note;
-    const json& expanded =
-        ExpandInclude(inc, where + " [" + rel + "]", depth + 1, nested_storage, nested_note, cache);
+    const json& expanded = ExpandInclude(inc, where + " [" + rel + "]", depth + 1, nested_storage, nested_note, cache);
     if (!expanded.is_object()) Fail(where + ": include", rel + " does not hold an object");
     Included entry;
     if (&expanded == &inc) entry.object = std::move(inc);
@@ -211,8 +210,7 @@ std::unique_ptr<Object> ReadObject(const json& j_in, const std::string& parent_w
   if (depth > kMaxObjectDepth) Fail(parent_where, "objects nest deeper than " + std::to_string(kMaxObjectDepth));
   json storage;
   std::string file_note;
-  const json& j =
-      ExpandInclude(j_in, parent_where.empty() ? "(root)" : parent_where, 0, storage, file_note, includes);
+  const json& j = ExpandInclude(j_in, parent_where.empty() ? "(root)" : parent_where, 0, storage, file_note, includes);
   if (!j.is_object()) Fail(parent_where, "expected an object");
   std::string name = "Object";
   if (const json* n = FindKey(j, "name")) {

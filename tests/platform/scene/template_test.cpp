@@ -235,7 +235,8 @@ TEST_F(TemplateFolderTest, IncludesPlaceAnotherFileWithKeysLaidOver) {
 TEST_F(TemplateFolderTest, AFileIncludedOftenGivesEachPlaceItsOwnCopyWithItsOwnKeys) {
   // The included file is read once per load; what one place lays over it must not reach another.
   std::filesystem::create_directories(dir / "prefabs");
-  Write("prefabs/post.json", R"({"name": "post", "position": [1, 0, 0], "children": [{"include": "prefabs/lamp.json"}]})");
+  Write("prefabs/post.json",
+        R"({"name": "post", "position": [1, 0, 0], "children": [{"include": "prefabs/lamp.json"}]})");
   Write("prefabs/lamp.json", R"({"name": "lamp", "tag": "light"})");
   Write("game.json", R"({"objects": [
     {"include": "prefabs/post.json", "name": "west", "position": [-5, 0, 0]},
