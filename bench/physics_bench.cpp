@@ -4,12 +4,16 @@
 //  - 1,000 rays into a field of 2,000 static boxes.
 // The direct Bullet world is set up as the layer sets up its own (no split impulses, bodies without
 // gyroscopic forces, the layer's solver and the same soft drive row: a damper of 10 toward 3 rad/s, at
-// most 100 N·m), so that both do the same work. Select them with --benchmark_filter=Physics.
+// most 100 N·m), so that both do the same work. Select them with --benchmark_filter=Physics. The layer's
+// step is labelled with a hash of the poses after 100 steps, which stays put unless the simulation changed.
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/app/app.h"
@@ -28,10 +32,8 @@ constexpr float kStep = 0.02f;
 
 Vec3 PairPlace(int i) { return {static_cast<float>(i % 25) * 4.0f, 0, static_cast<float>(i / 25) * 4.0f}; }
 
-void BM_PhysicsLayerStepJointedBoxes(benchmark::State& state) {
-  App app;
-  Scene& scene = app.scene();
-  PhysicsWorld& world = scene.Service<PhysicsWorld>();
+std::vector<Object*> BuildJointedBoxes(Scene& scene) {
+  std::vector<Object*> moving;
   for (int i = 0; i < kPairs; ++i) {
     Vec3 p = PairPlace(i);
     Object* a = scene.CreateObject("a");
@@ -48,7 +50,40 @@ void BM_PhysicsLayerStepJointedBoxes(benchmark::State& state) {
     j->angular_y_motion = j->angular_z_motion = JointMotion::Locked;
     j->angular_x_drive = {0, 10, 100};
     j->target_angular_velocity = {3, 0, 0};
+    moving.push_back(a);
+    moving.push_back(b);
   }
+  return moving;
+}
+
+// A hash (32 bits, FNV-1a, in hex) of every box's pose after a fixed number of steps from the start: a change
+// of it says that a change of the layer changed the simulation, not only its speed.
+std::string StateHashAfterSteps(int steps) {
+  App app;
+  std::vector<Object*> boxes = BuildJointedBoxes(app.scene());
+  PhysicsWorld& world = app.scene().Service<PhysicsWorld>();
+  for (int i = 0; i < steps; ++i) world.Step(kStep);
+  uint32_t h = 2166136261u;
+  auto mix = [&h](float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    for (int k = 0; k < 4; ++k) h = (h ^ ((bits >> (8 * k)) & 0xFF)) * 16777619u;
+  };
+  for (Object* o : boxes) {
+    Vec3 p = o->position();
+    Quat q = o->rotation();
+    for (float f : {p.x, p.y, p.z, q.x, q.y, q.z, q.w}) mix(f);
+  }
+  char text[16];
+  std::snprintf(text, sizeof text, "%08x", h);
+  return text;
+}
+
+void BM_PhysicsLayerStepJointedBoxes(benchmark::State& state) {
+  state.SetLabel("state " + StateHashAfterSteps(100));
+  App app;
+  BuildJointedBoxes(app.scene());
+  PhysicsWorld& world = app.scene().Service<PhysicsWorld>();
   world.Step(kStep);
   for (auto _ : state) world.Step(kStep);
 }

@@ -73,19 +73,31 @@ std::string Settings::GetString(std::string_view key, std::string_view fallback)
   return std::string(fallback);
 }
 
+namespace {
+// Stores the value; false when the key held it already, so that saving again writes nothing.
+template <class Values, class V>
+bool Put(Values& values, std::string_view key, V value) {
+  auto it = values.find(key);
+  if (it == values.end()) {
+    values.emplace(std::string(key), std::move(value));
+    return true;
+  }
+  if (const V* old = std::get_if<V>(&it->second); old && *old == value) return false;
+  it->second = std::move(value);
+  return true;
+}
+}  // namespace
+
 void Settings::SetInt(std::string_view key, int value) {
-  values_[std::string(key)] = value;
-  dirty_ = true;
+  if (Put(values_, key, value)) dirty_ = true;
 }
 
 void Settings::SetFloat(std::string_view key, float value) {
-  values_[std::string(key)] = value;
-  dirty_ = true;
+  if (Put(values_, key, value)) dirty_ = true;
 }
 
 void Settings::SetString(std::string_view key, std::string_view value) {
-  values_[std::string(key)] = std::string(value);
-  dirty_ = true;
+  if (Put(values_, key, std::string(value))) dirty_ = true;
 }
 
 bool Settings::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }

@@ -176,7 +176,7 @@ void WorldImpl::ApplyJointSettings(JointState& js, float dt) {
     js.applied_settings = now;
     js.applied = true;
   }
-  DriveJoint(js, dt);
+  DriveJoint(js);
 }
 
 void WorldImpl::ApplyJointLimits(JointState& js, float dt) {
@@ -238,19 +238,21 @@ void WorldImpl::ApplyJointLimits(JointState& js, float dt) {
                  !SoftStepOf(cj->angular_x_drive.position_spring, cj->angular_x_drive.position_damper, dt).off;
   drive(0, js.lin_drive, cj->x_drive);
   drive(3, js.ang_drive, cj->angular_x_drive);
+  // The spring shares change only with the settings (and the step), as the softness does.
+  js.lin_rate = js.lin_drive ? SoftStepOf(cj->x_drive.position_spring, cj->x_drive.position_damper, dt).bias_rate : 0;
+  js.ang_rate = js.ang_drive
+                    ? SoftStepOf(cj->angular_x_drive.position_spring, cj->angular_x_drive.position_damper, dt).bias_rate
+                    : 0;
 }
 
 // The drive law as a velocity the soft row asks for: target velocity plus the spring's share of the
 // position error per second.
-void WorldImpl::DriveJoint(JointState& js, float dt) {
+void WorldImpl::DriveJoint(JointState& js) {
   bool lin_drive = js.lin_drive, ang_drive = js.ang_drive;
   if (!lin_drive && !ang_drive) return;
   btGeneric6DofSpring2Constraint& c = *js.constraint;
   ConfigurableJoint* cj = js.configurable;
-  float lin_rate = lin_drive ? SoftStepOf(cj->x_drive.position_spring, cj->x_drive.position_damper, dt).bias_rate : 0;
-  float ang_rate =
-      ang_drive ? SoftStepOf(cj->angular_x_drive.position_spring, cj->angular_x_drive.position_damper, dt).bias_rate
-                : 0;
+  float lin_rate = js.lin_rate, ang_rate = js.ang_rate;
   // A pure damper asks for its target velocity alone: the pose is needed only by springs.
   JointPoseX pose;
   if (lin_rate != 0 || ang_rate != 0) pose = MeasureJointX(c, ang_rate != 0);

@@ -1,8 +1,6 @@
 #include "platform/scene/template.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <unordered_map>
 
 #include <nlohmann/json.hpp>
@@ -28,52 +26,111 @@ struct LoadError {
 constexpr int kMaxJsonDepth = 256;
 constexpr int kMaxObjectDepth = 64;
 
+// Builds the document as nlohmann's own DOM reader does, checking the depth as it goes and keeping the
+// last object name and key met, to say where text that cannot be read stands. A plain reader, not a
+// callback one: no call through a std::function and no copy of every key.
+class CheckedDomReader : public nlohmann::detail::json_sax_dom_parser<json> {
+ public:
+  CheckedDomReader(json& root, const std::string& file) : json_sax_dom_parser(root), file_(file) {}
+
+  bool null() { return Scalar() && json_sax_dom_parser::null(); }
+  bool boolean(bool v) { return Scalar() && json_sax_dom_parser::boolean(v); }
+  bool number_integer(json::number_integer_t v) { return Scalar() && json_sax_dom_parser::number_integer(v); }
+  bool number_unsigned(json::number_unsigned_t v) { return Scalar() && json_sax_dom_parser::number_unsigned(v); }
+  bool number_float(json::number_float_t v, const json::string_t& s) {
+    return Scalar() && json_sax_dom_parser::number_float(v, s);
+  }
+  bool string(json::string_t& v) {
+    if (!Scalar()) return false;
+    if (last_key_ == "name") last_name_ = v;
+    return json_sax_dom_parser::string(v);
+  }
+  bool start_object(std::size_t n) { return Open() && json_sax_dom_parser::start_object(n); }
+  bool start_array(std::size_t n) { return Open() && json_sax_dom_parser::start_array(n); }
+  bool end_object() {
+    --depth_;
+    return json_sax_dom_parser::end_object();
+  }
+  bool end_array() {
+    --depth_;
+    return json_sax_dom_parser::end_array();
+  }
+  bool key(json::string_t& k) {
+    if (depth_ > kMaxJsonDepth) TooDeep();
+    last_key_ = k;
+    return json_sax_dom_parser::key(k);
+  }
+
+  const std::string& last_name() const { return last_name_; }
+  const std::string& last_key() const { return last_key_; }
+
+ private:
+  [[noreturn]] void TooDeep() const {
+    throw LoadError{file_ + ": nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"};
+  }
+  // A value sits inside depth_ containers; a container opens at the depth of its parent.
+  bool Scalar() const {
+    if (depth_ > kMaxJsonDepth) TooDeep();
+    return true;
+  }
+  bool Open() {
+    Scalar();
+    ++depth_;
+    return true;
+  }
+
+  const std::string& file_;
+  int depth_ = 0;
+  std::string last_name_, last_key_;
+};
+
 json ParseJson(std::string_view text, const std::string& file) {
-  // The last object name and key met, to say where text that cannot be read stands.
-  std::string last_name, last_key;
+  json root;
+  // The reader keeps its own stack, not the call stack; the depth is checked as it goes, so that
+  // nothing later walks a tree deeper than the limit.
+  CheckedDomReader reader(root, file);
   try {
-    // The parser itself keeps no recursion; the depth is checked as it goes, so that nothing later
-    // walks a tree deeper than the limit.
-    return json::parse(text.begin(), text.end(), [&](int depth, json::parse_event_t event, json& parsed) {
-      if (depth > kMaxJsonDepth)
-        throw LoadError{file + ": nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"};
-      if (event == json::parse_event_t::key && parsed.is_string()) last_key = parsed.get<std::string>();
-      if (event == json::parse_event_t::value && last_key == "name" && parsed.is_string())
-        last_name = parsed.get<std::string>();
-      return true;
-    });
+    json::sax_parse(text.begin(), text.end(), &reader);
   } catch (const json::exception& e) {
     // Syntax errors and numbers out of range (1e999) alike.
     std::string place;
-    if (!last_name.empty()) place += "object \"" + last_name + "\"";
-    if (!last_key.empty()) place += (place.empty() ? "" : ", ") + std::string("field \"") + last_key + "\"";
+    if (!reader.last_name().empty()) place += "object \"" + reader.last_name() + "\"";
+    if (!reader.last_key().empty())
+      place += (place.empty() ? "" : ", ") + std::string("field \"") + reader.last_key() + "\"";
     throw LoadError{file + ": not valid JSON: " + e.what() + (place.empty() ? "" : " (after " + place + ")")};
   }
+  return root;
+}
+
+const json* FindKey(const json& j, const char* key) {
+  auto it = j.find(key);
+  return it == j.end() ? nullptr : &*it;
 }
 
 void ApplyTransform(const json& j, Object& o, const std::string& where) {
   RefContext none;
   std::string e;
-  if (j.contains("position")) {
-    Vec3 p;
-    if (!codec::Vec3().parse(j["position"], &p, none, e)) Fail(where + ": position", e);
-    o.SetLocalPosition(p);
+  if (const json* p = FindKey(j, "position")) {
+    Vec3 v;
+    if (!codec::Vec3().parse(*p, &v, none, e)) Fail(where + ": position", e);
+    o.SetLocalPosition(v);
   }
-  if (j.contains("rotation")) {
+  if (const json* r = FindKey(j, "rotation")) {
     Quat q;
-    if (!codec::Quat().parse(j["rotation"], &q, none, e)) Fail(where + ": rotation", e);
+    if (!codec::Quat().parse(*r, &q, none, e)) Fail(where + ": rotation", e);
     o.SetLocalRotation(q);
   }
-  if (j.contains("scale")) {
-    Vec3 s;
-    if (!codec::Vec3().parse(j["scale"], &s, none, e)) Fail(where + ": scale", e);
-    o.SetLocalScale(s);
+  if (const json* sc = FindKey(j, "scale")) {
+    Vec3 v;
+    if (!codec::Vec3().parse(*sc, &v, none, e)) Fail(where + ": scale", e);
+    o.SetLocalScale(v);
   }
 }
 
 void ReadComponent(const json& j, Object& o, const std::string& where, RefContext& ctx) {
-  if (!j.is_object() || !j.contains("type") || !j["type"].is_string()) Fail(where, "a component needs a \"type\"");
-  std::string type = j["type"].get<std::string>();
+  const json* type_value = j.is_object() ? FindKey(j, "type") : nullptr;
+  if (!type_value || !type_value->is_string()) Fail(where, "a component needs a \"type\"");
+  const std::string& type = type_value->get_ref<const std::string&>();
   const TypeInfo* info = Registry::Get().Find(type);
   if (!info || !info->factory) Fail(where, "unknown component type \"" + type + "\"");
   Component* c = o.AddComponent(info->factory());
@@ -88,7 +145,8 @@ void ReadComponent(const json& j, Object& o, const std::string& where, RefContex
     const FieldInfo* f = info->FindField(key);
     if (!f) Fail(where + ": " + type + "." + key, "unknown field of " + type);
     ctx.self = &o;
-    ctx.where = where + ": " + type + "." + key;
+    // "object path: type.field", written into the buffer the last field left
+    ctx.where.assign(where).append(": ").append(type).append(".").append(key);
     std::string e;
     bool parsed = false;
     try {
@@ -100,44 +158,66 @@ void ReadComponent(const json& j, Object& o, const std::string& where, RefContex
   }
 }
 
+// What one load has read of its included files, each read and parsed once however often it is
+// included: the object of the file (its own includes laid in) and its note for messages.
+struct Included {
+  json object;
+  std::string note;
+};
+using IncludeCache = std::unordered_map<std::string, Included>;
+
 // {"include": "screens/building.json", ...}: the object of that file (under the assets folder), with
 // the other keys given here laid over it. Returns `j` itself when it includes nothing, else the merged
-// object, kept in `storage`; `file_note` gets " [screens/building.json]" for the object's path in
-// messages, so that an error inside an included file names it beside the including one.
-const json& ExpandInclude(const json& j, const std::string& where, int depth, json& storage, std::string& file_note) {
-  if (!j.is_object() || !j.contains("include")) return j;
+// object (kept in `storage`, or in the cache when nothing is laid over it); `file_note` gets
+// " [screens/building.json]" for the object's path in messages, so that an error inside an included
+// file names it beside the including one.
+const json& ExpandInclude(const json& j, const std::string& where, int depth, json& storage, std::string& file_note,
+                          IncludeCache& cache) {
+  if (!j.is_object()) return j;
+  const json* include = FindKey(j, "include");
+  if (!include) return j;
   if (depth > 16) Fail(where, "includes nest too deep");
-  if (!j["include"].is_string()) Fail(where + ": include", "expected a file name");
-  std::string rel = j["include"].get<std::string>();
+  if (!include->is_string()) Fail(where + ": include", "expected a file name");
+  const std::string& rel = include->get_ref<const std::string&>();
   if (rel.find("..") != std::string::npos || (!rel.empty() && rel[0] == '/'))
     Fail(where + ": include", "\"" + rel + "\" must be a path inside the assets folder");
-  std::optional<std::string> text = io::ReadFile(io::AssetsFolder() / rel);
-  if (!text) Fail(where + ": include", "cannot read " + rel);
-  json inc = ParseJson(*text, where + ": include " + rel);
-  json nested_storage;
-  std::string nested_note;
-  const json& expanded = ExpandInclude(inc, where + " [" + rel + "]", depth + 1, nested_storage, nested_note);
-  if (!expanded.is_object()) Fail(where + ": include", rel + " does not hold an object");
-  storage = &expanded == &inc ? std::move(inc) : std::move(nested_storage);
+  auto found = cache.find(rel);
+  if (found == cache.end()) {
+    std::optional<std::string> text = io::ReadFile(io::AssetsFolder() / rel);
+    if (!text) Fail(where + ": include", "cannot read " + rel);
+    json inc = ParseJson(*text, where + ": include " + rel);
+    json nested_storage;
+    std::string nested_note;
+    const json& expanded = ExpandInclude(inc, where + " [" + rel + "]", depth + 1, nested_storage, nested_note, cache);
+    if (!expanded.is_object()) Fail(where + ": include", rel + " does not hold an object");
+    Included entry;
+    if (&expanded == &inc) entry.object = std::move(inc);
+    else if (&expanded == &nested_storage) entry.object = std::move(nested_storage);
+    else entry.object = expanded;  // a cached file included as it stands
+    entry.note = " [" + rel + nested_note + "]";
+    found = cache.emplace(rel, std::move(entry)).first;
+  }
+  file_note = found->second.note;
+  if (j.size() == 1) return found->second.object;
+  storage = found->second.object;
   for (auto& [key, value] : j.items())
     if (key != "include") storage[key] = value;
-  file_note = " [" + rel + nested_note + "]";
   return storage;
 }
 
-std::unique_ptr<Object> ReadObject(const json& j_in, const std::string& parent_where, RefContext& ctx, int depth = 0) {
+std::unique_ptr<Object> ReadObject(const json& j_in, const std::string& parent_where, RefContext& ctx,
+                                   IncludeCache& includes, int depth = 0) {
   if (depth > kMaxObjectDepth) Fail(parent_where, "objects nest deeper than " + std::to_string(kMaxObjectDepth));
   json storage;
   std::string file_note;
-  const json& j = ExpandInclude(j_in, parent_where.empty() ? "(root)" : parent_where, 0, storage, file_note);
+  const json& j = ExpandInclude(j_in, parent_where.empty() ? "(root)" : parent_where, 0, storage, file_note, includes);
   if (!j.is_object()) Fail(parent_where, "expected an object");
   std::string name = "Object";
-  if (j.contains("name")) {
-    if (!j["name"].is_string()) {
+  if (const json* n = FindKey(j, "name")) {
+    if (!n->is_string())
       Fail((parent_where.empty() ? "" : parent_where + "/") + "?" + file_note + ": name",
-           "expected a string, found " + j["name"].dump());
-    }
-    name = j["name"].get<std::string>();
+           "expected a string, found " + n->dump());
+    name = n->get_ref<const std::string&>();
   }
   std::string where = (parent_where.empty() ? name : parent_where + "/" + name) + file_note;
   auto o = Object::CreateDetached(name);
@@ -147,36 +227,33 @@ std::unique_ptr<Object> ReadObject(const json& j_in, const std::string& parent_w
     if (std::find(std::begin(known), std::end(known), key) == std::end(known))
       Fail(where, "unknown key \"" + key + "\"");
   }
-  if (j.contains("tag")) {
-    if (!j["tag"].is_string()) Fail(where + ": tag", "expected a string");
-    o->set_tag(j["tag"].get<std::string>());
+  if (const json* t = FindKey(j, "tag")) {
+    if (!t->is_string()) Fail(where + ": tag", "expected a string");
+    o->set_tag(t->get<std::string>());
   }
-  if (j.contains("layer")) {
-    const json& l = j["layer"];
+  if (const json* l = FindKey(j, "layer")) {
     int layer = -1;
-    if (l.is_number_integer()) layer = l.get<int>();
-    else if (l.is_string()) layer = LayerFromName(l.get<std::string>());
-    if (layer < 0 || layer >= kLayerCount) Fail(where + ": layer", "unknown layer " + l.dump());
+    if (l->is_number_integer()) layer = l->get<int>();
+    else if (l->is_string()) layer = LayerFromName(l->get_ref<const std::string&>());
+    if (layer < 0 || layer >= kLayerCount) Fail(where + ": layer", "unknown layer " + l->dump());
     o->set_layer(layer);
   }
-  if (j.contains("active")) {
-    if (!j["active"].is_boolean()) Fail(where + ": active", "expected a boolean");
-    o->SetActive(j["active"].get<bool>());
+  if (const json* a = FindKey(j, "active")) {
+    if (!a->is_boolean()) Fail(where + ": active", "expected a boolean");
+    o->SetActive(a->get<bool>());
   }
-  if (j.contains("dont_destroy_on_load")) {
-    if (!j["dont_destroy_on_load"].is_boolean()) Fail(where + ": dont_destroy_on_load", "expected a boolean");
-    o->set_dont_destroy_on_load(j["dont_destroy_on_load"].get<bool>());
+  if (const json* d = FindKey(j, "dont_destroy_on_load")) {
+    if (!d->is_boolean()) Fail(where + ": dont_destroy_on_load", "expected a boolean");
+    o->set_dont_destroy_on_load(d->get<bool>());
   }
   ApplyTransform(j, *o, where);
-  if (j.contains("components")) {
-    if (!j["components"].is_array()) Fail(where + ": components", "expected a list");
-    for (auto& c : j["components"]) ReadComponent(c, *o, where, ctx);
+  if (const json* cs = FindKey(j, "components")) {
+    if (!cs->is_array()) Fail(where + ": components", "expected a list");
+    for (auto& c : *cs) ReadComponent(c, *o, where, ctx);
   }
-  if (j.contains("children")) {
-    if (!j["children"].is_array()) Fail(where + ": children", "expected a list");
-    for (auto& c : j["children"]) {
-      o->AddChild(ReadObject(c, where, ctx, depth + 1));
-    }
+  if (const json* children = FindKey(j, "children")) {
+    if (!children->is_array()) Fail(where + ": children", "expected a list");
+    for (auto& c : *children) o->AddChild(ReadObject(c, where, ctx, includes, depth + 1));
   }
   return o;
 }
@@ -215,7 +292,8 @@ std::unique_ptr<Object> ParseTemplateNamed(std::string_view json_text, const std
     json j = ParseJson(json_text, file);
     if (named) *named = j.is_object() && (j.contains("name") || j.contains("include"));
     RefContext ctx;
-    std::unique_ptr<Object> root = ReadObject(j, "", ctx);
+    IncludeCache includes;
+    std::unique_ptr<Object> root = ReadObject(j, "", ctx, includes);
     ResolveAll(ctx, {root.get()});
     return root;
   } catch (const LoadError& e) {
@@ -227,15 +305,13 @@ std::unique_ptr<Object> ParseTemplateNamed(std::string_view json_text, const std
 }
 
 std::string ReadTemplateText(const std::filesystem::path& path, std::string& error, bool& ok) {
-  std::ifstream in(path, std::ios::binary);
-  ok = static_cast<bool>(in);
+  std::optional<std::string> text = io::ReadFile(path);
+  ok = text.has_value();
   if (!ok) {
     error = path.string() + ": cannot be opened";
     return {};
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  return std::move(*text);
 }
 
 }  // namespace
@@ -257,8 +333,9 @@ bool ParseSceneObjects(std::string_view json_text, const std::string& file, std:
     if (!j.is_object() || !j.contains("objects") || !j["objects"].is_array())
       throw LoadError{file + ": a scene file is {\"objects\": [...]}"};
     RefContext ctx;
+    IncludeCache includes;
     std::vector<std::unique_ptr<Object>> out;
-    for (auto& o : j["objects"]) out.push_back(ReadObject(o, "", ctx));
+    for (auto& o : j["objects"]) out.push_back(ReadObject(o, "", ctx, includes));
     std::vector<Object*> raw;
     for (auto& o : out) raw.push_back(o.get());
     ResolveAll(ctx, raw);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,40 @@ TEST_F(SettingsTest, AWriteInterruptedAtAnyStepLeavesTheOldValues) {
     EXPECT_EQ(files, 1u) << "no temporary file is left behind after " << step;
   }
   EXPECT_NE(TakeLoggedLines().find("cannot write"), std::string::npos);
+}
+
+TEST_F(SettingsTest, SavingAValueTheStoreHoldsAlreadyWritesNothing) {
+  // Every start sets its defaults again; the file is rewritten only when one of them changed.
+  struct Case {
+    const char* what;
+    std::function<void(Settings&)> set;
+    bool writes;
+  } cases[] = {
+      {"the same int", [](Settings& s) { s.SetInt("Music", 1); }, false},
+      {"the same float", [](Settings& s) { s.SetFloat("Volume", 0.5f); }, false},
+      {"the same string", [](Settings& s) { s.SetString("Language", "English"); }, false},
+      {"another int", [](Settings& s) { s.SetInt("Music", 0); }, true},
+      {"another string", [](Settings& s) { s.SetString("Language", "Deutsch"); }, true},
+      {"the same number as another type", [](Settings& s) { s.SetFloat("Music", 1.0f); }, true},
+      {"a new key", [](Settings& s) { s.SetInt("Autosave", 1); }, true},
+  };
+  for (const Case& c : cases) {
+    Settings s(dir / "settings.json");
+    s.DeleteAll();
+    s.SetInt("Music", 1);
+    s.SetFloat("Volume", 0.5f);
+    s.SetString("Language", "English");
+    ASSERT_TRUE(s.Save());
+    int writes = 0;
+    io::SetWriteFaultHook([&writes](std::string_view at, const fs::path&) {
+      writes += at == "write";
+      return true;
+    });
+    c.set(s);
+    EXPECT_TRUE(s.Save()) << c.what;
+    io::SetWriteFaultHook(nullptr);
+    EXPECT_EQ(writes, c.writes ? 1 : 0) << c.what;
+  }
 }
 
 TEST_F(SettingsTest, AnUnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {

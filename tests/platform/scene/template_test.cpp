@@ -232,6 +232,37 @@ TEST_F(TemplateFolderTest, IncludesPlaceAnotherFileWithKeysLaidOver) {
   io::SetAssetsFolder({});
 }
 
+TEST_F(TemplateFolderTest, AFileIncludedOftenGivesEachPlaceItsOwnCopyWithItsOwnKeys) {
+  // The included file is read once per load; what one place lays over it must not reach another.
+  std::filesystem::create_directories(dir / "prefabs");
+  Write("prefabs/post.json",
+        R"({"name": "post", "position": [1, 0, 0], "children": [{"include": "prefabs/lamp.json"}]})");
+  Write("prefabs/lamp.json", R"({"name": "lamp", "tag": "light"})");
+  Write("game.json", R"({"objects": [
+    {"include": "prefabs/post.json", "name": "west", "position": [-5, 0, 0]},
+    {"include": "prefabs/post.json"},
+    {"include": "prefabs/post.json", "name": "east", "children": []},
+    {"include": "prefabs/lamp.json", "name": "alone"}
+  ]})");
+  io::SetAssetsFolder(dir);
+  App app;
+  std::string error;
+  ASSERT_TRUE(app.LoadSceneFile((dir / "game.json").string(), error)) << error;
+  Object* west = app.scene().Find("west");
+  Object* post = app.scene().Find("post");
+  Object* east = app.scene().Find("east");
+  ASSERT_TRUE(west && post && east);
+  EXPECT_EQ(west->local_position(), Vec3(-5, 0, 0));
+  EXPECT_EQ(post->local_position(), Vec3(1, 0, 0));
+  EXPECT_EQ(east->local_position(), Vec3(1, 0, 0));
+  EXPECT_NE(west->Find("lamp"), nullptr);
+  EXPECT_NE(post->Find("lamp"), nullptr);
+  EXPECT_EQ(east->Find("lamp"), nullptr);
+  ASSERT_NE(app.scene().Find("alone"), nullptr);
+  EXPECT_EQ(app.scene().Find("alone")->tag(), "light");
+  io::SetAssetsFolder({});
+}
+
 TEST_F(TemplateFolderTest, AnErrorInsideAnIncludedFileNamesTheIncludingFileAndTheIncludedOne) {
   std::filesystem::create_directories(dir / "screens");
   io::SetAssetsFolder(dir);

@@ -155,6 +155,8 @@ struct JointState {
   JointSettings applied_settings;
   bool applied = false;
   bool lin_drive = false, ang_drive = false;
+  /// The drives' spring shares (β/h) for the applied settings, 0 for a pure damper.
+  float lin_rate = 0, ang_rate = 0;
   /// The angular drive's goal (radians about X) and the target rotation it was worked out from.
   Quat goal_rotation;
   float goal = 0;
@@ -245,7 +247,7 @@ class WorldImpl {
   void DropJoint(JointState& j);
   void ApplyJointSettings(JointState& j, float dt);
   void ApplyJointLimits(JointState& j, float dt);
-  void DriveJoint(JointState& j, float dt);
+  void DriveJoint(JointState& j);
   void PlaceBodyTriggers(BodyState& b);
   void WriteBack();
   void DeliverEvents();
