@@ -63,6 +63,9 @@ struct Build {
   }
 };
 
+// Its own function so that a profiler can pick out the frame after assembly.
+[[gnu::noinline]] void FrameAfterAssembly(bm::App& app) { app.RunFrames(1, kFrame); }
+
 void Assemble(benchmark::State& state, bool wheels) {
   double next_frame = 0;
   size_t bodies = 0, joints = 0;
@@ -75,7 +78,7 @@ void Assemble(benchmark::State& state, bool wheels) {
     auto t0 = std::chrono::steady_clock::now();
     b.cr->InitCreation();
     auto t1 = std::chrono::steady_clock::now();
-    b.app.RunFrames(1, kFrame);
+    FrameAfterAssembly(b.app);
     auto t2 = std::chrono::steady_clock::now();
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     next_frame += std::chrono::duration<double>(t2 - t1).count();
