@@ -1,7 +1,8 @@
 // Assembly of a creation into bodies, as play entry does it: a creation of 2,000 cubes (one body), and
 // of 2,000 blocks with 40 wheels (41 bodies, 40 joints), each beside Bullet building the same compound
 // (and the same jointed wheels) directly in the same run. The frame after assembly (the anchors going)
-// is reported as a counter. The creations are built untimed, block by block from the game's templates.
+// is reported as a counter. The creations are built untimed, block by block from the game's templates,
+// and then the tenth of a second that play entry waits before assembling passes.
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
@@ -52,6 +53,8 @@ struct Build {
           }
         }
     app.RunFrames(1, kFrame);  // the neighbour scans
+    // Play entry waits a tenth of a second after the tap before it assembles.
+    app.RunSeconds(0.1f, kFrame);
   }
   bm::Object* Place(const char* name, bm::Vec3 at, bm::Quat rotation) {
     bm::Object* t = store.Find(name);

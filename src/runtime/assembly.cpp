@@ -30,8 +30,22 @@ struct TreeParts {
 class PartsWalk {
  public:
   explicit PartsWalk(TreeParts& out) : out_(out) {}
-  void Walk(Object& o) {
-    if (!o.active_in_hierarchy()) return;
+  void Walk(Object& root) {
+    // Depth-first with a stack of our own: a creation's tree is wide and shallow, and a loop keeps
+    // the walk one frame in a profile.
+    std::vector<Object*> stack{&root};
+    while (!stack.empty()) {
+      Object& o = *stack.back();
+      stack.pop_back();
+      if (!o.active_in_hierarchy()) continue;
+      Visit(o);
+      const auto& children = o.children();
+      for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(it->get());
+    }
+  }
+
+ private:
+  void Visit(Object& o) {
     bool is_anchor = false;
     for (auto& c : o.components()) {
       Component* comp = c.get();
@@ -41,12 +55,10 @@ class PartsWalk {
         is_anchor = true;
       }
     }
-    if (is_anchor) {
-      out_.anchors.push_back(&o);
-      for (auto& c : o.components())
-        if (auto* col = scene_internal::CastWith<Collider>(c.get(), collider_casts_)) out_.anchor_colliders.push_back(col);
-    }
-    for (const auto& ch : o.children()) Walk(*ch);
+    if (!is_anchor) return;
+    out_.anchors.push_back(&o);
+    for (auto& c : o.components())
+      if (auto* col = scene_internal::CastWith<Collider>(c.get(), collider_casts_)) out_.anchor_colliders.push_back(col);
   }
 
  private:
@@ -128,6 +140,9 @@ void creation::InitCreation() {
 
   // The registered steps, the core's waking of the bodies among them.
   RunAssemblySteps(*this);
+
+  // The bodies are built now, under the shade, rather than in the first step of play.
+  world.SyncTransforms();
 
   // From now on removed blocks no longer change the record.
   inited = true;

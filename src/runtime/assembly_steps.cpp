@@ -20,14 +20,21 @@ class StepWalk {
  public:
   explicit StepWalk(const std::vector<AssemblyStep>& steps) : steps_(steps), found_(steps.size()) {}
 
-  void Walk(const Object& o) {
-    if (!o.active_in_hierarchy()) return;
-    for (const auto& c : o.components()) {
-      if (!c) continue;
-      const std::vector<uint32_t>& to = StepsWanting(c.get());
-      for (uint32_t s : to) found_[s].push_back(c.get());
+  /// Depth-first from `root`, each object's components before its children.
+  void Walk(const Object& root) {
+    std::vector<const Object*> stack{&root};
+    while (!stack.empty()) {
+      const Object& o = *stack.back();
+      stack.pop_back();
+      if (!o.active_in_hierarchy()) continue;
+      for (const auto& c : o.components()) {
+        if (!c) continue;
+        const std::vector<uint32_t>& to = StepsWanting(c.get());
+        for (uint32_t s : to) found_[s].push_back(c.get());
+      }
+      const auto& children = o.children();
+      for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(it->get());
     }
-    for (const auto& ch : o.children()) Walk(*ch);
   }
   const std::vector<Component*>& Found(size_t step) const { return found_[step]; }
 

@@ -84,6 +84,7 @@ class Filter : public btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
     auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
     auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
+    if (IsLeaving(a) || IsLeaving(b)) return false;
     if (!a || !b || a->getUserIndex() == 0 || b->getUserIndex() == 0)
       return (p0->m_collisionFilterGroup & p1->m_collisionFilterMask) &&
              (p1->m_collisionFilterGroup & p0->m_collisionFilterMask);
@@ -154,6 +155,7 @@ WorldImpl::WorldImpl() {
 }
 
 WorldImpl::~WorldImpl() {
+  DrainLeaving(SIZE_MAX);
   for (auto& j : joints_) {
     DropJoint(*j);
     j->joint->world_ = nullptr;

@@ -21,11 +21,12 @@ bool Near(const btTransform& a, const btTransform& b) {
 
 void WorldImpl::AddCollider(Collider& c) {
   if (c.world_ == this) return;
-  auto s = std::make_unique<ColliderState>();
+  int kind = ShapeKindOf(c);
+  std::unique_ptr<ColliderState> s = TakeState(kind);
   s->collider = &c;
   s->world = this;
   s->order = next_order_++;
-  s->kind = ShapeKindOf(c);
+  s->kind = kind;
   c.world_ = this;
   c.state_ = s.get();
   if (new_from_ == kNoneNew) new_from_ = colliders_.size();
@@ -34,6 +35,54 @@ void WorldImpl::AddCollider(Collider& c) {
   s->slot = colliders_.size();
   colliders_.push_back(std::move(s));
   pending_ = true;
+}
+
+std::unique_ptr<ColliderState> WorldImpl::TakeState(int kind) {
+  if (spare_.empty()) return std::make_unique<ColliderState>();
+  std::unique_ptr<ColliderState> s = std::move(spare_.back());
+  spare_.pop_back();
+  ColliderState fresh;
+  // A box, sphere or capsule shape is known by its key alone and serves again when the new collider
+  // asks for the same; mesh and height-field keys name their data by address, which may be reused.
+  if (s->has_shape && s->key.kind == kind && kind >= 0 && kind <= 2) {
+    fresh.key = s->key;
+    fresh.built = std::move(s->built);
+    fresh.has_shape = true;
+  }
+  fresh.object = std::move(s->object);
+  if (fresh.object && !fresh.has_shape) fresh.object->setCollisionShape(nullptr);
+  *s = std::move(fresh);
+  return s;
+}
+
+void WorldImpl::Recycle(std::unique_ptr<ColliderState> s) {
+  // Enough for every anchor of a big creation; beyond that states are freed.
+  constexpr size_t kMostSpare = 1u << 16;
+  if (spare_.size() < kMostSpare) spare_.push_back(std::move(s));
+}
+
+void WorldImpl::DrainLeaving(size_t most) {
+  ForgetLeavingPairs();
+  for (; most > 0 && !leaving_.empty(); --most) {
+    std::unique_ptr<ColliderState> s = std::move(leaving_.back());
+    leaving_.pop_back();
+    if (s->object_in_world) world->removeCollisionObject(s->object.get());
+    s->object_in_world = false;
+    s->leaving = false;
+    Recycle(std::move(s));
+  }
+}
+
+void WorldImpl::ForgetLeavingPairs() {
+  if (!leaving_pairs_) return;
+  leaving_pairs_ = false;
+  struct Leaving : btOverlapCallback {
+    bool processOverlap(btBroadphasePair& p) override {
+      return IsLeaving(static_cast<const btCollisionObject*>(p.m_pProxy0->m_clientObject)) ||
+             IsLeaving(static_cast<const btCollisionObject*>(p.m_pProxy1->m_clientObject));
+    }
+  } leaving;
+  world->getPairCache()->processAllOverlappingPairs(&leaving, dispatcher.get());
 }
 
 void WorldImpl::Activate(ColliderState& cs) {
@@ -55,7 +104,10 @@ void WorldImpl::RemoveCollider(Collider& c) {
   c.world_ = nullptr;
   c.state_ = nullptr;
   if (!cs) return;
-  Unplace(*cs);
+  // A collider with its own Bullet object (static, or a trigger) leaves it in the world for a later
+  // step to take out; a part of a body's shape goes with the body's rebuild.
+  bool own_object = cs->object_in_world;
+  if (!own_object) Unplace(*cs);
   followers_dirty_ = true;
   if (cs->body && !cs->trigger && cs->body->in_world) {
     // Its shape is a part of the body's compound: take the body out until it is rebuilt.
@@ -70,12 +122,7 @@ void WorldImpl::RemoveCollider(Collider& c) {
   if (cs->active_slot != kNotActive) {
     Deactivate(cs->active_slot);
   } else if (cs->settled) {
-    auto [from, to] = settled_.equal_range(c.object());
-    for (auto it = from; it != to; ++it)
-      if (it->second == cs) {
-        settled_.erase(it);
-        break;
-      }
+    --settled_count_;
   }
   // The last collider takes its place.
   size_t slot = cs->slot;
@@ -83,7 +130,17 @@ void WorldImpl::RemoveCollider(Collider& c) {
     std::swap(colliders_[slot], colliders_.back());
     colliders_[slot]->slot = slot;
   }
+  std::unique_ptr<ColliderState> gone = std::move(colliders_.back());
   colliders_.pop_back();
+  gone->collider = nullptr;
+  gone->body = nullptr;
+  if (own_object) {
+    gone->leaving = true;
+    leaving_pairs_ = true;
+    leaving_.push_back(std::move(gone));
+  } else {
+    Recycle(std::move(gone));
+  }
   pending_ = true;
   pending_other_ = true;
 }
@@ -252,10 +309,11 @@ bool WorldImpl::SyncNew() {
 void WorldImpl::Settle(ColliderState& cs) {
   if (cs.settled || cs.body || !cs.placed) return;
   cs.settled = true;
-  settled_.emplace(cs.collider->object(), &cs);
+  ++settled_count_;
 }
 
 void WorldImpl::Sync() {
+  if (!leaving_.empty()) DrainLeaving(SIZE_MAX);
   pending_ = false;
   pending_other_ = false;
   new_from_ = kNoneNew;
@@ -263,7 +321,7 @@ void WorldImpl::Sync() {
   if (scene_) scene_->TakeMoved([](Object&) {});  // everything is looked at now
   for (ColliderState* cs : active_) cs->active_slot = kNotActive;
   active_.clear();
-  settled_.clear();
+  settled_count_ = 0;
   for (auto& up : colliders_) {
     up->settled = false;
     SyncCollider(*up);
@@ -275,6 +333,7 @@ void WorldImpl::Sync() {
 }
 
 void WorldImpl::SyncStep() {
+  if (!leaving_.empty()) DrainLeaving(SIZE_MAX);
   if (pending_other_ || structure_dirty_ || !scene_) {
     Sync();
     return;
@@ -282,14 +341,16 @@ void WorldImpl::SyncStep() {
   pending_ = false;
   new_from_ = kNoneNew;
   // Settled colliders whose objects moved or changed layer are looked at again.
-  if (!settled_.empty())
+  if (settled_count_ > 0)
     scene_->TakeMoved([this](Object& o) {
-      auto [from, to] = settled_.equal_range(&o);
-      for (auto it = from; it != to; ++it) {
-        it->second->settled = false;
-        Activate(*it->second);
+      for (const auto& comp : o.components()) {
+        auto* c = ComponentCast<Collider>(comp.get());
+        ColliderState* cs = c && c->world_ == this ? c->state_ : nullptr;
+        if (!cs || !cs->settled) continue;
+        cs->settled = false;
+        --settled_count_;
+        Activate(*cs);
       }
-      settled_.erase(from, to);
     });
   else scene_->TakeMoved([](Object&) {});
   body_triggers_.clear();

@@ -74,6 +74,9 @@ struct ColliderState {
   bool on_body_object = false;
   bool has_shape = false;
   bool object_in_world = false;
+  /// Its collider is gone; its own Bullet object waits in the world to be taken out at the next sync
+  /// (see WorldImpl::leaving_). Nothing finds it meanwhile: it makes no pairs and queries skip it.
+  bool leaving = false;
   /// A placed static collider that was up to date at the last sync: steps leave it alone until its
   /// object moves or changes layer (or SyncTransforms looks at everything).
   bool settled = false;
@@ -179,6 +182,8 @@ class WorldImpl {
 
   void AddCollider(Collider& c);
   void RemoveCollider(Collider& c);
+  /// Takes up to `most` leaving colliders' objects out of Bullet (all of them with SIZE_MAX).
+  void DrainLeaving(size_t most);
   void AddBody(RigidBody& b);
   void RemoveBody(RigidBody& b);
   void AddJoint(Joint& j);
@@ -236,6 +241,11 @@ class WorldImpl {
   };
   void Place(ColliderState& cs);
   void Unplace(ColliderState& cs);
+  /// A state for a new collider of shape kind `kind`: a spare one when there is one.
+  std::unique_ptr<ColliderState> TakeState(int kind);
+  void Recycle(std::unique_ptr<ColliderState> s);
+  /// Drops the pairs that leaving colliders still have, in one pass over the pair cache.
+  void ForgetLeavingPairs();
   void Activate(ColliderState& cs);
   /// Takes the collider at `i` out of active_ (the last one takes its place).
   void Deactivate(size_t i);
@@ -260,11 +270,20 @@ class WorldImpl {
   bool pending_other_ = false;
   /// Colliders a step looks at: every one that is not settled.
   std::vector<ColliderState*> active_;
-  /// Settled colliders by their object, for the objects the scene reports moved.
-  std::unordered_multimap<const Object*, ColliderState*> settled_;
+  /// How many colliders are settled (a moved object's settled colliders are found among its components).
+  size_t settled_count_ = 0;
   Scene* scene_ = nullptr;  // learnt from the first collider
   bool structure_dirty_ = true;
   std::vector<std::unique_ptr<ColliderState>> colliders_;
+  /// States of removed colliders whose own Bullet objects are still in the world, taken out together
+  /// at the next sync: a batch of removals (a creation's anchors at assembly) makes one pass over
+  /// the pair cache instead of one for each, and until then the objects are inert (see
+  /// ColliderState::leaving). They do not wait longer: every object in Bullet costs each step.
+  std::vector<std::unique_ptr<ColliderState>> leaving_;
+  bool leaving_pairs_ = false;  // leaving colliders may still have pairs
+  /// States of removed colliders kept for new ones (with their shape and Bullet object when those
+  /// can serve again), so that removing and adding many colliders frees and allocates nothing.
+  std::vector<std::unique_ptr<ColliderState>> spare_;
   /// Colliders that a body carries off its own object, or as triggers: the ones whose poses a step
   /// writes back. Made again from `colliders_` after any collider or body changes hands.
   std::vector<ColliderState*> followers_;
@@ -279,6 +298,12 @@ class WorldImpl {
   std::unique_ptr<btIDebugDraw> drawer_;
   std::vector<DebugLine> debug_lines_;
 };
+
+/// Whether a Bullet object is the object of a collider that has gone (see ColliderState::leaving).
+inline bool IsLeaving(const btCollisionObject* o) {
+  return o && o->getUserIndex() == static_cast<int>(Kind::Collider) &&
+         static_cast<const ColliderState*>(o->getUserPointer())->leaving;
+}
 
 /// The body a Bullet object belongs to (a body's own object, or a collider that is part of it), or nullptr.
 inline BodyState* BodyOf(const btCollisionObject* o) {
