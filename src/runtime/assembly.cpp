@@ -106,9 +106,9 @@ void creation::InitCreation() {
   TreeParts parts;
   PartsWalk(parts).Walk(self);
   // Anchors go at the end of the frame and no query looks for them: their colliders leave the physics
-  // now, before the blocks move under their bodies.
+  // now, before the blocks move under their bodies (their Bullet objects go with the blocks' own at
+  // the sync that ends the assembly).
   for (Collider* c : parts.anchor_colliders) c->set_enabled(false);
-  world.SyncTransforms();
 
   // Every joint collects the blocks that move with it.
   std::vector<Handle<joint>>& joints = parts.joints;
@@ -141,7 +141,8 @@ void creation::InitCreation() {
   // The registered steps, the core's waking of the bodies among them.
   RunAssemblySteps(*this);
 
-  // The bodies are built now, under the shade, rather than in the first step of play.
+  // The bodies are built now, under the shade, rather than in the first step of play; the blocks'
+  // static objects and the anchors' leave Bullet together.
   world.SyncTransforms();
 
   // From now on removed blocks no longer change the record.

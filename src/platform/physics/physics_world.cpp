@@ -155,7 +155,7 @@ WorldImpl::WorldImpl() {
 }
 
 WorldImpl::~WorldImpl() {
-  DrainLeaving(SIZE_MAX);
+  DrainLeaving();
   for (auto& j : joints_) {
     DropJoint(*j);
     j->joint->world_ = nullptr;
@@ -257,7 +257,7 @@ bool PhysicsWorld::IsIgnoringCollision(const Collider& a, const Collider& b) con
 }
 
 void PhysicsWorld::Step(float dt) { impl_->Step(dt); }
-void PhysicsWorld::SyncTransforms() { impl_->Sync(); }
+void PhysicsWorld::SyncTransforms() { impl_->Sync(true); }
 uint64_t PhysicsWorld::step_count() const { return impl_->step_count; }
 
 bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, RaycastHit* hit, float max_distance, unsigned layer_mask,

@@ -19,10 +19,7 @@ enum class EventKind { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter };
 ColliderState* WorldImpl::Resolve(const btCollisionObject* o, const btCollisionShape* child_shape,
                                   int child_index) const {
   if (!o) return nullptr;
-  if (o->getUserIndex() == static_cast<int>(Kind::Collider)) {
-    auto* cs = static_cast<ColliderState*>(o->getUserPointer());
-    return cs->leaving ? nullptr : cs;
-  }
+  if (o->getUserIndex() == static_cast<int>(Kind::Collider)) return static_cast<ColliderState*>(o->getUserPointer());
   if (o->getUserIndex() != static_cast<int>(Kind::Body)) return nullptr;
   if (child_shape) {
     auto* cs = static_cast<ColliderState*>(child_shape->getUserPointer());

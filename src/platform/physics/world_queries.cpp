@@ -175,7 +175,7 @@ const std::vector<DebugLine>& WorldImpl::DebugLines() {
   debug_lines_.clear();
   if (!debug_flags) return debug_lines_;
   Prepare();
-  DrainLeaving(SIZE_MAX);  // the view shows only what is there
+  DrainLeaving();  // the view shows only what is there
   int mode = 0;
   if (debug_flags & kDebugShapes) mode |= btIDebugDraw::DBG_DrawWireframe;
   if (debug_flags & kDebugContacts) mode |= btIDebugDraw::DBG_DrawContactPoints;

@@ -58,7 +58,8 @@ ShapeKey KeyOf(const Collider& c, int kind, Vec3 scale, bool in_body);
 /// Makes the shape; false (with a log line) when the collider's data cannot make one.
 bool MakeShape(const Collider& c, const ShapeKey& key, BuiltShape& out);
 
-enum class Kind { Collider = 1, Body = 2 };
+/// What a Bullet object's user index says it is; Leaving: a collider's object waiting to leave.
+enum class Kind { Collider = 1, Body = 2, Leaving = 3 };
 
 struct ColliderState {
   // What every sync reads first, kept together.
@@ -74,9 +75,6 @@ struct ColliderState {
   bool on_body_object = false;
   bool has_shape = false;
   bool object_in_world = false;
-  /// Its collider is gone; its own Bullet object waits in the world to be taken out at the next sync
-  /// (see WorldImpl::leaving_). Nothing finds it meanwhile: it makes no pairs and queries skip it.
-  bool leaving = false;
   /// A placed static collider that was up to date at the last sync: steps leave it alone until its
   /// object moves or changes layer (or SyncTransforms looks at everything).
   bool settled = false;
@@ -182,8 +180,8 @@ class WorldImpl {
 
   void AddCollider(Collider& c);
   void RemoveCollider(Collider& c);
-  /// Takes up to `most` leaving colliders' objects out of Bullet (all of them with SIZE_MAX).
-  void DrainLeaving(size_t most);
+  /// Takes the objects waiting to leave Bullet out, together (see out_).
+  void DrainLeaving();
   void AddBody(RigidBody& b);
   void RemoveBody(RigidBody& b);
   void AddJoint(Joint& j);
@@ -195,7 +193,9 @@ class WorldImpl {
     if (!pending_other_ && !structure_dirty_ && SyncNew()) return;
     Sync();
   }
-  void Sync();
+  /// With `drain`, the objects waiting to leave Bullet go too (a step's sync and SyncTransforms do;
+  /// a query's does not need to, since nothing finds them).
+  void Sync(bool drain = false);
   /// The sync of a step: colliders that may have changed (new, moved, on bodies) only.
   void SyncStep();
   void SyncCollider(ColliderState& cs);
@@ -244,8 +244,13 @@ class WorldImpl {
   /// A state for a new collider of shape kind `kind`: a spare one when there is one.
   std::unique_ptr<ColliderState> TakeState(int kind);
   void Recycle(std::unique_ptr<ColliderState> s);
-  /// Drops the pairs that leaving colliders still have, in one pass over the pair cache.
+  /// The collider's own object leaves Bullet at the next drain; until then it is inert.
+  void TakeOut(ColliderState& cs);
+  /// When the collider's own object is waiting to leave, it stays in the world after all: true.
+  bool Reclaim(ColliderState& cs);
+  /// Drops the pairs that leaving objects still have, in one pass over the pair cache.
   void ForgetLeavingPairs();
+  void RemoveFromBroadphase();
   void Activate(ColliderState& cs);
   /// Takes the collider at `i` out of active_ (the last one takes its place).
   void Deactivate(size_t i);
@@ -275,12 +280,16 @@ class WorldImpl {
   Scene* scene_ = nullptr;  // learnt from the first collider
   bool structure_dirty_ = true;
   std::vector<std::unique_ptr<ColliderState>> colliders_;
-  /// States of removed colliders whose own Bullet objects are still in the world, taken out together
-  /// at the next sync: a batch of removals (a creation's anchors at assembly) makes one pass over
-  /// the pair cache instead of one for each, and until then the objects are inert (see
-  /// ColliderState::leaving). They do not wait longer: every object in Bullet costs each step.
+  /// Colliders' own Bullet objects waiting to leave the world (user index Kind::Leaving), taken out
+  /// together at the end of the sync or before the step: a batch of removals (a creation's anchors
+  /// and its blocks' static objects at assembly) makes one pass over the pair cache instead of two
+  /// for each, and the broadphase's fixed tree is made again when most of it goes. Until then the
+  /// objects are inert: no pairs, no query finds them. They do not wait longer, since every object
+  /// in Bullet costs each step.
+  std::vector<btCollisionObject*> out_;
+  /// States of removed colliders whose objects are in out_, kept alive until they are out.
   std::vector<std::unique_ptr<ColliderState>> leaving_;
-  bool leaving_pairs_ = false;  // leaving colliders may still have pairs
+  bool out_pairs_ = false;  // objects in out_ may still have pairs
   /// States of removed colliders kept for new ones (with their shape and Bullet object when those
   /// can serve again), so that removing and adding many colliders frees and allocates nothing.
   std::vector<std::unique_ptr<ColliderState>> spare_;
@@ -299,11 +308,8 @@ class WorldImpl {
   std::vector<DebugLine> debug_lines_;
 };
 
-/// Whether a Bullet object is the object of a collider that has gone (see ColliderState::leaving).
-inline bool IsLeaving(const btCollisionObject* o) {
-  return o && o->getUserIndex() == static_cast<int>(Kind::Collider) &&
-         static_cast<const ColliderState*>(o->getUserPointer())->leaving;
-}
+/// Whether a Bullet object waits to leave the world (see WorldImpl::out_).
+inline bool IsLeaving(const btCollisionObject* o) { return o && o->getUserIndex() == static_cast<int>(Kind::Leaving); }
 
 /// The body a Bullet object belongs to (a body's own object, or a collider that is part of it), or nullptr.
 inline BodyState* BodyOf(const btCollisionObject* o) {
