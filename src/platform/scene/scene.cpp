@@ -225,11 +225,14 @@ void Scene::RunDestroyHooks(Object& o) {
 
 void Scene::Retire(std::unique_ptr<Object> tree) {
   size_t objects = 0;
-  tree->ForEachInTree([&objects](Object& o) {
+  std::vector<Tracked*>& targets = untracking_;
+  targets.clear();
+  tree->ForEachInTree([&](Object& o) {
     ++objects;
-    o.Untrack();
-    for (auto& c : o.components_) c->Untrack();
+    targets.push_back(&o);
+    for (auto& c : o.components_) targets.push_back(c.get());
   });
+  Tracked::UntrackAll(targets);
   retired_.emplace_back(std::move(tree), objects);
 }
 

@@ -121,6 +121,7 @@ class Scene {
   /// Destroyed trees not yet deleted, with their object counts: giving back the memory of thousands
   /// of objects (a creation's anchors at assembly) is spread over the frames after.
   std::vector<std::pair<std::unique_ptr<Object>, size_t>> retired_;
+  std::vector<Tracked*> untracking_;  // Retire's list, kept for its storage
   std::vector<Handle<Component>> pending_start_;
   std::vector<Component*> live_;
   std::vector<Handle<Object>> moved_;
