@@ -58,7 +58,8 @@ class PartsWalk {
     if (!is_anchor) return;
     out_.anchors.push_back(&o);
     for (auto& c : o.components())
-      if (auto* col = scene_internal::CastWith<Collider>(c.get(), collider_casts_)) out_.anchor_colliders.push_back(col);
+      if (auto* col = scene_internal::CastWith<Collider>(c.get(), collider_casts_))
+        out_.anchor_colliders.push_back(col);
   }
 
  private:
