@@ -38,14 +38,16 @@ class PartsWalk {
       Object& o = *stack.back();
       stack.pop_back();
       if (!o.active_in_hierarchy()) continue;
-      Visit(o);
+      // An anchor's children are its own (its mark) and go with it: nothing below it is looked at.
+      if (Visit(o)) continue;
       const auto& children = o.children();
       for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(it->get());
     }
   }
 
  private:
-  void Visit(Object& o) {
+  /// True when `o` is an anchor.
+  bool Visit(Object& o) {
     bool is_anchor = false;
     for (auto& c : o.components()) {
       Component* comp = c.get();
@@ -55,11 +57,12 @@ class PartsWalk {
         is_anchor = true;
       }
     }
-    if (!is_anchor) return;
+    if (!is_anchor) return false;
     out_.anchors.push_back(&o);
     for (auto& c : o.components())
       if (auto* col = scene_internal::CastWith<Collider>(c.get(), collider_casts_))
         out_.anchor_colliders.push_back(col);
+    return true;
   }
 
  private:

@@ -26,7 +26,8 @@ class StepWalk {
     while (!stack.empty()) {
       const Object& o = *stack.back();
       stack.pop_back();
-      if (!o.active_in_hierarchy()) continue;
+      // Objects destroyed this frame (the anchors) are not made ready.
+      if (!o.active_in_hierarchy() || o.destroy_pending()) continue;
       for (const auto& c : o.components()) {
         if (!c) continue;
         const std::vector<uint32_t>& to = StepsWanting(c.get());

@@ -46,10 +46,11 @@ bool IsA(Component* c) {
 }
 
 /// A step is handed the components of the kinds it asked for: every one on an active object below the
-/// creation (the creation's own object included), depth-first, in the order of each object's
-/// components. All steps share one walk of the tree, taken after the physics joints exist and before
-/// the first step runs; so a step must not add components of a kind that a later step asks for (none
-/// does: steps add damage receivers and fixed joints, and set flags).
+/// creation (the creation's own object included) that is not destroyed already (the anchors are),
+/// depth-first, in the order of each object's components. All steps share one walk of the tree, taken
+/// after the physics joints exist and before the first step runs; so a step must not add components
+/// of a kind that a later step asks for (none does: steps add damage receivers and fixed joints, and
+/// set flags).
 using AssemblyStepFn = std::function<void(creation&, const std::vector<Component*>&)>;
 
 struct AssemblyStep {

@@ -120,7 +120,8 @@ TEST_F(AssemblyTest, AfterAssemblyNoAnchorIsLeftAndEveryBlockHangsBelowOneBody) 
 }
 
 // What the shared walk hands a step is what a walk of its own would find: every component of the
-// kinds it asked for on an active object below the creation, depth-first, in component order.
+// kinds it asked for on an active object below the creation that is not going (anchors), depth-first,
+// in component order.
 std::vector<Component*>& Probed() {
   static std::vector<Component*> seen;
   return seen;
@@ -128,7 +129,7 @@ std::vector<Component*>& Probed() {
 bool probing = false;
 
 void FindBelow(Object& o, std::vector<Component*>& out) {
-  if (!o.active_in_hierarchy()) return;
+  if (!o.active_in_hierarchy() || o.destroy_pending()) return;
   for (auto& c : o.components())
     if (ComponentCast<RigidBody>(c.get()) || ComponentCast<joint>(c.get())) out.push_back(c.get());
   for (auto& ch : o.children()) FindBelow(*ch, out);
