@@ -1,7 +1,8 @@
 // Assembly of a creation into bodies, as play entry does it: a creation of 2,000 cubes (one body), and
 // of 2,000 blocks with 40 wheels (41 bodies, 40 joints), each beside Bullet building the same compound
 // (and the same jointed wheels) directly in the same run. The frame after assembly (the anchors going)
-// is reported as a counter. The creations are built untimed, block by block from the game's templates.
+// is reported as a counter. The creations are built untimed, block by block from the game's templates,
+// and then the tenth of a second that play entry waits before assembling passes.
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
@@ -52,6 +53,8 @@ struct Build {
           }
         }
     app.RunFrames(1, kFrame);  // the neighbour scans
+    // Play entry waits a tenth of a second after the tap before it assembles.
+    app.RunSeconds(0.1f, kFrame);
   }
   bm::Object* Place(const char* name, bm::Vec3 at, bm::Quat rotation) {
     bm::Object* t = store.Find(name);
@@ -62,6 +65,9 @@ struct Build {
     return b;
   }
 };
+
+// Its own function so that a profiler can pick out the frame after assembly.
+[[gnu::noinline]] void FrameAfterAssembly(bm::App& app) { app.RunFrames(1, kFrame); }
 
 void Assemble(benchmark::State& state, bool wheels) {
   double next_frame = 0;
@@ -75,7 +81,7 @@ void Assemble(benchmark::State& state, bool wheels) {
     auto t0 = std::chrono::steady_clock::now();
     b.cr->InitCreation();
     auto t1 = std::chrono::steady_clock::now();
-    b.app.RunFrames(1, kFrame);
+    FrameAfterAssembly(b.app);
     auto t2 = std::chrono::steady_clock::now();
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     next_frame += std::chrono::duration<double>(t2 - t1).count();

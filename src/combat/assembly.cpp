@@ -1,6 +1,8 @@
 // What a creation's assembly gives combat: a damage receiver on every body but the root, collision
 // damage for the bodies that carry knives, and its bombs armed.
 
+#include <unordered_map>
+
 #include "combat/damage.h"
 #include "model/creation.h"
 #include "platform/physics/rigid_body.h"
@@ -19,37 +21,44 @@ bool IsRootBody(const Object& o) {
   return false;
 }
 
-void GiveReceivers(creation& c) {
-  for (RigidBody* b : c.object()->GetComponentsInChildren<RigidBody>()) {
+void GiveReceivers(creation&, const std::vector<Component*>& bodies) {
+  for (Component* b : bodies) {
     Object& o = *b->object();
     if (IsRootBody(o) || o.GetComponent<creation_damage>()) continue;
     o.AddComponent<creation_damage>()->Init(true);
   }
 }
 
-void GiveKnives(creation& c) {
-  for (RigidBody* b : c.object()->GetComponentsInChildren<RigidBody>()) {
+// Each body, in tree order, gets the knives whose nearest body it is, in tree order.
+void GiveKnives(creation&, const std::vector<Component*>& found) {
+  std::vector<RigidBody*> bodies;
+  std::unordered_map<RigidBody*, std::vector<knife*>> knives;
+  for (Component* x : found) {
+    if (auto* b = ComponentCast<RigidBody>(x)) bodies.push_back(b);
+    else if (auto* k = ComponentCast<knife>(x))
+      if (RigidBody* b = k->object()->GetComponentInParent<RigidBody>()) knives[b].push_back(k);
+  }
+  if (knives.empty()) return;
+  for (RigidBody* b : bodies) {
+    auto it = knives.find(b);
+    if (it == knives.end()) continue;
     Object& o = *b->object();
-    std::vector<knife*> knives;
-    for (knife* k : o.GetComponentsInChildren<knife>())
-      if (k->object()->GetComponentInParent<RigidBody>() == b) knives.push_back(k);
-    if (knives.empty()) continue;
     auto* cd = o.GetComponent<collision_damage>();
     if (!cd) cd = o.AddComponent<collision_damage>();
-    for (knife* k : knives) cd->AddKnife(k);
+    for (knife* k : it->second) cd->AddKnife(k);
   }
 }
 
-void ArmBombs(creation& c) {
-  for (bomb* b : c.object()->GetComponentsInChildren<bomb>()) b->inited = true;
+void ArmBombs(creation&, const std::vector<Component*>& bombs) {
+  for (Component* b : bombs) ComponentCast<bomb>(b)->inited = true;
 }
 
 }  // namespace
 
 BM_REGISTER(combat_assembly) {
-  RegisterAssemblyStep(assembly_order::kDamage, "damage receivers", GiveReceivers);
-  RegisterAssemblyStep(assembly_order::kKnives, "knives", GiveKnives);
-  RegisterAssemblyStep(assembly_order::kBombs, "bombs", ArmBombs);
+  RegisterAssemblyStep(assembly_order::kDamage, "damage receivers", {&IsA<RigidBody>}, GiveReceivers);
+  RegisterAssemblyStep(assembly_order::kKnives, "knives", {&IsA<RigidBody>, &IsA<knife>}, GiveKnives);
+  RegisterAssemblyStep(assembly_order::kBombs, "bombs", {&IsA<bomb>}, ArmBombs);
 }
 
 }  // namespace bm

@@ -10,6 +10,7 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
 #include "runtime/assembly_steps.h"
 #include "runtime/joint.h"
@@ -26,32 +27,67 @@ struct TreeParts {
   std::vector<Collider*> anchor_colliders;
 };
 
-void Walk(Object& o, TreeParts& out) {
-  if (!o.active_in_hierarchy()) return;
-  bool is_anchor = false;
-  for (auto& c : o.components()) {
-    Component* comp = c.get();
-    if (auto* j = ComponentCast<joint>(comp)) {
-      if (j->IsActiveAndEnabled()) out.joints.emplace_back(j);
-    } else if (ComponentCast<anhor>(comp)) {
-      is_anchor = true;
+class PartsWalk {
+ public:
+  explicit PartsWalk(TreeParts& out) : out_(out) {}
+  void Walk(Object& root) {
+    // Depth-first with a stack of our own: a creation's tree is wide and shallow, and a loop keeps
+    // the walk one frame in a profile.
+    std::vector<Object*> stack{&root};
+    while (!stack.empty()) {
+      Object& o = *stack.back();
+      stack.pop_back();
+      if (!o.active_in_hierarchy()) continue;
+      // An anchor's children are its own (its mark) and go with it: nothing below it is looked at.
+      if (Visit(o)) continue;
+      const auto& children = o.children();
+      for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(it->get());
     }
   }
-  if (is_anchor) {
-    out.anchors.push_back(&o);
+
+ private:
+  /// True when `o` is an anchor.
+  bool Visit(Object& o) {
+    bool is_anchor = false;
+    for (auto& c : o.components()) {
+      Component* comp = c.get();
+      if (auto* j = scene_internal::CastWith<joint>(comp, joint_casts_)) {
+        if (j->IsActiveAndEnabled()) out_.joints.emplace_back(j);
+      } else if (scene_internal::CastWith<anhor>(comp, anchor_casts_)) {
+        is_anchor = true;
+      }
+    }
+    if (!is_anchor) return false;
+    out_.anchors.push_back(&o);
     for (auto& c : o.components())
-      if (auto* col = ComponentCast<Collider>(c.get())) out.anchor_colliders.push_back(col);
+      if (auto* col = scene_internal::CastWith<Collider>(c.get(), collider_casts_))
+        out_.anchor_colliders.push_back(col);
+    return true;
   }
-  for (size_t i = 0; i < o.children().size(); ++i) Walk(*o.children()[i], out);
-}
+
+ private:
+  TreeParts& out_;
+  // The cast tables, looked up once for the walk rather than once for each component.
+  std::vector<int32_t>& joint_casts_ = scene_internal::CastCache<joint>();
+  std::vector<int32_t>& anchor_casts_ = scene_internal::CastCache<anhor>();
+  std::vector<int32_t>& collider_casts_ = scene_internal::CastCache<Collider>();
+};
 
 /// A body moves unless one of the joints on its object keeps it fixed in space.
 bool WakesUp(const Object& o) {
-  std::vector<joint*> joints = o.GetComponents<joint>();
-  if (joints.empty()) return false;
-  for (joint* j : joints)
-    if (j->is_static) return false;
-  return true;
+  bool any = false;
+  for (const auto& c : o.components())
+    if (auto* j = ComponentCast<joint>(c.get())) {
+      if (j->is_static) return false;
+      any = true;
+    }
+  return any;
+}
+
+/// Bodies become dynamic once every physics joint exists; a static root group stays put.
+void WakeBodies(creation&, const std::vector<Component*>& bodies) {
+  for (Component* c : bodies)
+    if (WakesUp(*c->object())) ComponentCast<RigidBody>(c)->is_kinematic = false;
 }
 
 }  // namespace
@@ -72,11 +108,11 @@ void creation::InitCreation() {
     j->is_static = true;
   }
   TreeParts parts;
-  Walk(self, parts);
+  PartsWalk(parts).Walk(self);
   // Anchors go at the end of the frame and no query looks for them: their colliders leave the physics
-  // now, before the blocks move under their bodies.
+  // now, before the blocks move under their bodies (their Bullet objects go with the blocks' own at
+  // the sync that ends the assembly).
   for (Collider* c : parts.anchor_colliders) c->set_enabled(false);
-  world.SyncTransforms();
 
   // Every joint collects the blocks that move with it.
   std::vector<Handle<joint>>& joints = parts.joints;
@@ -106,19 +142,19 @@ void creation::InitCreation() {
   // Anchors go at the end of the frame.
   for (Object* a : parts.anchors) s.Destroy(a);
 
-  // Registered steps that need the bodies still kinematic.
-  RunAssemblySteps(*this, INT32_MIN, kAssemblyBodiesWake);
+  // The registered steps, the core's waking of the bodies among them.
+  RunAssemblySteps(*this);
 
-  // Bodies become dynamic once every physics joint exists; a static root group stays put.
-  // Every body of the creation, those that steps above made included.
-  for (RigidBody* b : self.GetComponentsInChildren<RigidBody>())
-    if (WakesUp(*b->object())) b->is_kinematic = false;
-
-  // Registered steps that need the bodies awake.
-  RunAssemblySteps(*this, kAssemblyBodiesWake, INT32_MAX);
+  // The bodies are built now, under the shade, rather than in the first step of play; the blocks'
+  // static objects and the anchors' leave Bullet together.
+  world.SyncTransforms();
 
   // From now on removed blocks no longer change the record.
   inited = true;
+}
+
+BM_REGISTER(runtime_assembly) {
+  RegisterAssemblyStep(kAssemblyBodiesWake, "bodies wake", {&IsA<RigidBody>}, WakeBodies);
 }
 
 }  // namespace bm

@@ -6,11 +6,14 @@
 //
 // Steps run in `order`, lowest first; steps of equal order in the order they were registered. Those
 // ordered below `kAssemblyBodiesWake` run while every body is still kinematic (right after the physics
-// joints exist); the rest run once the bodies are dynamic, just before the creation is marked assembled.
+// joints exist); the core's own step at `kAssemblyBodiesWake` makes them dynamic, and the rest run after
+// it, just before the creation is marked assembled.
 
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/scene/object.h"
 
 namespace bm {
 
@@ -35,21 +38,35 @@ inline constexpr int kDeregabl = 1100;
 
 inline constexpr int kAssemblyBodiesWake = assembly_order::kBodiesWake;
 
-using AssemblyStepFn = std::function<void(creation&)>;
+/// Whether a component is of a kind that a step asks for; `IsA<T>` answers for a type.
+using ComponentTest = bool (*)(Component*);
+template <class T>
+bool IsA(Component* c) {
+  return ComponentCast<T>(c) != nullptr;
+}
+
+/// A step is handed the components of the kinds it asked for: every one on an active object below the
+/// creation (the creation's own object included) that is not destroyed already (the anchors are),
+/// depth-first, in the order of each object's components. All steps share one walk of the tree, taken
+/// after the physics joints exist and before the first step runs; so a step must not add components
+/// of a kind that a later step asks for (none does: steps add damage receivers and fixed joints, and
+/// set flags).
+using AssemblyStepFn = std::function<void(creation&, const std::vector<Component*>&)>;
 
 struct AssemblyStep {
   int order = 0;
   std::string name;  ///< for logs and tests
+  std::vector<ComponentTest> wants;
   AssemblyStepFn run;
 };
 
 /// Adds a step; call it from a BM_REGISTER block of the subsystem that owns the step.
-void RegisterAssemblyStep(int order, std::string name, AssemblyStepFn run);
+void RegisterAssemblyStep(int order, std::string name, std::vector<ComponentTest> wants, AssemblyStepFn run);
 
 /// Every registered step, sorted by order (stable).
 const std::vector<AssemblyStep>& AssemblySteps();
 
-/// Runs the registered steps whose order lies in [from, to).
-void RunAssemblySteps(creation& c, int from, int to);
+/// Walks the creation's tree once and runs every registered step in order.
+void RunAssemblySteps(creation& c);
 
 }  // namespace bm

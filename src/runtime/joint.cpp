@@ -1,7 +1,7 @@
 #include "runtime/joint.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <cstdint>
 
 #include "model/creation.h"
 #include "model/object_nebrhods.h"
@@ -17,6 +17,32 @@
 namespace bm {
 
 namespace {
+
+/// The objects that one collection has listed, marked by their handle slots with a stamp that is new
+/// for each collection: nothing is hashed, and nothing is cleared between collections.
+class Listed {
+ public:
+  Listed() {
+    if (++stamp_ == 0) {  // the stamps went round: start the marks afresh
+      std::fill(marks_.begin(), marks_.end(), 0);
+      stamp_ = 1;
+    }
+  }
+  /// False when `o` was listed already.
+  bool Insert(const Object* o) {
+    uint32_t slot = o->slot();
+    if (slot >= marks_.size()) marks_.resize(std::max<size_t>(slot + 1, marks_.size() * 2), 0);
+    if (marks_[slot] == stamp_) return false;
+    marks_[slot] = stamp_;
+    return true;
+  }
+
+ private:
+  static thread_local std::vector<uint32_t> marks_;
+  static thread_local uint32_t stamp_;
+};
+thread_local std::vector<uint32_t> Listed::marks_;
+thread_local uint32_t Listed::stamp_ = 0;
 
 /// Moves `entry` under `holder`, keeping world poses. When the holder hangs below the entry (a joint
 /// block collected by its own moving part), the holder first steps out to the entry's parent so that
@@ -60,9 +86,10 @@ void joint::CollectChilds() {
   Object* self = object();
   creation* myc = creation::Of(self);
   PhysicsWorld& world = scene()->Service<PhysicsWorld>();
-  // Each block is listed once: the visited set stands in for a search of the list.
-  std::unordered_set<const Object*> listed;
-  for (const Handle<Object>& h : checked_objects) listed.insert(h.Get());
+  // Each block is listed once: the marks stand in for a search of the list.
+  Listed listed;
+  for (const Handle<Object>& h : checked_objects)
+    if (const Object* o = h.Get()) listed.Insert(o);
   for (anhor* a : self->GetComponentsInChildren<anhor>()) {
     // Anchors of a moving part nested below this object belong to that part's joint.
     if (a->object()->GetComponentInParent<joint>() != this) continue;
@@ -70,7 +97,7 @@ void joint::CollectChilds() {
       Object* o = c->object();
       if (o == self || o->GetComponent<anhor>() || creation::Of(o) != myc) continue;
       if (debug) Log("joint " + self->Path() + ": found " + o->Path());
-      if (!listed.insert(o).second) continue;
+      if (!listed.Insert(o)) continue;
       checked_objects.emplace_back(o);
     }
   }
@@ -85,7 +112,7 @@ void joint::CollectChilds() {
     moving.push_back(e);
     body_mass += n->mass;
     for (const Handle<Object>& h : n->nebrhoods)
-      if (Object* nb = h.Get(); nb && listed.insert(nb).second) checked_objects.emplace_back(nb);
+      if (Object* nb = h.Get(); nb && listed.Insert(nb)) checked_objects.emplace_back(nb);
   }
   MoveUnder(moving, self);
   for (const Handle<Object>& h : checked_objects)

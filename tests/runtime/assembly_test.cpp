@@ -1,6 +1,7 @@
 // Assembling creations: the grouping of blocks into bodies, the bodies' masses, static creations,
 // rigid joint blocks, and the state of the tree afterwards.
 
+#include "runtime/assembly_steps.h"
 #include "runtime/creation_fixture.h"
 
 namespace bm::test {
@@ -116,6 +117,54 @@ TEST_F(AssemblyTest, AfterAssemblyNoAnchorIsLeftAndEveryBlockHangsBelowOneBody) 
   EXPECT_EQ(Bodies().size(), 4u);
   EXPECT_EQ(PhysJoints().size(), 3u);
   for (RigidBody* b : Bodies()) EXPECT_EQ(b->object()->parent(), cr->object()) << b->object()->name();
+}
+
+// What the shared walk hands a step is what a walk of its own would find: every component of the
+// kinds it asked for on an active object below the creation that is not going (anchors), depth-first,
+// in component order.
+std::vector<Component*>& Probed() {
+  static std::vector<Component*> seen;
+  return seen;
+}
+bool probing = false;
+
+void FindBelow(Object& o, std::vector<Component*>& out) {
+  if (!o.active_in_hierarchy() || o.destroy_pending()) return;
+  for (auto& c : o.components())
+    if (ComponentCast<RigidBody>(c.get()) || ComponentCast<joint>(c.get())) out.push_back(c.get());
+  for (auto& ch : o.children()) FindBelow(*ch, out);
+}
+
+TEST_F(AssemblyTest, RegisteredStepsAreHandedTheirKindsInTreeOrderWithTheBodiesAwake) {
+  static bool registered = false;
+  if (!registered) {
+    // After the bodies wake, before the damage receivers.
+    RegisterAssemblyStep(assembly_order::kBodiesWake + 50, "test probe", {&IsA<RigidBody>, &IsA<joint>},
+                         [](creation&, const std::vector<Component*>& found) {
+                           if (probing) Probed() = found;
+                         });
+    registered = true;
+  }
+  Object* a = Place("cube", Root(), "anhor_pz");
+  Place("wheel", a, "anhor_px");
+  Object* hinge = Place("hinge", Root(), "anhor_py");
+  Place("cube", hinge->Find("part"), "anhor_py");
+  Place("cube", Root(), "anhor_nx");
+  Probed().clear();
+  probing = true;
+  cr->InitCreation();
+  probing = false;
+  std::vector<Component*> expected;
+  FindBelow(*cr->object(), expected);
+  EXPECT_EQ(Probed(), expected);
+  int bodies = 0;
+  for (Component* c : Probed())
+    if (auto* b = ComponentCast<RigidBody>(c)) {
+      ++bodies;
+      EXPECT_FALSE(b->is_kinematic) << b->object()->name();
+    }
+  EXPECT_EQ(bodies, 3);  // the root group, the wheel, the hinge's arm
+  Frames(1);
 }
 
 TEST_F(AssemblyTest, AssemblingTwiceChangesNothing) {

@@ -84,6 +84,7 @@ class Filter : public btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
     auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
     auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
+    if (IsLeaving(a) || IsLeaving(b)) return false;
     if (!a || !b || a->getUserIndex() == 0 || b->getUserIndex() == 0)
       return (p0->m_collisionFilterGroup & p1->m_collisionFilterMask) &&
              (p1->m_collisionFilterGroup & p0->m_collisionFilterMask);
@@ -154,6 +155,7 @@ WorldImpl::WorldImpl() {
 }
 
 WorldImpl::~WorldImpl() {
+  DrainLeaving();
   for (auto& j : joints_) {
     DropJoint(*j);
     j->joint->world_ = nullptr;
@@ -255,7 +257,7 @@ bool PhysicsWorld::IsIgnoringCollision(const Collider& a, const Collider& b) con
 }
 
 void PhysicsWorld::Step(float dt) { impl_->Step(dt); }
-void PhysicsWorld::SyncTransforms() { impl_->Sync(); }
+void PhysicsWorld::SyncTransforms() { impl_->Sync(true); }
 uint64_t PhysicsWorld::step_count() const { return impl_->step_count; }
 
 bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, RaycastHit* hit, float max_distance, unsigned layer_mask,

@@ -21,11 +21,12 @@ bool Near(const btTransform& a, const btTransform& b) {
 
 void WorldImpl::AddCollider(Collider& c) {
   if (c.world_ == this) return;
-  auto s = std::make_unique<ColliderState>();
+  int kind = ShapeKindOf(c);
+  std::unique_ptr<ColliderState> s = TakeState(kind);
   s->collider = &c;
   s->world = this;
   s->order = next_order_++;
-  s->kind = ShapeKindOf(c);
+  s->kind = kind;
   c.world_ = this;
   c.state_ = s.get();
   if (new_from_ == kNoneNew) new_from_ = colliders_.size();
@@ -34,6 +35,108 @@ void WorldImpl::AddCollider(Collider& c) {
   s->slot = colliders_.size();
   colliders_.push_back(std::move(s));
   pending_ = true;
+}
+
+std::unique_ptr<ColliderState> WorldImpl::TakeState(int kind) {
+  if (spare_.empty()) return std::make_unique<ColliderState>();
+  std::unique_ptr<ColliderState> s = std::move(spare_.back());
+  spare_.pop_back();
+  ColliderState fresh;
+  // A box, sphere or capsule shape is known by its key alone and serves again when the new collider
+  // asks for the same; mesh and height-field keys name their data by address, which may be reused.
+  if (s->has_shape && s->key.kind == kind && kind >= 0 && kind <= 2) {
+    fresh.key = s->key;
+    fresh.built = std::move(s->built);
+    fresh.has_shape = true;
+  }
+  fresh.object = std::move(s->object);
+  if (fresh.object && !fresh.has_shape) fresh.object->setCollisionShape(nullptr);
+  *s = std::move(fresh);
+  return s;
+}
+
+void WorldImpl::Recycle(std::unique_ptr<ColliderState> s) {
+  // Enough for every anchor of a big creation; beyond that states are freed.
+  constexpr size_t kMostSpare = 1u << 16;
+  if (spare_.size() < kMostSpare) spare_.push_back(std::move(s));
+}
+
+void WorldImpl::TakeOut(ColliderState& cs) {
+  btCollisionObject* o = cs.object.get();
+  cs.object_in_world = false;
+  if (IsLeaving(o)) return;
+  o->setUserIndex(static_cast<int>(Kind::Leaving));
+  out_.push_back(o);
+  out_pairs_ = true;
+}
+
+bool WorldImpl::Reclaim(ColliderState& cs) {
+  if (!cs.object || !IsLeaving(cs.object.get())) return false;
+  cs.object->setUserIndex(static_cast<int>(Kind::Collider));
+  cs.object_in_world = true;
+  return true;
+}
+
+void WorldImpl::DrainLeaving() {
+  if (!out_.empty()) {
+    ForgetLeavingPairs();
+    RemoveFromBroadphase();
+  }
+  if (spare_.empty()) {
+    spare_.swap(leaving_);  // no new list to grow one state at a time
+    constexpr size_t kMostSpare = 1u << 16;
+    if (spare_.size() > kMostSpare) spare_.resize(kMostSpare);
+  }
+  for (auto& s : leaving_) Recycle(std::move(s));
+  leaving_.clear();
+}
+
+// Bullet's broadphase is a btDbvtBroadphase, whose proxies sit in one of two trees (moving, fixed) and
+// in a list by stage. Each proxy leaves them as destroyProxy takes it out, without its passes over the
+// pair cache (ForgetLeavingPairs made one for all); and when most of the fixed tree goes, that tree is
+// made again from the proxies that stay rather than taken apart leaf by leaf.
+void WorldImpl::RemoveFromBroadphase() {
+  btDbvtBroadphase& bp = *broadphase;
+  constexpr int kFixed = btDbvtBroadphase::STAGECOUNT;
+  size_t from_fixed = 0;
+  for (btCollisionObject* o : out_)
+    if (IsLeaving(o) && static_cast<btDbvtProxy*>(o->getBroadphaseHandle())->stage == kFixed) ++from_fixed;
+  // Inserting a leaf costs several times what removing one does.
+  size_t fixed_leaves = static_cast<size_t>(bp.m_sets[1].m_leaves);
+  bool remake_fixed = from_fixed > 0 && (fixed_leaves - from_fixed) * 4 < from_fixed;
+  for (btCollisionObject* o : out_) {
+    if (!IsLeaving(o)) continue;  // reclaimed, or listed twice
+    auto* p = static_cast<btDbvtProxy*>(o->getBroadphaseHandle());
+    if (p->stage != kFixed) bp.m_sets[0].remove(p->leaf);
+    else if (!remake_fixed) bp.m_sets[1].remove(p->leaf);
+    btDbvtProxy*& list = bp.m_stageRoots[p->stage];
+    if (p->links[0]) p->links[0]->links[1] = p->links[1];
+    else list = p->links[1];
+    if (p->links[1]) p->links[1]->links[0] = p->links[0];
+    btAlignedFree(p);
+    o->setBroadphaseHandle(nullptr);
+    world->btCollisionWorld::removeCollisionObject(o);  // now only its place in the world's list
+    o->setUserIndex(static_cast<int>(Kind::Collider));
+  }
+  if (remake_fixed) {
+    bp.m_sets[1].clear();
+    for (btDbvtProxy* p = bp.m_stageRoots[kFixed]; p; p = p->links[1])
+      p->leaf = bp.m_sets[1].insert(btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax), p);
+  }
+  bp.m_needcleanup = true;
+  out_.clear();
+}
+
+void WorldImpl::ForgetLeavingPairs() {
+  if (!out_pairs_) return;
+  out_pairs_ = false;
+  struct Leaving : btOverlapCallback {
+    bool processOverlap(btBroadphasePair& p) override {
+      return IsLeaving(static_cast<const btCollisionObject*>(p.m_pProxy0->m_clientObject)) ||
+             IsLeaving(static_cast<const btCollisionObject*>(p.m_pProxy1->m_clientObject));
+    }
+  } leaving;
+  world->getPairCache()->processAllOverlappingPairs(&leaving, dispatcher.get());
 }
 
 void WorldImpl::Activate(ColliderState& cs) {
@@ -55,6 +158,9 @@ void WorldImpl::RemoveCollider(Collider& c) {
   c.world_ = nullptr;
   c.state_ = nullptr;
   if (!cs) return;
+  // A collider's own Bullet object (static, or a trigger) leaves with the next batch, its state kept
+  // until then; a part of a body's shape goes with the body's rebuild.
+  bool own_object = cs->object_in_world || (cs->object && IsLeaving(cs->object.get()));
   Unplace(*cs);
   followers_dirty_ = true;
   if (cs->body && !cs->trigger && cs->body->in_world) {
@@ -70,12 +176,7 @@ void WorldImpl::RemoveCollider(Collider& c) {
   if (cs->active_slot != kNotActive) {
     Deactivate(cs->active_slot);
   } else if (cs->settled) {
-    auto [from, to] = settled_.equal_range(c.object());
-    for (auto it = from; it != to; ++it)
-      if (it->second == cs) {
-        settled_.erase(it);
-        break;
-      }
+    --settled_count_;
   }
   // The last collider takes its place.
   size_t slot = cs->slot;
@@ -83,7 +184,15 @@ void WorldImpl::RemoveCollider(Collider& c) {
     std::swap(colliders_[slot], colliders_.back());
     colliders_[slot]->slot = slot;
   }
+  std::unique_ptr<ColliderState> gone = std::move(colliders_.back());
   colliders_.pop_back();
+  gone->collider = nullptr;
+  gone->body = nullptr;
+  if (own_object) {
+    leaving_.push_back(std::move(gone));
+  } else {
+    Recycle(std::move(gone));
+  }
   pending_ = true;
   pending_other_ = true;
 }
@@ -135,10 +244,7 @@ BodyState* WorldImpl::FindOwner(const Collider& c) const {
 }
 
 void WorldImpl::Unplace(ColliderState& cs) {
-  if (cs.object_in_world) {
-    world->removeCollisionObject(cs.object.get());
-    cs.object_in_world = false;
-  }
+  if (cs.object_in_world) TakeOut(cs);
   if (cs.body && !cs.trigger && cs.has_shape) cs.body->dirty = true;
   cs.placed = false;
 }
@@ -147,10 +253,7 @@ void WorldImpl::Place(ColliderState& cs) {
   cs.placed = true;
   if (!cs.has_shape) return;
   if (cs.body && !cs.trigger) {
-    if (cs.object_in_world) {
-      world->removeCollisionObject(cs.object.get());
-      cs.object_in_world = false;
-    }
+    if (cs.object_in_world) TakeOut(cs);
     return;
   }
   if (!cs.object) {
@@ -158,6 +261,7 @@ void WorldImpl::Place(ColliderState& cs) {
     cs.object->setUserIndex(static_cast<int>(Kind::Collider));
     cs.object->setUserPointer(&cs);
   }
+  Reclaim(cs);  // an object on its way out stays where it is
   btCollisionObject& o = *cs.object;
   int flags = cs.body ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
   if (cs.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
@@ -252,10 +356,10 @@ bool WorldImpl::SyncNew() {
 void WorldImpl::Settle(ColliderState& cs) {
   if (cs.settled || cs.body || !cs.placed) return;
   cs.settled = true;
-  settled_.emplace(cs.collider->object(), &cs);
+  ++settled_count_;
 }
 
-void WorldImpl::Sync() {
+void WorldImpl::Sync(bool drain) {
   pending_ = false;
   pending_other_ = false;
   new_from_ = kNoneNew;
@@ -263,7 +367,7 @@ void WorldImpl::Sync() {
   if (scene_) scene_->TakeMoved([](Object&) {});  // everything is looked at now
   for (ColliderState* cs : active_) cs->active_slot = kNotActive;
   active_.clear();
-  settled_.clear();
+  settled_count_ = 0;
   for (auto& up : colliders_) {
     up->settled = false;
     SyncCollider(*up);
@@ -271,25 +375,28 @@ void WorldImpl::Sync() {
     if (!up->settled) Activate(*up);
   }
   structure_dirty_ = false;
+  if (drain) DrainLeaving();
   SyncBodiesAndJoints();
 }
 
 void WorldImpl::SyncStep() {
   if (pending_other_ || structure_dirty_ || !scene_) {
-    Sync();
+    Sync(true);
     return;
   }
   pending_ = false;
   new_from_ = kNoneNew;
   // Settled colliders whose objects moved or changed layer are looked at again.
-  if (!settled_.empty())
+  if (settled_count_ > 0)
     scene_->TakeMoved([this](Object& o) {
-      auto [from, to] = settled_.equal_range(&o);
-      for (auto it = from; it != to; ++it) {
-        it->second->settled = false;
-        Activate(*it->second);
+      for (const auto& comp : o.components()) {
+        auto* c = ComponentCast<Collider>(comp.get());
+        ColliderState* cs = c && c->world_ == this ? c->state_ : nullptr;
+        if (!cs || !cs->settled) continue;
+        cs->settled = false;
+        --settled_count_;
+        Activate(*cs);
       }
-      settled_.erase(from, to);
     });
   else scene_->TakeMoved([](Object&) {});
   body_triggers_.clear();
@@ -303,6 +410,7 @@ void WorldImpl::SyncStep() {
       ++i;
     }
   }
+  DrainLeaving();
   SyncBodiesAndJoints();
 }
 
@@ -386,7 +494,9 @@ void WorldImpl::RebuildBody(BodyState& b) {
     shape->calculateLocalInertia(m, inertia);
     for (int i = 0; i < 3; ++i) inertia[i] = std::max(inertia[i], 1e-6f * m);
   } else {
-    compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.parts.size()));
+    // The children's tree is made once they sit in the principal frame (below), rather than made as
+    // they are added and then moved leaf by leaf.
+    compound = std::make_unique<btCompoundShape>(false, static_cast<int>(b.parts.size()));
     shape = compound.get();
   }
   float total = 0;
@@ -404,6 +514,7 @@ void WorldImpl::RebuildBody(BodyState& b) {
     for (int i = 0; i < compound->getNumChildShapes(); ++i)
       compound->updateChildTransform(i, inv * b.parts[i]->local, false);
     compound->recalculateLocalAabb();
+    compound->createAabbTreeFromChildren();
     for (int i = 0; i < 3; ++i) inertia[i] = std::max(inertia[i], 1e-6f * m);
   }
   b.principal = principal;

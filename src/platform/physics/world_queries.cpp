@@ -65,7 +65,9 @@ std::vector<RaycastHit> WorldImpl::Ray(Vec3 origin, Vec3 dir, float max_distance
     float max_distance;
     Vec3 origin, d;
     HitCollector hits;
-    bool needsCollision(btBroadphaseProxy*) const override { return true; }
+    bool needsCollision(btBroadphaseProxy* p) const override {
+      return !IsLeaving(static_cast<const btCollisionObject*>(p->m_clientObject));
+    }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
       int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
       ColliderState* cs = w->Resolve(r.m_collisionObject, nullptr, child);
@@ -103,7 +105,9 @@ std::vector<RaycastHit> WorldImpl::SphereSweep(Vec3 origin, float radius, Vec3 d
     QueryTriggers t;
     float max_distance;
     HitCollector hits;
-    bool needsCollision(btBroadphaseProxy*) const override { return true; }
+    bool needsCollision(btBroadphaseProxy* p) const override {
+      return !IsLeaving(static_cast<const btCollisionObject*>(p->m_clientObject));
+    }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
       int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
       ColliderState* cs = w->Resolve(r.m_hitCollisionObject, nullptr, child);
@@ -144,7 +148,9 @@ std::vector<Collider*> WorldImpl::Overlap(Vec3 center, float radius, unsigned ma
     unsigned mask;
     QueryTriggers t;
     std::map<uint64_t, Collider*> found;
-    bool needsCollision(btBroadphaseProxy*) const override { return true; }
+    bool needsCollision(btBroadphaseProxy* p) const override {
+      return !IsLeaving(static_cast<const btCollisionObject*>(p->m_clientObject));
+    }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
                              const btCollisionObjectWrapper* w1, int, int i1) override {
       if (cp.getDistance() > 0) return 0;
@@ -169,6 +175,7 @@ const std::vector<DebugLine>& WorldImpl::DebugLines() {
   debug_lines_.clear();
   if (!debug_flags) return debug_lines_;
   Prepare();
+  DrainLeaving();  // the view shows only what is there
   int mode = 0;
   if (debug_flags & kDebugShapes) mode |= btIDebugDraw::DBG_DrawWireframe;
   if (debug_flags & kDebugContacts) mode |= btIDebugDraw::DBG_DrawContactPoints;

@@ -44,6 +44,9 @@ class Component : public Tracked {
   Object* object() const { return object_; }
   Scene* scene() const;
   const TypeInfo* type() const { return type_; }
+  /// A dense number of the component's concrete type (0 until it is attached to an object): equal
+  /// numbers mean equal types, so a lookup keyed by it can stand in for casts.
+  uint32_t kind() const { return kind_; }
 
   bool enabled() const { return enabled_; }
   void set_enabled(bool enabled);

@@ -30,11 +30,28 @@ Tracked::Tracked() {
   generation_ = slots[slot_].generation;
 }
 
-Tracked::~Tracked() {
+Tracked::~Tracked() { Untrack(); }
+
+void Tracked::UntrackAll(const std::vector<Tracked*>& targets) {
+  auto& slots = detail::Slots();
+  auto& free_slots = FreeSlots();
+  for (Tracked* t : targets) {
+    if (t->generation_ == 0) continue;
+    auto& s = slots[t->slot_];
+    s.target = nullptr;
+    if (++s.generation == 0) s.generation = 1;
+    free_slots.push_back(t->slot_);
+    t->generation_ = 0;
+  }
+}
+
+void Tracked::Untrack() {
+  if (generation_ == 0) return;  // untracked already (generations start at 1 and skip 0)
   auto& s = detail::Slots()[slot_];
   s.target = nullptr;
   if (++s.generation == 0) s.generation = 1;
   FreeSlots().push_back(slot_);
+  generation_ = 0;
 }
 
 }  // namespace bm

@@ -18,6 +18,11 @@ class Tracked {
 
   uint32_t slot() const { return slot_; }
   uint32_t generation() const { return generation_; }
+  /// Handles to this read as empty from now on, though it is deleted later (a destroyed tree whose
+  /// memory the scene gives back over the next frames). Its slot serves new targets at once.
+  void Untrack();
+  /// Untrack for many at once.
+  static void UntrackAll(const std::vector<Tracked*>& targets);
 
  protected:
   Tracked();

@@ -198,12 +198,12 @@ void Object::SetParent(Object* parent, bool keep_world) {
 void Object::AdoptAll(const std::vector<Object*>& objects) {
   std::vector<Object*> batch;
   for (Object* o : objects) {
-    if (!o || o->leaving_) continue;
+    if (!o || o->leaving_ != kStays) continue;
     // Moves that change activity, leave the scene's roots or cross scenes go one at a time, in order.
     bool plain = o != this && o->parent_ && o->parent_ != this && o->scene_ == scene_ && !IsChildOf(o) &&
                  o->active_in_hierarchy_ == (active_in_hierarchy_ && o->active_self_);
     if (plain) {
-      o->leaving_ = true;
+      o->leaving_ = kPicked;
       batch.push_back(o);
       continue;
     }
@@ -216,18 +216,16 @@ void Object::AdoptAll(const std::vector<Object*>& objects) {
 void Object::AdoptBatch(std::vector<Object*>& batch) {
   if (batch.empty()) return;
   // Out of the old parents' lists, one pass each; the parent links stay until each object is placed,
-  // so every world pose below is read as a one-by-one move would read it.
-  std::unordered_map<Object*, std::unique_ptr<Object>> owned;
-  owned.reserve(batch.size());
+  // so every world pose below is read as a one-by-one move would read it. Between the two loops the
+  // batch owns its objects through its raw pointers.
   for (Object* o : batch) {
-    Object* p = o->parent_;
-    auto& list = p->children_;
-    if (list.empty() || owned.count(o)) continue;
+    if (o->leaving_ == kTakenOut) continue;  // its old parent's list was gone through already
+    auto& list = o->parent_->children_;
     auto keep = list.begin();
     for (auto it = list.begin(); it != list.end(); ++it) {
-      if ((*it)->leaving_ && !owned.count(it->get())) {
-        Object* raw = it->get();
-        owned.emplace(raw, std::move(*it));
+      if ((*it)->leaving_ == kPicked) {
+        (*it)->leaving_ = kTakenOut;
+        it->release();
       } else {
         if (keep != it) *keep = std::move(*it);
         ++keep;
@@ -242,9 +240,9 @@ void Object::AdoptBatch(std::vector<Object*>& batch) {
     Vec3 wp = o->position();
     Quat wr = o->rotation();
     Vec3 ws = o->lossy_scale();
-    o->leaving_ = false;
+    o->leaving_ = kStays;
     o->parent_ = this;
-    children_.push_back(std::move(owned[o]));
+    children_.push_back(std::unique_ptr<Object>(o));
     o->local_position_ = to_local.MultiplyPoint(wp);
     o->local_rotation_ = (inverse_rotation * wr).Normalized();
     o->local_scale_ = {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z};

@@ -159,7 +159,10 @@ class Object : public Tracked {
   mutable bool world_dirty_ = true;
   uint32_t pose_version_ = 0;
   bool moved_pending_ = false;  // on its scene's list of moved objects
-  bool leaving_ = false;        // taken out of its parent's children by AdoptAll, not yet placed
+  // Where AdoptAll has an object: picked to move (still in its old parent's children), or taken out of
+  // them and not yet placed.
+  enum : uint8_t { kStays = 0, kPicked = 1, kTakenOut = 2 };
+  uint8_t leaving_ = kStays;
   void AdoptBatch(std::vector<Object*>& batch);
   void NoteMoved();
 };

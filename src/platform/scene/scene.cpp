@@ -1,6 +1,7 @@
 #include "platform/scene/scene.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 
 #include "platform/scene/registry.h"
@@ -13,6 +14,7 @@ Scene::~Scene() {
   // Objects first (their components may still talk to services), then the services, newest first.
   for (auto& r : roots_) Destroy(r.get());
   FlushDestroyed();
+  ReleaseRetired(SIZE_MAX);
   roots_.clear();
   for (auto it = service_order_.rbegin(); it != service_order_.rend(); ++it) services_.erase(*it);
 }
@@ -161,6 +163,9 @@ void Scene::Destroy(Component* component) {
 }
 
 void Scene::FlushDestroyed() {
+  // Trees destroyed in earlier frames give back their memory a slice at a time.
+  constexpr size_t kReleasedPerFrame = 2048;
+  if (!retired_.empty()) ReleaseRetired(kReleasedPerFrame);
   // Destruction may queue more destruction (an OnDestroy hook removing a partner): repeat until quiet.
   while (!destroy_objects_.empty() || !destroy_components_.empty()) {
     auto comps = std::move(destroy_components_);
@@ -183,17 +188,7 @@ void Scene::FlushDestroyed() {
     for (auto& h : objs) {
       Object* o = h.Get();
       if (!o) continue;
-      // OnDestroy children first, then the object itself.
-      std::function<void(Object&)> hooks = [&](Object& x) {
-        for (auto& ch : x.children_) hooks(*ch);
-        for (auto& c : x.components_) {
-          if (c->destroy_pending_) continue;
-          c->destroy_pending_ = true;
-          DisableComponent(*c);
-          if (c->awoken_) c->OnDestroy();
-        }
-      };
-      hooks(*o);
+      RunDestroyHooks(*o);
       std::unique_ptr<Object> owned;
       if (o->parent_) {
         auto& list = o->parent_->children_;
@@ -206,7 +201,7 @@ void Scene::FlushDestroyed() {
         owned = Detach(o);
       }
       MarkOrderDirty();
-      owned.reset();
+      if (owned) Retire(std::move(owned));
     }
   }
   if (order_dirty_) {
@@ -214,6 +209,43 @@ void Scene::FlushDestroyed() {
         std::remove_if(pending_start_.begin(), pending_start_.end(), [](const Handle<Component>& h) { return !h; }),
         pending_start_.end());
   }
+}
+
+// OnDestroy children first, then the object itself.
+void Scene::RunDestroyHooks(Object& o) {
+  for (size_t i = 0; i < o.children_.size(); ++i) RunDestroyHooks(*o.children_[i]);
+  for (size_t i = 0; i < o.components_.size(); ++i) {
+    Component& c = *o.components_[i];
+    if (c.destroy_pending_) continue;
+    c.destroy_pending_ = true;
+    DisableComponent(c);
+    if (c.awoken_) c.OnDestroy();
+  }
+}
+
+void Scene::Retire(std::unique_ptr<Object> tree) {
+  size_t objects = 0;
+  std::vector<Tracked*>& targets = untracking_;
+  targets.clear();
+  tree->ForEachInTree([&](Object& o) {
+    ++objects;
+    targets.push_back(&o);
+    for (auto& c : o.components_) targets.push_back(c.get());
+  });
+  Tracked::UntrackAll(targets);
+  retired_.emplace_back(std::move(tree), objects);
+}
+
+void Scene::ReleaseRetired(size_t most_objects) {
+  // Oldest first; a tree is deleted whole.
+  size_t done = 0, released = 0;
+  while (done < retired_.size() && released < most_objects) released += retired_[done++].second;
+  if (done == retired_.size()) {
+    auto trees = std::move(retired_);
+    retired_.clear();
+    return;  // `trees` goes here
+  }
+  retired_.erase(retired_.begin(), retired_.begin() + static_cast<long>(done));
 }
 
 // ---- lookup ----

@@ -108,11 +108,20 @@ class Scene {
   const std::vector<Component*>& LiveComponents();
   void CollectLive(Object& o, std::vector<Component*>& out);
   std::unique_ptr<Object> Detach(Object* o);
+  void RunDestroyHooks(Object& o);
+  /// Keeps a destroyed tree, its handles already empty, for ReleaseRetired to delete.
+  void Retire(std::unique_ptr<Object> tree);
+  /// Deletes retired trees, about `most_objects` objects' worth (at least one tree when any wait).
+  void ReleaseRetired(size_t most_objects);
 
   std::string name_;
   std::vector<std::unique_ptr<Object>> roots_;
   std::vector<Handle<Object>> destroy_objects_;
   std::vector<Handle<Component>> destroy_components_;
+  /// Destroyed trees not yet deleted, with their object counts: giving back the memory of thousands
+  /// of objects (a creation's anchors at assembly) is spread over the frames after.
+  std::vector<std::pair<std::unique_ptr<Object>, size_t>> retired_;
+  std::vector<Tracked*> untracking_;  // Retire's list, kept for its storage
   std::vector<Handle<Component>> pending_start_;
   std::vector<Component*> live_;
   std::vector<Handle<Object>> moved_;

@@ -34,9 +34,9 @@ bool ReadBoolField(const Component& c, std::string_view field);
 /// Registers an assembly step that runs `fn` on every active `T` below the creation, depth-first.
 template <class T>
 void RegisterBlockStep(int order, std::string name, std::function<void(T&, creation&)> fn) {
-  RegisterAssemblyStep(order, std::move(name), [fn](creation& c) {
-    for (T* t : c.object()->GetComponentsInChildren<T>())
-      if (t->IsActiveAndEnabled()) fn(*t, c);
+  RegisterAssemblyStep(order, std::move(name), {&IsA<T>}, [fn](creation& c, const std::vector<Component*>& found) {
+    for (Component* x : found)
+      if (T* t = ComponentCast<T>(x); t && t->IsActiveAndEnabled()) fn(*t, c);
   });
 }
 

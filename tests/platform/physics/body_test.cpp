@@ -109,6 +109,54 @@ TEST_F(BodyTest, CollidersAddedAndRemovedBetweenStepsJoinAndLeaveAtOnce) {
   EXPECT_FALSE(world.CheckSphere({5, 0, 0}, 0.1f));
 }
 
+// The way a creation's anchors and blocks leave at assembly: most of the still colliders go at once,
+// between two steps. The rest stay solid and found; the ones gone are neither hit nor touched, from
+// the moment they are switched off; one switched on again before the next sync is there as before.
+TEST_F(BodyTest, MostStillCollidersLeavingAtOnceLeaveTheRestAsTheyWere) {
+  Floor();
+  std::vector<Collider*> boxes;
+  for (int x = 0; x < 20; ++x)
+    for (int z = 0; z < 20; ++z) {
+      Object* o = StaticBox("box", {x * 2.0f - 19, 0.5f, z * 2.0f - 19}, Vec3::One());
+      boxes.push_back(o->GetComponent<Collider>());
+      // Anchors are triggers on their own layer; every fourth box carries one above it.
+      if ((x + z) % 4 == 0) {
+        Object* a = StaticBox("anchor", {x * 2.0f - 19, 1.02f, z * 2.0f - 19}, {0.8f, 0.04f, 0.8f}, 8);
+        a->GetComponent<Collider>()->is_trigger = true;
+        boxes.push_back(a->GetComponent<Collider>());
+      }
+    }
+  Steps(5);  // long enough for the broadphase to count them among the things that do not move
+  std::vector<Object*> kept;
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    if (i % 25 == 0) {
+      kept.push_back(boxes[i]->object());
+      continue;
+    }
+    boxes[i]->set_enabled(false);
+  }
+  // boxes[0] is kept (its anchor, boxes[1], goes); boxes[2] and boxes[3] are boxes without anchors.
+  Vec3 gone_at = boxes[3]->object()->position();
+  EXPECT_FALSE(world.CheckSphere(gone_at, 0.1f));
+  for (Object* k : kept) EXPECT_TRUE(world.CheckSphere(k->position(), 0.1f)) << k->name();
+  // Back before anything synced: it stays as it was.
+  Collider* back = boxes[2];
+  back->set_enabled(true);
+  world.SyncTransforms();
+  EXPECT_TRUE(world.CheckSphere(back->object()->position(), 0.1f));
+  RaycastHit hit;
+  ASSERT_TRUE(world.Raycast(gone_at + Vec3{0, 5, 0}, {0, -1, 0}, &hit));
+  EXPECT_EQ(hit.object()->name(), "floor");
+  // Boxes dropped on a kept box, on the one back and where one went: the first two rest on top.
+  RigidBody* on_kept = Box("on_kept", kept[0]->position() + Vec3{0, 2, 0});
+  RigidBody* on_back = Box("on_back", back->object()->position() + Vec3{0, 2, 0});
+  RigidBody* on_gone = Box("on_gone", gone_at + Vec3{0, 2, 0});
+  Seconds(2);
+  EXPECT_NEAR(on_kept->object()->position().y, 1.5f, 0.05f);
+  EXPECT_NEAR(on_back->object()->position().y, 1.5f, 0.05f);
+  EXPECT_NEAR(on_gone->object()->position().y, 0.5f, 0.05f);
+}
+
 TEST_F(BodyTest, ExplosionForceFallsOffWithDistance) {
   struct Case {
     float distance;

@@ -86,6 +86,49 @@ TEST_F(SceneTest, DestroyTakesEffectAtTheEndOfTheFrame) {
   EXPECT_TRUE(scene.roots().empty());
 }
 
+// Counts the live instances, so that a test sees when destroyed objects are really deleted.
+struct counted : Component {
+  static inline int alive = 0;
+  counted() { ++alive; }
+  ~counted() override { --alive; }
+};
+
+TEST_F(SceneTest, ThousandsDestroyedAtOnceReadAsGoneAtOnceAndAreDeletedOverTheNextFrames) {
+  std::vector<Handle<Object>> objects;
+  std::vector<Handle<counted>> parts;
+  Object* holder = scene.CreateObject("holder");
+  for (int i = 0; i < 5000; ++i) {
+    Object* o = scene.CreateObject("anchor", holder);
+    Object* mark = scene.CreateObject("mark", o);
+    parts.emplace_back(mark->AddComponent<counted>());
+    objects.emplace_back(o);
+  }
+  ASSERT_EQ(counted::alive, 5000);
+  for (auto& h : objects) scene.Destroy(h.Get());
+  app.Frame(0.01f);
+  EXPECT_EQ(holder->child_count(), 0u);
+  for (size_t i = 0; i < objects.size(); ++i) {
+    ASSERT_FALSE(objects[i]) << i;
+    ASSERT_FALSE(parts[i]) << i;
+  }
+  // New objects take the freed handle slots; the old handles stay empty.
+  Object* fresh = scene.CreateObject("fresh");
+  Handle<Object> hf = fresh;
+  EXPECT_EQ(hf.Get(), fresh);
+  for (auto& h : objects) ASSERT_FALSE(h);
+  // The memory goes back a slice per frame, all of it within a few frames.
+  EXPECT_GT(counted::alive, 0);
+  app.RunFrames(10, 0.01f);
+  EXPECT_EQ(counted::alive, 0);
+  // A scene that ends with destroyed trees still waiting deletes them.
+  for (int i = 0; i < 3000; ++i) scene.CreateObject("late", holder)->AddComponent<counted>();
+  scene.Destroy(holder);
+  app.Frame(0.01f);
+  EXPECT_GT(counted::alive, 0);
+  app.ResetScene("next");
+  EXPECT_EQ(counted::alive, 0);
+}
+
 TEST_F(SceneTest, HooksRunInOrderWithStartBeforeTheFirstUpdate) {
   Object* o = scene.CreateObject("o");
   auto* p = o->AddComponent<probe>();

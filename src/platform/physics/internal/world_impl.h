@@ -58,7 +58,8 @@ ShapeKey KeyOf(const Collider& c, int kind, Vec3 scale, bool in_body);
 /// Makes the shape; false (with a log line) when the collider's data cannot make one.
 bool MakeShape(const Collider& c, const ShapeKey& key, BuiltShape& out);
 
-enum class Kind { Collider = 1, Body = 2 };
+/// What a Bullet object's user index says it is; Leaving: a collider's object waiting to leave.
+enum class Kind { Collider = 1, Body = 2, Leaving = 3 };
 
 struct ColliderState {
   // What every sync reads first, kept together.
@@ -181,6 +182,8 @@ class WorldImpl {
 
   void AddCollider(Collider& c);
   void RemoveCollider(Collider& c);
+  /// Takes the objects waiting to leave Bullet out, together (see out_).
+  void DrainLeaving();
   void AddBody(RigidBody& b);
   void RemoveBody(RigidBody& b);
   void AddJoint(Joint& j);
@@ -192,7 +195,9 @@ class WorldImpl {
     if (!pending_other_ && !structure_dirty_ && SyncNew()) return;
     Sync();
   }
-  void Sync();
+  /// With `drain`, the objects waiting to leave Bullet go too (a step's sync and SyncTransforms do;
+  /// a query's does not need to, since nothing finds them).
+  void Sync(bool drain = false);
   /// The sync of a step: colliders that may have changed (new, moved, on bodies) only.
   void SyncStep();
   void SyncCollider(ColliderState& cs);
@@ -238,6 +243,16 @@ class WorldImpl {
   };
   void Place(ColliderState& cs);
   void Unplace(ColliderState& cs);
+  /// A state for a new collider of shape kind `kind`: a spare one when there is one.
+  std::unique_ptr<ColliderState> TakeState(int kind);
+  void Recycle(std::unique_ptr<ColliderState> s);
+  /// The collider's own object leaves Bullet at the next drain; until then it is inert.
+  void TakeOut(ColliderState& cs);
+  /// When the collider's own object is waiting to leave, it stays in the world after all: true.
+  bool Reclaim(ColliderState& cs);
+  /// Drops the pairs that leaving objects still have, in one pass over the pair cache.
+  void ForgetLeavingPairs();
+  void RemoveFromBroadphase();
   void Activate(ColliderState& cs);
   /// Takes the collider at `i` out of active_ (the last one takes its place).
   void Deactivate(size_t i);
@@ -262,11 +277,24 @@ class WorldImpl {
   bool pending_other_ = false;
   /// Colliders a step looks at: every one that is not settled.
   std::vector<ColliderState*> active_;
-  /// Settled colliders by their object, for the objects the scene reports moved.
-  std::unordered_multimap<const Object*, ColliderState*> settled_;
+  /// How many colliders are settled (a moved object's settled colliders are found among its components).
+  size_t settled_count_ = 0;
   Scene* scene_ = nullptr;  // learnt from the first collider
   bool structure_dirty_ = true;
   std::vector<std::unique_ptr<ColliderState>> colliders_;
+  /// Colliders' own Bullet objects waiting to leave the world (user index Kind::Leaving), taken out
+  /// together at the end of the sync or before the step: a batch of removals (a creation's anchors
+  /// and its blocks' static objects at assembly) makes one pass over the pair cache instead of two
+  /// for each, and the broadphase's fixed tree is made again when most of it goes. Until then the
+  /// objects are inert: no pairs, no query finds them. They do not wait longer, since every object
+  /// in Bullet costs each step.
+  std::vector<btCollisionObject*> out_;
+  /// States of removed colliders whose objects are in out_, kept alive until they are out.
+  std::vector<std::unique_ptr<ColliderState>> leaving_;
+  bool out_pairs_ = false;  // objects in out_ may still have pairs
+  /// States of removed colliders kept for new ones (with their shape and Bullet object when those
+  /// can serve again), so that removing and adding many colliders frees and allocates nothing.
+  std::vector<std::unique_ptr<ColliderState>> spare_;
   /// Colliders that a body carries off its own object, or as triggers: the ones whose poses a step
   /// writes back. Made again from `colliders_` after any collider or body changes hands.
   std::vector<ColliderState*> followers_;
@@ -281,6 +309,9 @@ class WorldImpl {
   std::unique_ptr<btIDebugDraw> drawer_;
   std::vector<DebugLine> debug_lines_;
 };
+
+/// Whether a Bullet object waits to leave the world (see WorldImpl::out_).
+inline bool IsLeaving(const btCollisionObject* o) { return o && o->getUserIndex() == static_cast<int>(Kind::Leaving); }
 
 /// The body a Bullet object belongs to (a body's own object, or a collider that is part of it), or nullptr.
 inline BodyState* BodyOf(const btCollisionObject* o) {
