@@ -54,23 +54,41 @@ float SegmentDistance(float x, float z, float ax, float az, float bx, float bz) 
 
 // Dirt tracks from the edge of the starting ground out to each plateau, wandering a little.
 struct Tracks {
-  float start[std::size(kPlateaus)][2];  // where each track leaves the starting ground
+  // A track's dirt ends 3 units from its line, which wobbles up to 3 units: farther than this along x
+  // or z from a track's ends, it leaves the ground as it is.
+  static constexpr float kReach = 8;
+  struct Track {
+    float ax, az;                  // where it leaves the starting ground
+    float lo_x, hi_x, lo_z, hi_z;  // its ends' box, grown by kReach
+  };
+  Track tracks[std::size(kPlateaus)];
 
   explicit Tracks(float flat_radius) {
     for (size_t k = 0; k < std::size(kPlateaus); ++k) {
       const float* p = kPlateaus[k];
       float len = std::hypot(p[0], p[1]);
-      start[k][0] = p[0] / len * flat_radius * 0.8f;
-      start[k][1] = p[1] / len * flat_radius * 0.8f;
+      Track& t = tracks[k];
+      t.ax = p[0] / len * flat_radius * 0.8f;
+      t.az = p[1] / len * flat_radius * 0.8f;
+      t.lo_x = std::min(t.ax, p[0]) - kReach, t.hi_x = std::max(t.ax, p[0]) + kReach;
+      t.lo_z = std::min(t.az, p[1]) - kReach, t.hi_z = std::max(t.az, p[1]) + kReach;
     }
   }
 
   float Weight(float x, float z) const {
+    bool near[std::size(kPlateaus)], any = false;
+    for (size_t k = 0; k < std::size(kPlateaus); ++k) {
+      const Track& t = tracks[k];
+      near[k] = x >= t.lo_x && x <= t.hi_x && z >= t.lo_z && z <= t.hi_z;
+      any = any || near[k];
+    }
+    if (!any) return 0;
     float best = 1e9f;
     float wobble = 3.0f * std::sin((x + z) * 0.05f);
     for (size_t k = 0; k < std::size(kPlateaus); ++k) {
+      if (!near[k]) continue;
       const float* p = kPlateaus[k];
-      best = std::min(best, SegmentDistance(x + wobble, z - wobble, start[k][0], start[k][1], p[0], p[1]));
+      best = std::min(best, SegmentDistance(x + wobble, z - wobble, tracks[k].ax, tracks[k].az, p[0], p[1]));
     }
     return 1.0f - Smooth(std::clamp((best - 1.2f) / 1.8f, 0.0f, 1.0f));
   }
@@ -94,7 +112,10 @@ float terrain::HeightAt(float x, float z) const {
     float keep = level(std::sqrt(x * x + z * z), flat_radius);
     for (auto& p : kPlateaus) {
       if (keep <= 0) break;
-      keep = std::min(keep, level(std::hypot(x - p[0], z - p[1]), p[2]));
+      // Farther along x or z than the plateau's rim reaches, the distance is too: nothing to level.
+      float dx = x - p[0], dz = z - p[1];
+      if (std::max(std::abs(dx), std::abs(dz)) >= p[2] * 1.6f) continue;
+      keep = std::min(keep, level(std::hypot(dx, dz), p[2]));
     }
     h *= keep;
   }
@@ -135,8 +156,11 @@ void terrain::MakeEdgeWalls() {
 float terrain::SeaFloor(float x, float z, float land) const {
   float len = std::hypot(sea_side.x, sea_side.y);
   if (sea_depth <= 0 || len <= 0) return land;
+  // The coast wanders at most 8 units either way: well inland of that the land is untouched.
+  float along = (x * sea_side.x + z * sea_side.y) / len - coast_distance;
+  if (along + 9 <= -beach_width) return land;
   float wander = (Noise(x / 37, z / 37, seed + 11) - 0.5f) * 16;
-  float d = (x * sea_side.x + z * sea_side.y) / len - coast_distance + wander;  // past the coast line
+  float d = along + wander;  // past the coast line
   if (d <= -beach_width) return land;
   // Hills flatten toward the beach, which goes down to the coast line; past it the shallow shelf,
   // then the slope to the floor.

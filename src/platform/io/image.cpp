@@ -98,8 +98,9 @@ bool DecodeJpeg(std::string_view bytes, Image& out, std::string& error, int chan
   img.pixels.resize(size_t(w) * h * channels);
   auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   int format = channels == 4 ? TJPF_RGBA : TJPF_RGB;
-  if (tjDecompress2(tj.get(), data, bytes.size(), img.pixels.data(), w, w * channels, h, format,
-                    TJFLAG_ACCURATEDCT) != 0) {
+  int rc =
+      tjDecompress2(tj.get(), data, bytes.size(), img.pixels.data(), w, w * channels, h, format, TJFLAG_ACCURATEDCT);
+  if (rc != 0) {
     // A warning (a truncated file, say) still leaves a usable picture; an error does not.
     if (tjGetErrorCode(tj.get()) != TJERR_WARNING) {
       error = std::string("broken JPEG: ") + tjGetErrorStr2(tj.get());

@@ -186,7 +186,8 @@ std::shared_ptr<Texture> TextureFromImage(const Image& image) {
   if (image.empty() || (image.channels != 3 && image.channels != 4)) return nullptr;
   const size_t n = size_t(image.width) * image.height;
   if (image.pixels.size() < n * image.channels) return nullptr;
-  if (image.channels == 4) return Texture::Create(image.width, image.height, {image.pixels.begin(), image.pixels.begin() + n * 4});
+  if (image.channels == 4)
+    return Texture::Create(image.width, image.height, {image.pixels.begin(), image.pixels.begin() + n * 4});
   std::vector<uint8_t> rgba(n * 4);
   const uint8_t* src = image.pixels.data();
   uint8_t* dst = rgba.data();
