@@ -218,13 +218,14 @@ void terrain::Awake() {
   mesh->uvs = std::move(uvs);
   mesh->indices = std::move(indices);
   mesh->RecalculateNormals();
-  mesh->RecalculateTangents();
-  mesh->MarkChanged();
 
   auto* r = GetComponent<MeshRenderer>();
   if (!r) r = object()->AddComponent<MeshRenderer>();
-  r->mesh = mesh;
   if (!r->shared_material) r->shared_material = FindMaterial("ground");
+  // Tangents serve only a normal map, which the ground's own material has none of.
+  if (r->shared_material && r->shared_material->normal_map) mesh->RecalculateTangents();
+  mesh->MarkChanged();
+  r->mesh = mesh;
   r->cast_shadows = false;  // low hills: their shadows are not worth a second drawing of the whole land
   // The land's far edge melts into the haze of the horizon; the rim's mountains stand in it, seen
   // from across the land as hazy ridges.
