@@ -376,9 +376,9 @@ async function main() {
     for (const name of ['editor', 'play']) {
       await page.waitForFunction((n) => window.brickmoor.script.picture === n || window.brickmoor.script.done,
                                  { timeout: 180000 }, name);
-      if (!check(`the scripted visit reaches its ${name} picture`,
-                 await page.evaluate(() => window.brickmoor.script.picture) === name,
-                 JSON.stringify(await page.evaluate(() => window.brickmoor.script.done)))) break;
+      const at = await page.evaluate(() => window.brickmoor.script);
+      if (!check(`the scripted visit reaches its ${name} picture`, at.picture === name,
+                 at.done ? JSON.stringify(at.done) : '')) break;
       const file = await shot(page, 'scripted-' + name);
       if (name === 'editor') {
         const placed = await g.position('creation/cube');
