@@ -171,11 +171,9 @@ struct NearEye {
 /// Solid boxes walled in on all six sides, each side lying wholly inside one other solid box, can never
 /// be seen from outside their neighbours, nor throw a shadow of their own: the inside of a solid build
 /// (512 of the 1,000 blocks of a 10 × 10 × 10 cube). None of the boxes involved may be one the view's
-/// near plane can cut open (`opened`), or the one in the middle could show.
+/// near plane can cut open (`opened`), or the one in the middle could show. `boxes` are those of `solids`.
 template <class Opened>
-void DropEnclosedBoxes(std::vector<Item>& solids, const Opened& opened) {
-  if (solids.size() < 7) return;
-  SolidBoxes boxes(solids);
+void DropEnclosedBoxes(const SolidBoxes& boxes, std::vector<Item>& solids, const Opened& opened) {
   if (boxes.size() < 7) return;
   // Face corners are pushed this far (the box's own units) out of it and must lie inside the neighbour
   // with this much give: blocks on one grid meet to float rounding, far below either.
@@ -581,7 +579,7 @@ bool Renderer::Impl::ShadowPass(Scene& scene, Camera& cam, const Light& sun, con
     // Depth only: the material does not matter, so every caster of one mesh goes in one batch.
     casters.push_back({r, r->mesh.get(), nullptr, 0, false, b});
   }
-  DropEnclosedBoxes(casters, [&](const MeshBounds& b) { return box.CutByNear(b); });
+  DropEnclosedBoxes(SolidBoxes(casters), casters, [&](const MeshBounds& b) { return box.CutByNear(b); });
   if (casters.empty()) return false;
 
   EnsureShadowMap(size);
@@ -629,10 +627,14 @@ void Renderer::Impl::DrawCamera(Scene& scene, Camera& cam, int width, int height
     else if (m->transparent) transparent_items.push_back(it);
     else items.push_back(it);
   }
-  DropCoveredSeeThrough(SolidBoxes(items), transparent_items);
-  const float near_d = std::max(cam.near_clip, 0.01f), tan_half = std::tan(Clamp(cam.fov, 1, 179) * kDeg2Rad * 0.5f);
-  DropEnclosedBoxes(
-      items, NearEye{eye, near_d * std::sqrt(1 + tan_half * tan_half * (1 + cam.aspect() * cam.aspect())) + 0.01f});
+  {
+    const SolidBoxes boxes(items);  // points into `items`: gone before anything is added or taken out
+    DropCoveredSeeThrough(boxes, transparent_items);
+    const float near_d = std::max(cam.near_clip, 0.01f);
+    const float tan_half = std::tan(Clamp(cam.fov, 1, 179) * kDeg2Rad * 0.5f);
+    const float near_corner = near_d * std::sqrt(1 + tan_half * tan_half * (1 + cam.aspect() * cam.aspect()));
+    DropEnclosedBoxes(boxes, items, NearEye{eye, near_corner + 0.01f});
+  }
   stats.renderers += int(items.size() + overlay_items.size() + transparent_items.size());
 
   // Sun and its shadow.
