@@ -273,7 +273,7 @@ class Renderer::Impl {
   int frames = 0;
 
   // Per-camera state.
-  std::vector<Item> items, overlay_items, transparent_items, casters;
+  std::vector<Item> items, overlay_items, transparent_items, casters, depth_first;
   std::vector<Mat4> matrices;
 
   bool Init(bool es);
@@ -284,6 +284,8 @@ class Renderer::Impl {
   void Render(Scene& scene, Camera* only, int width, int height, bool draw_interface, GLuint fbo);
   void DrawCamera(Scene& scene, Camera& cam, int width, int height, GLuint fbo);
   bool ShadowPass(Scene& scene, Camera& cam, const Light& sun, const RenderSettings& rs, Mat4& light_vp);
+  /// Fills the depth of the opaque pieces that may hide each other, so the lit pass shades each pixel once.
+  void DepthPrepass(const Mat4& vp);
   void SetSurfaceUniforms(const Material& m);
   /// The point lights nearest the camera into the lit program's arrays.
   void SetPointLights(Scene& scene, const Camera& cam);
@@ -598,6 +600,25 @@ bool Renderer::Impl::ShadowPass(Scene& scene, Camera& cam, const Light& sun, con
   return true;
 }
 
+void Renderer::Impl::DepthPrepass(const Mat4& vp) {
+  // Batches go by material, so without this a block behind others is often shaded before the ones in
+  // front of it cover it (several times over, looking across a big build). Depth alone is cheap;
+  // the lit pass then passes only the nearest surface at each pixel (its depths are the same, bit for
+  // bit), so the picture does not change. Ground-sized meshes are drawn last anyway and left out, as are
+  // double-sided surfaces, which would need their own culling here.
+  depth_first.clear();
+  for (const Item& it : items)
+    if (!it.huge && !it.material->double_sided)
+      depth_first.push_back({it.renderer, it.mesh, nullptr, it.distance, false, {}});
+  if (depth_first.size() < 2) return;
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  glEnable(GL_CULL_FACE);
+  depth.Use();
+  depth.Set("u_view_proj", vp);
+  stats.depth_draw_calls += DrawItems(depth_first, true, true, false);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
 void Renderer::Impl::DrawCamera(Scene& scene, Camera& cam, int width, int height, GLuint fbo) {
   RenderSettings& rs = RenderSettings::Of(scene);
   textures.SetAnisotropy(rs.texture_anisotropy);
@@ -687,6 +708,8 @@ void Renderer::Impl::DrawCamera(Scene& scene, Camera& cam, int width, int height
   glActiveTexture(GL_TEXTURE0 + kUnitShadow);
   glBindTexture(GL_TEXTURE_2D, shadow_tex);
 
+  DepthPrepass(vp);
+  lit.Use();
   stats.surface_draw_calls += DrawItems(items, true, false, true);
 
   // Under water the murk hides the sky.
