@@ -6,8 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/app/clock.h"
@@ -91,16 +90,21 @@ class SolidBoxes {
  public:
   explicit SolidBoxes(const std::vector<Item>& solids) {
     constexpr float kBlockSized = 4;  // half extents; bigger boxes (walls, floors) are rare and large
+    // A box goes in the cells of its bounds shrunk this much: a block of a build, centred on whole
+    // coordinates like the cells, is in one cell only. A point closer than this to a box's face may be
+    // missed, and the box is then only not taken for a cover there.
+    constexpr float kInset = 0.001f;
     for (const Item& s : solids) {
       if (s.huge || s.mesh->name != "box" || s.bounds.extents.x > kBlockSized || s.bounds.extents.y > kBlockSized ||
           s.bounds.extents.z > kBlockSized)
         continue;
-      const Vec3 lo = s.bounds.min(), hi = s.bounds.max();
+      const Vec3 lo = s.bounds.min() + Vec3{kInset, kInset, kInset}, hi = s.bounds.max() - Vec3{kInset, kInset, kInset};
       for (int x = Cell(lo.x); x <= Cell(hi.x); ++x)
         for (int y = Cell(lo.y); y <= Cell(hi.y); ++y)
-          for (int z = Cell(lo.z); z <= Cell(hi.z); ++z) cells_[Key(x, y, z)].push_back(uint32_t(boxes_.size()));
+          for (int z = Cell(lo.z); z <= Cell(hi.z); ++z) cells_.push_back({Key(x, y, z), uint32_t(boxes_.size())});
       boxes_.push_back({&s, s.renderer->object()->world_to_local()});
     }
+    std::sort(cells_.begin(), cells_.end());
   }
   bool empty() const { return cells_.empty(); }
   size_t size() const { return boxes_.size(); }
@@ -109,10 +113,10 @@ class SolidBoxes {
   /// Calls `f(box index)` for the boxes whose cells hold `p`, until it returns true; true if one did.
   template <class F>
   bool AnyNear(Vec3 p, F&& f) const {
-    auto it = cells_.find(Key(Cell(p.x), Cell(p.y), Cell(p.z)));
-    if (it == cells_.end()) return false;
-    for (uint32_t i : it->second)
-      if (f(size_t(i))) return true;
+    const uint64_t key = Key(Cell(p.x), Cell(p.y), Cell(p.z));
+    auto it = std::lower_bound(cells_.begin(), cells_.end(), std::pair<uint64_t, uint32_t>{key, 0});
+    for (; it != cells_.end() && it->first == key; ++it)
+      if (f(size_t(it->second))) return true;
     return false;
   }
   /// Whether world point `p` lies inside box `i` (its mesh bounds grown by `tolerance`).
@@ -130,7 +134,7 @@ class SolidBoxes {
   }
 
  private:
-  static int Cell(float v) { return int(std::floor(v)); }
+  static int Cell(float v) { return int(std::floor(v + 0.5f)); }  // cell n spans n − ½ to n + ½
   static uint64_t Key(int x, int y, int z) {
     return (uint64_t(uint32_t(x) & 0x1FFFFFu) << 42) | (uint64_t(uint32_t(y) & 0x1FFFFFu) << 21) |
            uint64_t(uint32_t(z) & 0x1FFFFFu);
@@ -140,7 +144,7 @@ class SolidBoxes {
     Mat4 to_local;  // world to the solid's mesh frame, made once per pass
   };
   std::vector<Box> boxes_;
-  std::unordered_map<uint64_t, std::vector<uint32_t>> cells_;
+  std::vector<std::pair<uint64_t, uint32_t>> cells_;  // (cell, box), sorted
 };
 
 /// See-through pieces whose centre lies inside a solid block-sized box of another object can never be
@@ -217,11 +221,14 @@ void DropEnclosedBoxes(const SolidBoxes& boxes, std::vector<Item>& solids, const
     if (walled) enclosed[b] = 1, any = true;
   }
   if (!any) return;
-  // Items are dropped by identity: the boxes keep pointers into `solids` until this point.
-  std::unordered_set<const MeshRenderer*> drop;
+  // The boxes point into `solids` until this point.
+  std::vector<char> drop(solids.size(), 0);
   for (size_t b = 0; b < boxes.size(); ++b)
-    if (enclosed[b]) drop.insert(boxes.item(b).renderer);
-  std::erase_if(solids, [&](const Item& it) { return drop.count(it.renderer) != 0; });
+    if (enclosed[b]) drop[size_t(&boxes.item(b) - solids.data())] = 1;
+  size_t kept = 0;
+  for (size_t i = 0; i < solids.size(); ++i)
+    if (!drop[i]) solids[kept++] = solids[i];
+  solids.resize(kept);
 }
 
 /// Orders see-through items for drawing: groups of equal mesh and material, the group whose farthest

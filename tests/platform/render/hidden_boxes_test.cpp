@@ -126,6 +126,12 @@ const HiddenCase kCases[] = {
          for (int y = -1; y <= 1; ++y) t.Cell(x, y, -1)->object()->SetActive(x == 0 && y == 0);
        t.Front()->object()->SetLocalScale({3, 3, 1});
      }},
+    {"WholeBuildHalfABlockOver",
+     Middle::kLeftOut,
+     {},
+     [](HiddenBoxesTest& t) {
+       for (MeshRenderer* r : t.blocks) r->object()->SetPosition(r->object()->position() + Vec3{0.5f, 0.5f, 0.5f});
+     }},
     {"WholeBuildTurned",
      Middle::kLeftOut,
      {},
