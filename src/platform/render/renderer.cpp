@@ -156,7 +156,7 @@ void DropCoveredSeeThrough(const SolidBoxes& boxes, std::vector<Item>& see_throu
   std::erase_if(see_through, [&](const Item& t) {
     Object* o = t.renderer->object();
     return boxes.AnyNear(t.bounds.center,
-                         [&](size_t i) { return !boxes.Owns(i, o) && boxes.Inside(i, t.bounds.center, kTolerance); });
+                         [&](size_t i) { return boxes.Inside(i, t.bounds.center, kTolerance) && !boxes.Owns(i, o); });
   });
 }
 
@@ -208,10 +208,10 @@ void DropEnclosedBoxes(const SolidBoxes& boxes, std::vector<Item>& solids, const
         // One neighbour holds the whole face (a box is convex: its four corners are enough).
         Vec3 mid = (corners[0] + corners[3]) * 0.5f;
         bool covered = boxes.AnyNear(mid, [&](size_t n) {
-          if (n == b || boxes.Owns(n, own)) return false;
+          if (n == b) return false;
           for (const Vec3& c : corners)
             if (!boxes.Inside(n, c, kGive)) return false;
-          return !opened(boxes.item(n).bounds);
+          return !boxes.Owns(n, own) && !opened(boxes.item(n).bounds);
         });
         if (!covered) {
           walled = false;
@@ -579,9 +579,12 @@ bool Renderer::Impl::ShadowPass(Scene& scene, Camera& cam, const Light& sun, con
   Frustum box(light_vp);
   casters.clear();
   for (MeshRenderer* r : Live<MeshRenderer>()) {
-    if (r->scene() != &scene || !r->mesh || !r->cast_shadows || !r->IsActiveAndEnabled()) continue;
+    // The renderer's and its material's own flags first: they turn away the many see-through marks
+    // without a look at their objects.
+    if (!r->mesh || !r->cast_shadows) continue;
     Material* m = r->shared_material ? r->shared_material.get() : nullptr;
     if (m && (!m->cast_shadows || m->transparent)) continue;
+    if (r->scene() != &scene || !r->IsActiveAndEnabled()) continue;
     if (!InMask(unsigned(cam.culling_mask), r->object()->layer())) continue;
     MeshBounds b = r->world_bounds();
     if (!box.Visible(b)) continue;
