@@ -8,7 +8,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -110,8 +113,25 @@ void Report(benchmark::State& state, bm::Renderer& r) {
   state.counters["triangles"] = r.stats().triangles;
 }
 
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+// With BRICKMOOR_BENCH_SHOTS set to a folder, the first frame of each world benchmark is kept there as
+// `<name>.ppm` (lossless, for comparing pictures before and after a change to the renderer).
+void KeepShot(const char* name, const bm::Image& image) {
+  const char* folder = std::getenv("BRICKMOOR_BENCH_SHOTS");
+  if (!folder || !*folder || image.empty()) return;
+  std::ofstream out(fs::path(folder) / (std::string(name) + ".ppm"), std::ios::binary);
+  out << "P6\n" << image.width << " " << image.height << "\n255\n";
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) out.write(reinterpret_cast<const char*>(image.At(x, y)), 3);
+}
+
 // Renders frames of the world (with its interface) off-screen, waiting for each to finish.
-void DrawWorld(benchmark::State& state, World& w, bool run_frames) {
+void DrawWorld(benchmark::State& state, World& w, bool run_frames, const char* name) {
   bm::GraphicsContext* gl = bm::GraphicsContext::SharedOffscreen();
   if (!gl || !w.ok) {
     state.SkipWithError("no OpenGL context or the game scene did not start");
@@ -120,18 +140,24 @@ void DrawWorld(benchmark::State& state, World& w, bool run_frames) {
   bm::Renderer& renderer = gl->renderer();
   bm::Image image;
   renderer.RenderToImage(w.app.scene(), nullptr, kWidth, kHeight, true, image);
+  KeepShot(name, image);  // before the frames run on: the same picture from one build to the next
+  const double cpu_start = ProcessCpuMs();
   for (auto _ : state) {
     if (run_frames) w.app.RunFrames(1, 1.0f / 60);
     renderer.RenderToImage(w.app.scene(), nullptr, kWidth, kHeight, true, image);
     renderer.Finish();
   }
+  // The software renderer shades on threads of its own: their work, steadier than the wall clock on a
+  // shared machine, is the whole process's CPU time.
+  if (state.iterations() > 0)
+    state.counters["all_threads_cpu_ms"] = (ProcessCpuMs() - cpu_start) / double(state.iterations());
   state.SetItemsProcessed(state.iterations());
   Report(state, renderer);
 }
 
 void BM_DefaultWorldFrame(benchmark::State& state) {
   World w;
-  DrawWorld(state, w, false);
+  DrawWorld(state, w, false, "DefaultWorldFrame");
 }
 BENCHMARK(BM_DefaultWorldFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -152,7 +178,7 @@ void BM_Baseline_DefaultWorldFrameAsBefore(benchmark::State& state) {
         r->cast_shadows = true;
       }
   }
-  DrawWorld(state, w, false);
+  DrawWorld(state, w, false, "Baseline_DefaultWorldFrameAsBefore");
 }
 BENCHMARK(BM_Baseline_DefaultWorldFrameAsBefore)->Unit(benchmark::kMillisecond)->UseRealTime();
 // clang-format off
@@ -164,7 +190,7 @@ void BM_Baseline_SkyOnlyFrame(benchmark::State& state) {
   World w;
   if (bm::Camera* cam = w.ok ? w.MainCamera() : nullptr)
     cam->object()->SetRotation(bm::LookRotation(bm::Vec3{0, 1, 0.3f}.Normalized()));
-  DrawWorld(state, w, false);
+  DrawWorld(state, w, false, "Baseline_SkyOnlyFrame");
 }
 BENCHMARK(BM_Baseline_SkyOnlyFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 // clang-format off
@@ -175,13 +201,13 @@ BM_RATIO(BM_DefaultWorldFrame/real_time, BM_Baseline_SkyOnlyFrame/real_time);
 void BM_EditorFrameWith1000Blocks(benchmark::State& state) {
   World w;
   if (w.ok) w.Build1000Blocks();
-  DrawWorld(state, w, true);
+  DrawWorld(state, w, true, "EditorFrameWith1000Blocks");
 }
 BENCHMARK(BM_EditorFrameWith1000Blocks)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Baseline_EditorFrameEmptyWorld(benchmark::State& state) {
   World w;
-  DrawWorld(state, w, true);
+  DrawWorld(state, w, true, "Baseline_EditorFrameEmptyWorld");
 }
 BENCHMARK(BM_Baseline_EditorFrameEmptyWorld)->Unit(benchmark::kMillisecond)->UseRealTime();
 // clang-format off

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/app/clock.h"
@@ -51,6 +51,12 @@ struct Frustum {
     planes[4] = add(r3, r2, 1);
     planes[5] = add(r3, r2, -1);
   }
+  /// Whether box `b` reaches the near plane (or behind it), where the clipping may open it up.
+  bool CutByNear(const MeshBounds& b) const {
+    const Vec4& p = planes[4];
+    float r = b.extents.x * std::fabs(p.x) + b.extents.y * std::fabs(p.y) + b.extents.z * std::fabs(p.z);
+    return p.x * b.center.x + p.y * b.center.y + p.z * b.center.z + p.w <= r;
+  }
   bool Visible(const MeshBounds& b) const {
     for (const Vec4& p : planes) {
       // The box's extent projected on the plane normal.
@@ -78,51 +84,151 @@ constexpr float kHugeExtent = 40;
 
 Vec3 Rgb(const Color& c, float scale = 1) { return {c.r * scale, c.g * scale, c.b * scale}; }
 
-/// See-through pieces whose centre lies inside a solid block-sized box of another object can never be
-/// seen (the anchor marks between two blocks of a creation: five in six of them in a solid build), so
-/// they are dropped before drawing. Solid boxes are found through the unit cells their bounds touch.
-void DropCoveredSeeThrough(const std::vector<Item>& solids, std::vector<Item>& see_through) {
-  if (see_through.empty() || solids.empty()) return;
-  auto cell = [](float v) { return int(std::floor(v)); };
-  auto key = [](int x, int y, int z) {
+/// The block-sized solid boxes among a pass's opaque items, found through the unit cells their bounds
+/// touch: what the pieces hidden inside a build are tested against.
+class SolidBoxes {
+ public:
+  explicit SolidBoxes(const std::vector<Item>& solids) {
+    constexpr float kBlockSized = 4;  // half extents; bigger boxes (walls, floors) are rare and large
+    // A box goes in the cells of its bounds shrunk this much: a block of a build, centred on whole
+    // coordinates like the cells, is in one cell only. A point closer than this to a box's face may be
+    // missed, and the box is then only not taken for a cover there.
+    constexpr float kInset = 0.001f;
+    for (const Item& s : solids) {
+      if (s.huge || s.mesh->name != "box" || s.bounds.extents.x > kBlockSized || s.bounds.extents.y > kBlockSized ||
+          s.bounds.extents.z > kBlockSized)
+        continue;
+      const Vec3 lo = s.bounds.min() + Vec3{kInset, kInset, kInset}, hi = s.bounds.max() - Vec3{kInset, kInset, kInset};
+      for (int x = Cell(lo.x); x <= Cell(hi.x); ++x)
+        for (int y = Cell(lo.y); y <= Cell(hi.y); ++y)
+          for (int z = Cell(lo.z); z <= Cell(hi.z); ++z) cells_.push_back({Key(x, y, z), uint32_t(boxes_.size())});
+      boxes_.push_back({&s, s.renderer->object()->world_to_local()});
+    }
+    std::sort(cells_.begin(), cells_.end());
+  }
+  bool empty() const { return cells_.empty(); }
+  size_t size() const { return boxes_.size(); }
+  const Item& item(size_t i) const { return *boxes_[i].item; }
+
+  /// Calls `f(box index)` for the boxes whose cells hold `p`, until it returns true; true if one did.
+  template <class F>
+  bool AnyNear(Vec3 p, F&& f) const {
+    const uint64_t key = Key(Cell(p.x), Cell(p.y), Cell(p.z));
+    auto it = std::lower_bound(cells_.begin(), cells_.end(), std::pair<uint64_t, uint32_t>{key, 0});
+    for (; it != cells_.end() && it->first == key; ++it)
+      if (f(size_t(it->second))) return true;
+    return false;
+  }
+  /// Whether world point `p` lies inside box `i` (its mesh bounds grown by `tolerance`).
+  bool Inside(size_t i, Vec3 p, float tolerance) const {
+    const Box& b = boxes_[i];
+    const MeshBounds& m = b.item->mesh->bounds();
+    Vec3 local = b.to_local.MultiplyPoint(p) - m.center;
+    return std::fabs(local.x) <= m.extents.x + tolerance && std::fabs(local.y) <= m.extents.y + tolerance &&
+           std::fabs(local.z) <= m.extents.z + tolerance;
+  }
+  /// Whether box `i` belongs to `o` or to one of its parents (a piece's own block).
+  bool Owns(size_t i, Object* o) const {
+    Object* solid = boxes_[i].item->renderer->object();
+    return o == solid || o->IsChildOf(solid);
+  }
+
+ private:
+  static int Cell(float v) { return int(std::floor(v + 0.5f)); }  // cell n spans n − ½ to n + ½
+  static uint64_t Key(int x, int y, int z) {
     return (uint64_t(uint32_t(x) & 0x1FFFFFu) << 42) | (uint64_t(uint32_t(y) & 0x1FFFFFu) << 21) |
            uint64_t(uint32_t(z) & 0x1FFFFFu);
-  };
-  constexpr float kBlockSized = 4;  // half extents; bigger boxes (walls, floors) are rare and large
-  struct Solid {
-    const Item* item;
-    Mat4 to_local;  // world to the solid's mesh frame, made once per frame
-  };
-  std::vector<Solid> boxes;
-  std::unordered_map<uint64_t, std::vector<size_t>> cells;
-  for (const Item& s : solids) {
-    const Vec3 lo = s.bounds.min(), hi = s.bounds.max();
-    if (s.huge || s.mesh->name != "box" || s.bounds.extents.x > kBlockSized || s.bounds.extents.y > kBlockSized ||
-        s.bounds.extents.z > kBlockSized)
-      continue;
-    for (int x = cell(lo.x); x <= cell(hi.x); ++x)
-      for (int y = cell(lo.y); y <= cell(hi.y); ++y)
-        for (int z = cell(lo.z); z <= cell(hi.z); ++z) cells[key(x, y, z)].push_back(boxes.size());
-    boxes.push_back({&s, s.renderer->object()->world_to_local()});
   }
-  if (cells.empty()) return;
+  struct Box {
+    const Item* item;
+    Mat4 to_local;  // world to the solid's mesh frame, made once per pass
+  };
+  std::vector<Box> boxes_;
+  std::vector<std::pair<uint64_t, uint32_t>> cells_;  // (cell, box), sorted
+};
+
+/// See-through pieces whose centre lies inside a solid block-sized box of another object can never be
+/// seen (the anchor marks between two blocks of a creation: five in six of them in a solid build), so
+/// they are dropped before drawing.
+void DropCoveredSeeThrough(const SolidBoxes& boxes, std::vector<Item>& see_through) {
+  if (see_through.empty() || boxes.empty()) return;
   constexpr float kTolerance = 0.03f;  // marks lie on or just outside the face they show
   std::erase_if(see_through, [&](const Item& t) {
-    const Vec3 c = t.bounds.center;
-    auto it = cells.find(key(cell(c.x), cell(c.y), cell(c.z)));
-    if (it == cells.end()) return false;
-    for (size_t i : it->second) {
-      const Solid& s = boxes[i];
-      Object* solid = s.item->renderer->object();
-      if (t.renderer->object() == solid || t.renderer->object()->IsChildOf(solid)) continue;  // its own block
-      Vec3 local = s.to_local.MultiplyPoint(c) - s.item->mesh->bounds().center;
-      const Vec3& e = s.item->mesh->bounds().extents;
-      if (std::fabs(local.x) <= e.x + kTolerance && std::fabs(local.y) <= e.y + kTolerance &&
-          std::fabs(local.z) <= e.z + kTolerance)
-        return true;
-    }
-    return false;
+    Object* o = t.renderer->object();
+    return boxes.AnyNear(t.bounds.center,
+                         [&](size_t i) { return boxes.Inside(i, t.bounds.center, kTolerance) && !boxes.Owns(i, o); });
   });
+}
+
+/// Whether a camera's near plane may cut into a box (world bounds) and show what lies inside it: the
+/// box comes as close to its eye as the near plane's corners.
+struct NearEye {
+  Vec3 eye;
+  float reach;
+  bool operator()(const MeshBounds& b) const {
+    const Vec3 d = eye - b.center;
+    return std::fabs(d.x) <= b.extents.x + reach && std::fabs(d.y) <= b.extents.y + reach &&
+           std::fabs(d.z) <= b.extents.z + reach;
+  }
+};
+
+/// Solid boxes walled in on all six sides, each side lying wholly inside one other solid box, can never
+/// be seen from outside their neighbours, nor throw a shadow of their own: the inside of a solid build
+/// (512 of the 1,000 blocks of a 10 × 10 × 10 cube). None of the boxes involved may be one the view's
+/// near plane can cut open (`opened`), or the one in the middle could show. `boxes` are those of `solids`.
+template <class Opened>
+void DropEnclosedBoxes(const SolidBoxes& boxes, std::vector<Item>& solids, const Opened& opened) {
+  if (boxes.size() < 7) return;
+  // Face corners are pushed this far (the box's own units) out of it and must lie inside the neighbour
+  // with this much give: blocks on one grid meet to float rounding, far below either.
+  constexpr float kOut = 0.01f, kGive = 0.001f;
+  std::vector<char> enclosed(boxes.size(), 0);
+  bool any = false;
+  for (size_t b = 0; b < boxes.size(); ++b) {
+    const Item& it = boxes.item(b);
+    Object* own = it.renderer->object();
+    const Mat4& to_world = own->local_to_world();
+    const MeshBounds& m = it.mesh->bounds();
+    if (opened(it.bounds)) continue;
+    bool walled = true;
+    for (int axis = 0; axis < 3 && walled; ++axis)
+      for (float side : {-1.0f, 1.0f}) {
+        // The face's four corners, just outside it, in the world.
+        Vec3 corners[4];
+        const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+        for (int k = 0; k < 4; ++k) {
+          Vec3 local = m.center;
+          float* l = &local.x;
+          const float* e = &m.extents.x;
+          l[axis] += side * (e[axis] + kOut);
+          l[u] += (k & 1 ? 1.0f : -1.0f) * e[u];
+          l[v] += (k & 2 ? 1.0f : -1.0f) * e[v];
+          corners[k] = to_world.MultiplyPoint(local);
+        }
+        // One neighbour holds the whole face (a box is convex: its four corners are enough).
+        Vec3 mid = (corners[0] + corners[3]) * 0.5f;
+        bool covered = boxes.AnyNear(mid, [&](size_t n) {
+          if (n == b) return false;
+          for (const Vec3& c : corners)
+            if (!boxes.Inside(n, c, kGive)) return false;
+          return !boxes.Owns(n, own) && !opened(boxes.item(n).bounds);
+        });
+        if (!covered) {
+          walled = false;
+          break;
+        }
+      }
+    if (walled) enclosed[b] = 1, any = true;
+  }
+  if (!any) return;
+  // The boxes point into `solids` until this point.
+  std::vector<char> drop(solids.size(), 0);
+  for (size_t b = 0; b < boxes.size(); ++b)
+    if (enclosed[b]) drop[size_t(&boxes.item(b) - solids.data())] = 1;
+  size_t kept = 0;
+  for (size_t i = 0; i < solids.size(); ++i)
+    if (!drop[i]) solids[kept++] = solids[i];
+  solids.resize(kept);
 }
 
 /// Orders see-through items for drawing: groups of equal mesh and material, the group whose farthest
@@ -174,7 +280,7 @@ class Renderer::Impl {
   int frames = 0;
 
   // Per-camera state.
-  std::vector<Item> items, overlay_items, transparent_items, casters;
+  std::vector<Item> items, overlay_items, transparent_items, casters, depth_first;
   std::vector<Mat4> matrices;
 
   bool Init(bool es);
@@ -185,6 +291,8 @@ class Renderer::Impl {
   void Render(Scene& scene, Camera* only, int width, int height, bool draw_interface, GLuint fbo);
   void DrawCamera(Scene& scene, Camera& cam, int width, int height, GLuint fbo);
   bool ShadowPass(Scene& scene, Camera& cam, const Light& sun, const RenderSettings& rs, Mat4& light_vp);
+  /// Fills the depth of the opaque pieces that may hide each other, so the lit pass shades each pixel once.
+  void DepthPrepass(const Mat4& vp);
   void SetSurfaceUniforms(const Material& m);
   /// The point lights nearest the camera into the lit program's arrays.
   void SetPointLights(Scene& scene, const Camera& cam);
@@ -471,14 +579,19 @@ bool Renderer::Impl::ShadowPass(Scene& scene, Camera& cam, const Light& sun, con
   Frustum box(light_vp);
   casters.clear();
   for (MeshRenderer* r : Live<MeshRenderer>()) {
-    if (r->scene() != &scene || !r->mesh || !r->cast_shadows || !r->IsActiveAndEnabled()) continue;
+    // The renderer's and its material's own flags first: they turn away the many see-through marks
+    // without a look at their objects.
+    if (!r->mesh || !r->cast_shadows) continue;
     Material* m = r->shared_material ? r->shared_material.get() : nullptr;
     if (m && (!m->cast_shadows || m->transparent)) continue;
+    if (r->scene() != &scene || !r->IsActiveAndEnabled()) continue;
     if (!InMask(unsigned(cam.culling_mask), r->object()->layer())) continue;
-    if (!box.Visible(r->world_bounds())) continue;
+    MeshBounds b = r->world_bounds();
+    if (!box.Visible(b)) continue;
     // Depth only: the material does not matter, so every caster of one mesh goes in one batch.
-    casters.push_back({r, r->mesh.get(), nullptr, 0, false, {}});
+    casters.push_back({r, r->mesh.get(), nullptr, 0, false, b});
   }
+  DropEnclosedBoxes(SolidBoxes(casters), casters, [&](const MeshBounds& b) { return box.CutByNear(b); });
   if (casters.empty()) return false;
 
   EnsureShadowMap(size);
@@ -495,6 +608,25 @@ bool Renderer::Impl::ShadowPass(Scene& scene, Camera& cam, const Light& sun, con
   depth.Set("u_view_proj", light_vp);
   stats.shadow_draw_calls += DrawItems(casters, true, true, false);
   return true;
+}
+
+void Renderer::Impl::DepthPrepass(const Mat4& vp) {
+  // Batches go by material, so without this a block behind others is often shaded before the ones in
+  // front of it cover it (several times over, looking across a big build). Depth alone is cheap;
+  // the lit pass then passes only the nearest surface at each pixel (its depths are the same, bit for
+  // bit), so the picture does not change. Ground-sized meshes are drawn last anyway and left out, as are
+  // double-sided surfaces, which would need their own culling here.
+  depth_first.clear();
+  for (const Item& it : items)
+    if (!it.huge && !it.material->double_sided)
+      depth_first.push_back({it.renderer, it.mesh, nullptr, it.distance, false, {}});
+  if (depth_first.size() < 2) return;
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  glEnable(GL_CULL_FACE);
+  depth.Use();
+  depth.Set("u_view_proj", vp);
+  stats.depth_draw_calls += DrawItems(depth_first, true, true, false);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
 void Renderer::Impl::DrawCamera(Scene& scene, Camera& cam, int width, int height, GLuint fbo) {
@@ -526,7 +658,14 @@ void Renderer::Impl::DrawCamera(Scene& scene, Camera& cam, int width, int height
     else if (m->transparent) transparent_items.push_back(it);
     else items.push_back(it);
   }
-  DropCoveredSeeThrough(items, transparent_items);
+  {
+    const SolidBoxes boxes(items);  // points into `items`: gone before anything is added or taken out
+    DropCoveredSeeThrough(boxes, transparent_items);
+    const float near_d = std::max(cam.near_clip, 0.01f);
+    const float tan_half = std::tan(Clamp(cam.fov, 1, 179) * kDeg2Rad * 0.5f);
+    const float near_corner = near_d * std::sqrt(1 + tan_half * tan_half * (1 + cam.aspect() * cam.aspect()));
+    DropEnclosedBoxes(boxes, items, NearEye{eye, near_corner + 0.01f});
+  }
   stats.renderers += int(items.size() + overlay_items.size() + transparent_items.size());
 
   // Sun and its shadow.
@@ -579,6 +718,8 @@ void Renderer::Impl::DrawCamera(Scene& scene, Camera& cam, int width, int height
   glActiveTexture(GL_TEXTURE0 + kUnitShadow);
   glBindTexture(GL_TEXTURE_2D, shadow_tex);
 
+  DepthPrepass(vp);
+  lit.Use();
   stats.surface_draw_calls += DrawItems(items, true, false, true);
 
   // Under water the murk hides the sky.

@@ -16,6 +16,7 @@ struct RenderStats {
   int draw_calls = 0;          ///< every draw call, all passes
   int surface_draw_calls = 0;  ///< batches of meshes in the camera passes
   int shadow_draw_calls = 0;   ///< batches of the shadow map
+  int depth_draw_calls = 0;    ///< batches of the camera's depth pre-pass
   int renderers = 0;           ///< mesh renderers drawn in the camera passes (after culling)
   int triangles = 0;           ///< triangles drawn in the camera passes
   int cameras = 0;

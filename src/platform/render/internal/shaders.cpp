@@ -27,6 +27,9 @@ out vec3 v_normal;
 out vec4 v_tangent;
 out vec2 v_uv;
 
+// The depth pre-pass computes the same position the same way: its depths and these match exactly.
+invariant gl_Position;
+
 void main() {
   mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
   vec4 world = model * vec4(a_position, 1.0);
@@ -238,7 +241,7 @@ void main() {
 }
 )";
 
-// ---- shadow map ----
+// ---- shadow map and the camera's depth pre-pass ----
 
 const char* const kDepthVertex = R"(
 layout(location = 0) in vec3 a_position;
@@ -247,8 +250,12 @@ layout(location = 5) in vec4 a_model1;
 layout(location = 6) in vec4 a_model2;
 layout(location = 7) in vec4 a_model3;
 uniform mat4 u_view_proj;
+// Also the camera's depth pre-pass: the position is found exactly as the lit surfaces find it.
+invariant gl_Position;
 void main() {
-  gl_Position = u_view_proj * mat4(a_model0, a_model1, a_model2, a_model3) * vec4(a_position, 1.0);
+  mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
+  vec4 world = model * vec4(a_position, 1.0);
+  gl_Position = u_view_proj * world;
 }
 )";
 
