@@ -314,6 +314,7 @@ Component* Object::Attach(std::unique_ptr<Component> c, const std::type_info& ty
   Component* raw = c.get();
   components_.push_back(std::move(c));
   if (scene_) {
+    scene_->Index(*raw);
     // A component added during play joins the frame phases at their end.
     scene_->AppendLive(*raw);
     if (active_in_hierarchy_) {

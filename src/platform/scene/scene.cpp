@@ -43,6 +43,7 @@ Object* Scene::Adopt(std::unique_ptr<Object> tree, Object* parent) {
 
 void Scene::EnterScene(Object& tree, bool /*parent_active*/) {
   tree.ForEachInTree([this](Object& o) { o.scene_ = this; });
+  IndexTree(tree);
   Activate(tree);
 }
 
@@ -179,7 +180,10 @@ void Scene::FlushDestroyed() {
       Object* o = c->object_;
       auto& list = o->components_;
       auto it = std::find_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; });
-      if (it != list.end()) list.erase(it);
+      if (it != list.end()) {
+        Unindex(*c);
+        list.erase(it);
+      }
       MarkOrderDirty();
     }
 
@@ -230,7 +234,10 @@ void Scene::Retire(std::unique_ptr<Object> tree) {
   tree->ForEachInTree([&](Object& o) {
     ++objects;
     targets.push_back(&o);
-    for (auto& c : o.components_) targets.push_back(c.get());
+    for (auto& c : o.components_) {
+      Unindex(*c);
+      targets.push_back(c.get());
+    }
   });
   Tracked::UntrackAll(targets);
   retired_.emplace_back(std::move(tree), objects);
@@ -249,6 +256,61 @@ void Scene::ReleaseRetired(size_t most_objects) {
 }
 
 // ---- lookup ----
+
+void Scene::Index(Component& c) {
+  if (c.type_slot_ != UINT32_MAX || c.kind_ == 0) return;
+  if (c.kind_ >= by_kind_.size()) by_kind_.resize(c.kind_ + 1);
+  auto& list = by_kind_[c.kind_];
+  c.type_slot_ = static_cast<uint32_t>(list.size());
+  list.push_back(&c);
+}
+
+void Scene::Unindex(Component& c) {
+  if (c.type_slot_ == UINT32_MAX) return;
+  auto& list = by_kind_[c.kind_];
+  Component* last = list.back();
+  list[c.type_slot_] = last;
+  last->type_slot_ = c.type_slot_;
+  list.pop_back();
+  c.type_slot_ = UINT32_MAX;
+}
+
+void Scene::IndexTree(Object& tree) {
+  tree.ForEachInTree([this](Object& o) {
+    for (auto& c : o.components_) Index(*c);
+  });
+}
+
+void Scene::UnindexTree(Object& tree) {
+  tree.ForEachInTree([this](Object& o) {
+    for (auto& c : o.components_) Unindex(*c);
+  });
+}
+
+void Scene::SortInSceneOrder(std::vector<Component*>& list) const {
+  if (list.size() < 2) return;
+  // Each component's key is its path from the roots: the object's place among its siblings at each
+  // level (counted from 1), then 0 and the component's place on its object, so that an object's own
+  // components come before its children's.
+  auto place = [](const auto& siblings, const auto* item) {
+    for (size_t i = 0; i < siblings.size(); ++i)
+      if (siblings[i].get() == item) return static_cast<uint32_t>(i);
+    return static_cast<uint32_t>(siblings.size());
+  };
+  std::vector<std::pair<std::vector<uint32_t>, Component*>> keyed;
+  keyed.reserve(list.size());
+  for (Component* c : list) {
+    std::vector<uint32_t> key;
+    key.push_back(place(c->object_->components_, c));
+    key.push_back(0);
+    for (const Object* o = c->object_; o; o = o->parent_)
+      key.push_back(place(o->parent_ ? o->parent_->children_ : roots_, o) + 1);
+    std::reverse(key.begin(), key.end());
+    keyed.emplace_back(std::move(key), c);
+  }
+  std::sort(keyed.begin(), keyed.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  for (size_t i = 0; i < list.size(); ++i) list[i] = keyed[i].second;
+}
 
 Object* Scene::Find(std::string_view path) const {
   while (!path.empty() && path.front() == '/') path.remove_prefix(1);
@@ -330,7 +392,9 @@ void Scene::MoveSurvivorsTo(Scene& next) {
     }
     std::unique_ptr<Object> o = std::move(roots_[i]);
     roots_.erase(roots_.begin() + static_cast<long>(i));
+    UnindexTree(*o);
     o->ForEachInTree([&](Object& x) { x.scene_ = &next; });
+    next.IndexTree(*o);
     next.roots_.push_back(std::move(o));
     next.MarkOrderDirty();
   }

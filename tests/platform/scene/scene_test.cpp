@@ -308,6 +308,60 @@ TEST_F(SceneTest, LookupsFindComponentsThroughTheirBasesAndRememberNothingWrong)
   }
 }
 
+// The scene answers "all components of a type" from its own lists; whatever happened to the tree,
+// the answer is the walk's: the same components, in the same order.
+template <class T>
+std::vector<T*> Walk(const Scene& scene, bool include_inactive) {
+  std::vector<T*> out;
+  for (auto& r : scene.roots()) r->GetComponentsInChildren<T>(out, include_inactive);
+  return out;
+}
+
+TEST_F(SceneTest, FindingAllOfATypeMatchesTheWalkThroughChanges) {
+  Object* root = scene.CreateObject("root");
+  Object* a = scene.CreateObject("a", root);
+  Object* b = scene.CreateObject("b", root);
+  auto check = [&](const char* step) {
+    for (bool inactive : {false, true}) {
+      EXPECT_EQ(scene.FindObjectsOfType<probe>(inactive), Walk<probe>(scene, inactive)) << step;
+      EXPECT_EQ(scene.FindObjectsOfType<shifted>(inactive), Walk<shifted>(scene, inactive)) << step;
+      EXPECT_EQ(scene.FindObjectsOfType<test::quiet>(inactive), Walk<test::quiet>(scene, inactive)) << step;
+    }
+  };
+  b->AddComponent<probe>();
+  a->AddComponent<shifted>();
+  root->AddComponent<test::quiet>();
+  a->AddComponent<probe>();
+  check("added in another order than the tree's");
+  EXPECT_EQ(scene.FindObjectsOfType<probe>().size(), 3u);
+
+  auto tmpl = Object::CreateDetached("tmpl");
+  tmpl->AddComponent<probe>();
+  tmpl->AddChild(Object::CreateDetached("inner"))->AddComponent<probe>();
+  Object* copy = scene.Instantiate(*tmpl, a);
+  scene.Instantiate(*tmpl);
+  check("copies entered");
+
+  a->SetActive(false);
+  check("a branch inactive");
+  a->SetActive(true);
+  b->SetParent(copy);
+  a->SetParent(nullptr);
+  check("re-parented");
+
+  scene.Destroy(copy->GetComponent<probe>());
+  scene.FlushDestroyed();
+  check("a component destroyed");
+  scene.Destroy(a);
+  scene.FlushDestroyed();
+  check("a tree destroyed");
+  EXPECT_EQ(scene.FindObjectsOfType<probe>().size(), 2u) << "the root copy's two";
+
+  // Past the count that is sorted, the walk answers; both ways agree.
+  for (int i = 0; i < 80; ++i) scene.CreateObject("many", i % 2 ? root : nullptr)->AddComponent<probe>();
+  check("many");
+}
+
 // Moving many objects at once lands every one where one-by-one moves would: same world poses, same
 // order of children, old parents keeping the rest in order.
 TEST_F(SceneTest, AdoptingManyMatchesMovingThemOneByOne) {
