@@ -22,35 +22,37 @@
 namespace bm {
 
 std::shared_ptr<Texture> MakePaletteTexture(int width, int height) {
-  auto tex = Texture::Create(width, height);
-  tex->name = "palette";
-  int grey_from = width - width / 16;
-  for (int y = 0; y < height; ++y) {
-    float v = 1.0f - static_cast<float>(y) / static_cast<float>(height - 1);  // 1 at the top row
-    for (int x = 0; x < width; ++x) {
-      float r, g, b;
-      if (x >= grey_from) {
-        r = g = b = v;
-      } else {
-        float h = 6.0f * static_cast<float>(x) / static_cast<float>(grey_from);
-        float f = h - std::floor(h);
-        int sector = static_cast<int>(h) % 6;
-        float hr[6] = {1, 1 - f, 0, 0, f, 1}, hg[6] = {f, 1, 1, 1 - f, 0, 0}, hb[6] = {0, 0, f, 1, 1, 1 - f};
-        r = hr[sector], g = hg[sector], b = hb[sector];
-        // upper half: towards white; lower half: towards black
-        if (v > 0.5f) {
-          float t = (v - 0.5f) * 2;
-          r += (1 - r) * t, g += (1 - g) * t, b += (1 - b) * t;
+  // Made when the paint screen first draws or reads it, not while the game starts.
+  auto tex = Texture::CreateDeferred(width, height, [width, height](std::vector<uint8_t>& rgba) {
+    int grey_from = width - width / 16;
+    for (int y = 0; y < height; ++y) {
+      float v = 1.0f - static_cast<float>(y) / static_cast<float>(height - 1);  // 1 at the top row
+      for (int x = 0; x < width; ++x) {
+        float r, g, b;
+        if (x >= grey_from) {
+          r = g = b = v;
         } else {
-          float t = v * 2;
-          r *= t, g *= t, b *= t;
+          float h = 6.0f * static_cast<float>(x) / static_cast<float>(grey_from);
+          float f = h - std::floor(h);
+          int sector = static_cast<int>(h) % 6;
+          float hr[6] = {1, 1 - f, 0, 0, f, 1}, hg[6] = {f, 1, 1, 1 - f, 0, 0}, hb[6] = {0, 0, f, 1, 1, 1 - f};
+          r = hr[sector], g = hg[sector], b = hb[sector];
+          // upper half: towards white; lower half: towards black
+          if (v > 0.5f) {
+            float t = (v - 0.5f) * 2;
+            r += (1 - r) * t, g += (1 - g) * t, b += (1 - b) * t;
+          } else {
+            float t = v * 2;
+            r *= t, g *= t, b *= t;
+          }
         }
+        auto to8 = [](float c) { return static_cast<uint8_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255)); };
+        uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+        p[0] = to8(r), p[1] = to8(g), p[2] = to8(b), p[3] = 255;
       }
-      auto to8 = [](float c) { return static_cast<uint8_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255)); };
-      tex->SetPixel(x, y, to8(r), to8(g), to8(b));
     }
-  }
-  tex->MarkChanged();
+  });
+  tex->name = "palette";
   return tex;
 }
 

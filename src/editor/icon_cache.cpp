@@ -112,11 +112,24 @@ std::shared_ptr<Texture> IconCache::IconFor(const Object& block_template) {
   fs::path file = CacheFile(block_template.name());
   if (!file.empty()) {
     if (auto bytes = io::ReadFile(file)) {
-      Image image;
+      int width = 0, height = 0;
       std::string error;
-      if (DecodeJpeg(*bytes, image, error)) {
+      if (JpegSize(*bytes, width, height, error)) {
         ++from_cache_;
-        return TextureFromImage(image);
+        // Decoded when the icon is first drawn or read: most of the catalogue's lists stay closed at
+        // start, and a closed list needs no pixels.
+        return Texture::CreateDeferred(width, height, [bytes = std::move(*bytes), file](std::vector<uint8_t>& rgba) {
+          Image image;
+          std::string error;
+          if (DecodeJpeg(bytes, image, error, 4)) {
+            rgba = std::move(image.pixels);
+            return;
+          }
+          // The tile stays blank for now; without the broken file the next start renders the icon again.
+          Log(file.string() + ": " + error + "; the icon is rendered again at the next start");
+          std::error_code ec;
+          fs::remove(file, ec);
+        });
       }
       Log(file.string() + ": " + error + "; rendering the icon again");
     }
@@ -164,7 +177,7 @@ std::shared_ptr<Texture> IconCache::IconFor(const Object& block_template) {
     fs::create_directories(file.parent_path(), ec);
     if (EncodeJpeg(image, 90, jpeg, error)) io::WriteFileAtomic(file, jpeg);
   }
-  return TextureFromImage(image);
+  return TextureFromImage(std::move(image));
 }
 
 }  // namespace bm

@@ -20,8 +20,8 @@ class IconCache {
 
   /// Knows what each icon depends on from the hashes of the template files that `store` read.
   explicit IconCache(const TemplateStore& store);
-  /// The icon of a catalogue template: from the cache when its template is unchanged, otherwise
-  /// rendered now and cached. nullptr where no renderer is available.
+  /// The icon of a catalogue template: from the cache when its template is unchanged (its pixels decoded
+  /// when first drawn or read), otherwise rendered now and cached. nullptr where no renderer is available.
   std::shared_ptr<Texture> IconFor(const Object& block_template);
 
   int rendered() const { return rendered_; }

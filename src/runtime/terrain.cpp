@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -28,8 +29,14 @@ float Lattice(int x, int z, int seed) {
   return static_cast<float>((h ^ (h >> 16)) & 0xFFFF) / 65535.0f;
 }
 
+// floor() for the land's small coordinates, without a call into the maths library.
+int Floor(float v) {
+  int i = static_cast<int>(v);
+  return static_cast<float>(i) > v ? i - 1 : i;
+}
+
 float Noise(float x, float z, int seed) {
-  int xi = static_cast<int>(std::floor(x)), zi = static_cast<int>(std::floor(z));
+  int xi = Floor(x), zi = Floor(z);
   float fx = Smooth(x - xi), fz = Smooth(z - zi);
   float a = Lattice(xi, zi, seed), b = Lattice(xi + 1, zi, seed);
   float c = Lattice(xi, zi + 1, seed), d = Lattice(xi + 1, zi + 1, seed);
@@ -46,16 +53,46 @@ float SegmentDistance(float x, float z, float ax, float az, float bx, float bz) 
 }
 
 // Dirt tracks from the edge of the starting ground out to each plateau, wandering a little.
-float PathWeight(float x, float z, float flat_radius) {
-  float best = 1e9f;
-  for (auto& p : kPlateaus) {
-    float len = std::hypot(p[0], p[1]);
-    float ax = p[0] / len * flat_radius * 0.8f, az = p[1] / len * flat_radius * 0.8f;
-    float wobble = 3.0f * std::sin((x + z) * 0.05f);
-    best = std::min(best, SegmentDistance(x + wobble, z - wobble, ax, az, p[0], p[1]));
+struct Tracks {
+  // A track's dirt ends 3 units from its line, which wobbles up to 3 units: farther than this along x
+  // or z from a track's ends, it leaves the ground as it is.
+  static constexpr float kReach = 8;
+  struct Track {
+    float ax, az;                  // where it leaves the starting ground
+    float lo_x, hi_x, lo_z, hi_z;  // its ends' box, grown by kReach
+  };
+  Track tracks[std::size(kPlateaus)];
+
+  explicit Tracks(float flat_radius) {
+    for (size_t k = 0; k < std::size(kPlateaus); ++k) {
+      const float* p = kPlateaus[k];
+      float len = std::hypot(p[0], p[1]);
+      Track& t = tracks[k];
+      t.ax = p[0] / len * flat_radius * 0.8f;
+      t.az = p[1] / len * flat_radius * 0.8f;
+      t.lo_x = std::min(t.ax, p[0]) - kReach, t.hi_x = std::max(t.ax, p[0]) + kReach;
+      t.lo_z = std::min(t.az, p[1]) - kReach, t.hi_z = std::max(t.az, p[1]) + kReach;
+    }
   }
-  return 1.0f - Smooth(std::clamp((best - 1.2f) / 1.8f, 0.0f, 1.0f));
-}
+
+  float Weight(float x, float z) const {
+    bool near[std::size(kPlateaus)], any = false;
+    for (size_t k = 0; k < std::size(kPlateaus); ++k) {
+      const Track& t = tracks[k];
+      near[k] = x >= t.lo_x && x <= t.hi_x && z >= t.lo_z && z <= t.hi_z;
+      any = any || near[k];
+    }
+    if (!any) return 0;
+    float best = 1e9f;
+    float wobble = 3.0f * std::sin((x + z) * 0.05f);
+    for (size_t k = 0; k < std::size(kPlateaus); ++k) {
+      if (!near[k]) continue;
+      const float* p = kPlateaus[k];
+      best = std::min(best, SegmentDistance(x + wobble, z - wobble, tracks[k].ax, tracks[k].az, p[0], p[1]));
+    }
+    return 1.0f - Smooth(std::clamp((best - 1.2f) / 1.8f, 0.0f, 1.0f));
+  }
+};
 
 }  // namespace
 
@@ -68,11 +105,21 @@ float terrain::HeightAt(float x, float z) const {
     freq *= 2.1f;
   }
   float h = std::max(0.0f, n / total - 0.38f) / 0.62f * hill_height;  // hills rise out of flat valleys
-  // Level the land around the centre and the plateaus, with a smooth rim.
-  auto level = [](float d, float r) { return d < r ? 0.0f : d < r * 1.6f ? Smooth((d - r) / (r * 0.6f)) : 1.0f; };
-  float keep = level(std::sqrt(x * x + z * z), flat_radius);
-  for (auto& p : kPlateaus) keep = std::min(keep, level(std::hypot(x - p[0], z - p[1]), p[2]));
-  float base = SeaFloor(x, z, h * keep), rim = RimHeight(x, z);
+  // Level the land around the centre and the plateaus, with a smooth rim (nothing to level in a valley,
+  // and nothing more once the land is flat).
+  if (h > 0) {
+    auto level = [](float d, float r) { return d < r ? 0.0f : d < r * 1.6f ? Smooth((d - r) / (r * 0.6f)) : 1.0f; };
+    float keep = level(std::sqrt(x * x + z * z), flat_radius);
+    for (auto& p : kPlateaus) {
+      if (keep <= 0) break;
+      // Farther along x or z than the plateau's rim reaches, the distance is too: nothing to level.
+      float dx = x - p[0], dz = z - p[1];
+      if (std::max(std::abs(dx), std::abs(dz)) >= p[2] * 1.6f) continue;
+      keep = std::min(keep, level(std::hypot(dx, dz), p[2]));
+    }
+    h *= keep;
+  }
+  float base = SeaFloor(x, z, h), rim = RimHeight(x, z);
   // Out of the sea the mountains rise from the water's level, as a cliff coast.
   if (base < 0 && rim > 0) base *= 1 - std::min(rim / 6, 1.0f);
   return base + rim;
@@ -109,8 +156,11 @@ void terrain::MakeEdgeWalls() {
 float terrain::SeaFloor(float x, float z, float land) const {
   float len = std::hypot(sea_side.x, sea_side.y);
   if (sea_depth <= 0 || len <= 0) return land;
+  // The coast wanders at most 8 units either way: well inland of that the land is untouched.
+  float along = (x * sea_side.x + z * sea_side.y) / len - coast_distance;
+  if (along + 9 <= -beach_width) return land;
   float wander = (Noise(x / 37, z / 37, seed + 11) - 0.5f) * 16;
-  float d = (x * sea_side.x + z * sea_side.y) / len - coast_distance + wander;  // past the coast line
+  float d = along + wander;  // past the coast line
   if (d <= -beach_width) return land;
   // Hills flatten toward the beach, which goes down to the coast line; past it the shallow shelf,
   // then the slope to the floor.
@@ -138,6 +188,8 @@ void terrain::Awake() {
   std::vector<Vec3> positions;
   std::vector<Vec2> uvs;
   positions.reserve(static_cast<size_t>(n + 1) * (n + 1));
+  uvs.reserve(positions.capacity());
+  const Tracks tracks(flat_radius);
   for (int j = 0; j <= n; ++j)
     for (int i = 0; i <= n; ++i) {
       float x = -half + i * step, z = -half + j * step;
@@ -145,7 +197,7 @@ void terrain::Awake() {
       positions.push_back({x, y, z});
       // The ground shader's mix: x dirt tracks, y sand up to the shore's height (1 at the waterline).
       float sand = 1.0f - Smooth(std::clamp((y - sand_level) / 1.5f, 0.0f, 1.0f));
-      uvs.push_back({PathWeight(x, z, flat_radius), sand});
+      uvs.push_back({tracks.Weight(x, z), sand});
     }
   std::vector<uint32_t> indices;
   indices.reserve(static_cast<size_t>(n) * n * 6);
@@ -156,26 +208,28 @@ void terrain::Awake() {
       indices.insert(indices.end(), {a, c, b, b, c, d});
     }
 
+  // The ground collides as a height field of the same samples and diagonals as the mesh.
+  std::vector<float> heights(positions.size());
+  for (size_t k = 0; k < positions.size(); ++k) heights[k] = positions[k].y;
+
   auto mesh = std::make_shared<Mesh>();
   mesh->name = "terrain";
-  mesh->positions = positions;
-  mesh->uvs = uvs;
-  mesh->indices = indices;
+  mesh->positions = std::move(positions);
+  mesh->uvs = std::move(uvs);
+  mesh->indices = std::move(indices);
   mesh->RecalculateNormals();
-  mesh->RecalculateTangents();
-  mesh->MarkChanged();
 
   auto* r = GetComponent<MeshRenderer>();
   if (!r) r = object()->AddComponent<MeshRenderer>();
-  r->mesh = mesh;
   if (!r->shared_material) r->shared_material = FindMaterial("ground");
+  // Tangents serve only a normal map, which the ground's own material has none of.
+  if (r->shared_material && r->shared_material->normal_map) mesh->RecalculateTangents();
+  mesh->MarkChanged();
+  r->mesh = mesh;
   r->cast_shadows = false;  // low hills: their shadows are not worth a second drawing of the whole land
   // The land's far edge melts into the haze of the horizon; the rim's mountains stand in it, seen
   // from across the land as hazy ridges.
   if (scene()) RenderSettings::Of(*scene()).fog_end = size * (rim_width > 0 ? 0.8f : 0.5f);
-  // The ground collides as a height field of the same samples and diagonals as the mesh.
-  std::vector<float> heights(positions.size());
-  for (size_t k = 0; k < positions.size(); ++k) heights[k] = positions[k].y;
   auto* col = GetComponent<HeightFieldCollider>();
   if (!col) col = object()->AddComponent<HeightFieldCollider>();
   col->SetHeights(n + 1, n + 1, step, std::move(heights));

@@ -138,8 +138,7 @@ TEST(FirstCar, BuiltFromTheCatalogueGivenAKeyDrivenStraightSavedAndListed) {
   ASSERT_EQ(car->record().custom_buttons.size(), 1u);
   EXPECT_EQ(car->record().custom_buttons[0]->keyboard_button, KeyCode::W);
   ASSERT_EQ(car->record().custom_buttons[0]->targets.size(), 4u);
-  for (size_t i = 0; i < 4; ++i)
-    EXPECT_EQ(car->record().custom_buttons[0]->targets[i]->direction, i % 2 ? -1 : 1) << i;
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(car->record().custom_buttons[0]->targets[i]->direction, i % 2 ? -1 : 1) << i;
 
   // Played and driven: the car goes straight along its body under the key, not round on the spot.
   ASSERT_TRUE(g.Press("constructor/building/play"));

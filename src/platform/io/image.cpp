@@ -50,28 +50,57 @@ bool EncodeJpeg(const Image& image, int quality, std::string& out, std::string& 
   return true;
 }
 
-bool DecodeJpeg(std::string_view bytes, Image& out, std::string& error) {
+namespace {
+
+// Reads the header into `w` × `h`, checking the size against the limit.
+bool ReadJpegHeader(void* tj, std::string_view bytes, int& w, int& h, std::string& error) {
   if (bytes.size() < 4) {
     error = "not a JPEG: too short";
     return false;
   }
-  TjHandle tj(tjInitDecompress());
-  if (!tj) {
-    error = "turbojpeg: cannot start the decoder";
-    return false;
-  }
   auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-  int w = 0, h = 0, subsampling = 0, colorspace = 0;
-  if (tjDecompressHeader3(tj.get(), data, bytes.size(), &w, &h, &subsampling, &colorspace) != 0) {
-    error = std::string("not a JPEG: ") + tjGetErrorStr2(tj.get());
+  int subsampling = 0, colorspace = 0;
+  if (tjDecompressHeader3(tj, data, bytes.size(), &w, &h, &subsampling, &colorspace) != 0) {
+    error = std::string("not a JPEG: ") + tjGetErrorStr2(tj);
     return false;
   }
   if (w <= 0 || h <= 0 || int64_t(w) * h > kMaxImagePixels) {
     error = "JPEG of " + std::to_string(w) + "x" + std::to_string(h) + " pixels is too large";
     return false;
   }
-  Image img(w, h, 3);
-  if (tjDecompress2(tj.get(), data, bytes.size(), img.pixels.data(), w, w * 3, h, TJPF_RGB, TJFLAG_ACCURATEDCT) != 0) {
+  return true;
+}
+
+}  // namespace
+
+bool JpegSize(std::string_view bytes, int& width, int& height, std::string& error) {
+  TjHandle tj(tjInitDecompress());
+  if (!tj) {
+    error = "turbojpeg: cannot start the decoder";
+    return false;
+  }
+  return ReadJpegHeader(tj.get(), bytes, width, height, error);
+}
+
+bool DecodeJpeg(std::string_view bytes, Image& out, std::string& error, int channels) {
+  TjHandle tj(tjInitDecompress());
+  if (!tj) {
+    error = "turbojpeg: cannot start the decoder";
+    return false;
+  }
+  int w = 0, h = 0;
+  if (!ReadJpegHeader(tj.get(), bytes, w, h, error)) return false;
+  channels = channels == 4 ? 4 : 3;
+  Image img;
+  img.width = w;
+  img.height = h;
+  img.channels = channels;
+  img.pixels.resize(size_t(w) * h * channels);
+  auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  int format = channels == 4 ? TJPF_RGBA : TJPF_RGB;
+  int rc =
+      tjDecompress2(tj.get(), data, bytes.size(), img.pixels.data(), w, w * channels, h, format, TJFLAG_ACCURATEDCT);
+  if (rc != 0) {
     // A warning (a truncated file, say) still leaves a usable picture; an error does not.
     if (tjGetErrorCode(tj.get()) != TJERR_WARNING) {
       error = std::string("broken JPEG: ") + tjGetErrorStr2(tj.get());

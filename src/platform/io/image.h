@@ -25,9 +25,11 @@ struct Image {
 /// JPEG at `quality` (1..100, clamped) of an RGB or RGBA image (alpha is dropped). False, with `error`
 /// set, for an empty or malformed image.
 bool EncodeJpeg(const Image& image, int quality, std::string& out, std::string& error);
-/// Decodes a JPEG into an RGB image. False, with `error` set, for bytes that are not a JPEG, or one larger
-/// than kMaxImagePixels.
-bool DecodeJpeg(std::string_view bytes, Image& out, std::string& error);
+/// Decodes a JPEG into an RGB image, or with `channels` 4 straight into RGBA (alpha 255), the layout of a
+/// texture. False, with `error` set, for bytes that are not a JPEG, or one larger than kMaxImagePixels.
+bool DecodeJpeg(std::string_view bytes, Image& out, std::string& error, int channels = 3);
+/// The size of a JPEG from its header alone, without decoding it. False, with `error` set, as above.
+bool JpegSize(std::string_view bytes, int& width, int& height, std::string& error);
 constexpr int64_t kMaxImagePixels = int64_t(16384) * 16384;
 
 /// Resizes with bilinear filtering to width × height (the aspect ratio is not kept). Pixel centres map onto

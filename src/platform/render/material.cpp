@@ -184,10 +184,27 @@ std::vector<std::string> MaterialNames() {
 
 std::shared_ptr<Texture> TextureFromImage(const Image& image) {
   if (image.empty() || (image.channels != 3 && image.channels != 4)) return nullptr;
-  std::vector<uint8_t> rgba(size_t(image.width) * image.height * 4, 255);
-  for (size_t i = 0, n = size_t(image.width) * image.height; i < n; ++i)
-    for (int k = 0; k < image.channels; ++k) rgba[i * 4 + k] = image.pixels[i * image.channels + k];
+  const size_t n = size_t(image.width) * image.height;
+  if (image.pixels.size() < n * image.channels) return nullptr;
+  if (image.channels == 4)
+    return Texture::Create(image.width, image.height, {image.pixels.begin(), image.pixels.begin() + n * 4});
+  std::vector<uint8_t> rgba(n * 4);
+  const uint8_t* src = image.pixels.data();
+  uint8_t* dst = rgba.data();
+  for (size_t i = 0; i < n; ++i, src += 3, dst += 4) {
+    dst[0] = src[0];
+    dst[1] = src[1];
+    dst[2] = src[2];
+    dst[3] = 255;
+  }
   return Texture::Create(image.width, image.height, std::move(rgba));
+}
+
+std::shared_ptr<Texture> TextureFromImage(Image&& image) {
+  if (image.channels != 4 || image.empty() || image.pixels.size() < size_t(image.width) * image.height * 4)
+    return TextureFromImage(static_cast<const Image&>(image));
+  int w = image.width, h = image.height;
+  return Texture::Create(w, h, std::move(image.pixels));
 }
 
 std::shared_ptr<Texture> FindTexture(std::string_view name) {

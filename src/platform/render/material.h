@@ -62,5 +62,7 @@ std::vector<std::string> MaterialNames();
 std::shared_ptr<Texture> FindTexture(std::string_view name);
 /// An RGBA texture of an RGB or RGBA image (rows from the top in both).
 std::shared_ptr<Texture> TextureFromImage(const Image& image);
+/// The same, taking over the pixels of an RGBA image instead of copying them.
+std::shared_ptr<Texture> TextureFromImage(Image&& image);
 
 }  // namespace bm

@@ -4,6 +4,7 @@
 // layout, glyph atlases).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,13 +18,25 @@ class Texture {
   static std::shared_ptr<Texture> Create(int width, int height, std::vector<uint8_t> rgba = {}) {
     return std::make_shared<Texture>(width, height, std::move(rgba));
   }
+  /// A texture whose size is known now and whose pixels are made when first needed (drawn or read):
+  /// `fill` gets the buffer, sized and opaque white, and writes the RGBA pixels into it, once.
+  using Fill = std::function<void(std::vector<uint8_t>& rgba)>;
+  static std::shared_ptr<Texture> CreateDeferred(int width, int height, Fill fill);
   ~Texture();
 
   int width() const { return width_; }
   int height() const { return height_; }
-  const std::vector<uint8_t>& pixels() const { return pixels_; }
+  const std::vector<uint8_t>& pixels() const {
+    Realize();
+    return pixels_;
+  }
   /// Writable pixels; call MarkChanged() after editing them.
-  std::vector<uint8_t>& mutable_pixels() { return pixels_; }
+  std::vector<uint8_t>& mutable_pixels() {
+    Realize();
+    return pixels_;
+  }
+  /// False only for a deferred texture whose pixels have not been needed yet.
+  bool realized() const { return !fill_; }
   void MarkChanged() { ++version_; }
   void SetPixel(int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255);
   /// Colour at pixel (x, y) as 0..255 RGBA (x, y clamped).
@@ -41,7 +54,14 @@ class Texture {
  private:
   int width_;
   int height_;
-  std::vector<uint8_t> pixels_;
+  void Realize() const {
+    if (fill_) RealizeNow();
+  }
+  void RealizeNow() const;
+
+  // Made on first use for a deferred texture, hence mutable behind the const readers.
+  mutable std::vector<uint8_t> pixels_;
+  mutable Fill fill_;
   uint64_t version_ = 1;
 };
 

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "platform/io/image.h"
+#include "platform/render/material.h"
+#include "platform/render/texture.h"
 
 namespace bm {
 namespace {
@@ -61,6 +64,90 @@ TEST(Jpeg, RefusesWhatItCannotUse) {
   EXPECT_FALSE(DecodeJpeg("this is not a picture at all", img, error));
   EXPECT_FALSE(error.empty());
   EXPECT_TRUE(img.empty());  // nothing half-written
+}
+
+TEST(Jpeg, DecodesStraightToRgbaWithTheSamePixelsAndReadsTheSizeFromTheHeader) {
+  std::string jpeg, error;
+  ASSERT_TRUE(EncodeJpeg(Gradient(40, 24), 90, jpeg, error)) << error;
+  Image rgb, rgba;
+  ASSERT_TRUE(DecodeJpeg(jpeg, rgb, error)) << error;
+  ASSERT_TRUE(DecodeJpeg(jpeg, rgba, error, 4)) << error;
+  ASSERT_EQ(rgba.channels, 4);
+  ASSERT_EQ(rgba.pixels.size(), size_t(40) * 24 * 4);
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 40; ++x) {
+      for (int k = 0; k < 3; ++k) ASSERT_EQ(rgba.At(x, y)[k], rgb.At(x, y)[k]) << x << "," << y;
+      ASSERT_EQ(rgba.At(x, y)[3], 255);
+    }
+  int w = 0, h = 0;
+  ASSERT_TRUE(JpegSize(jpeg, w, h, error)) << error;
+  EXPECT_EQ(w, 40);
+  EXPECT_EQ(h, 24);
+  EXPECT_FALSE(JpegSize("this is not a picture at all", w, h, error));
+  EXPECT_FALSE(JpegSize("", w, h, error));
+}
+
+TEST(TextureFromImage, RgbAndRgbaGiveTheSameOpaqueTexture) {
+  Image rgb = Gradient(5, 3, 3), rgba = Gradient(5, 3, 4);
+  auto a = TextureFromImage(rgb);
+  auto b = TextureFromImage(rgba);
+  const uint8_t* kept = rgba.pixels.data();
+  auto c = TextureFromImage(std::move(rgba));
+  ASSERT_TRUE(a && b && c);
+  EXPECT_EQ(a->pixels(), b->pixels());
+  EXPECT_EQ(c->pixels(), b->pixels());
+  EXPECT_EQ(c->pixels().data(), kept);  // an RGBA image's pixels are taken over, not copied
+  uint8_t p[4];
+  a->GetPixel(4, 2, p);
+  EXPECT_EQ(p[0], 255);
+  EXPECT_EQ(p[1], 255);
+  EXPECT_EQ(p[2], 128);
+  EXPECT_EQ(p[3], 255);
+  Image short_of_pixels(4, 4, 3);
+  short_of_pixels.pixels.resize(10);
+  EXPECT_FALSE(TextureFromImage(short_of_pixels));
+  EXPECT_FALSE(TextureFromImage(std::move(short_of_pixels)));
+}
+
+TEST(Texture, DeferredPixelsAreMadeOnceWhenFirstNeeded) {
+  struct Case {
+    const char* what;
+    std::function<void(Texture&)> use;
+  };
+  const Case cases[] = {
+      {"read", [](Texture& t) { (void)t.pixels(); }},
+      {"edited", [](Texture& t) { t.mutable_pixels()[0] = 1; }},
+      {"one pixel read", [](Texture& t) {
+         uint8_t p[4];
+         t.GetPixel(0, 0, p);
+       }},
+      {"one pixel set", [](Texture& t) { t.SetPixel(1, 0, 9, 9, 9); }},
+  };
+  for (const Case& c : cases) {
+    int fills = 0;
+    auto t = Texture::CreateDeferred(3, 2, [&](std::vector<uint8_t>& rgba) {
+      ++fills;
+      ASSERT_EQ(rgba.size(), size_t(3) * 2 * 4);
+      rgba[4] = 7;  // pixel (1, 0) red
+      rgba.resize(8);  // a short fill leaves the rest opaque white
+    });
+    EXPECT_EQ(t->width(), 3) << c.what;
+    EXPECT_EQ(t->height(), 2) << c.what;
+    EXPECT_FALSE(t->realized()) << c.what;
+    EXPECT_EQ(fills, 0) << c.what;
+    c.use(*t);
+    EXPECT_TRUE(t->realized()) << c.what;
+    EXPECT_EQ(fills, 1) << c.what;
+    ASSERT_EQ(t->pixels().size(), size_t(3) * 2 * 4) << c.what;
+    EXPECT_EQ(t->pixels()[23], 255) << c.what;
+    EXPECT_EQ(fills, 1) << c.what;
+  }
+  // What the fill wrote stays, where nothing changed it afterwards.
+  auto t = Texture::CreateDeferred(2, 1, [](std::vector<uint8_t>& rgba) { rgba[4] = 7; });
+  uint8_t p[4];
+  t->GetPixel(1, 0, p);
+  EXPECT_EQ(p[0], 7);
+  EXPECT_EQ(p[1], 255);
 }
 
 TEST(ResizeBilinear, TwoByTwoInterpolatesBetweenPixelCentres) {
