@@ -34,10 +34,11 @@ Object* Scene::Adopt(std::unique_ptr<Object> tree, Object* parent) {
   raw->InvalidateWorld();
   bool parent_active = parent ? parent->active_in_hierarchy_ : true;
   raw->UpdateActiveInHierarchy(parent_active);
-  EnterScene(*raw, parent_active);
   // A tree made during play joins the frame phases at their end, without a walk of the whole scene
   // (a creation of a thousand blocks gains a block per tap). Any other change rebuilds the order.
-  if (!order_dirty_) CollectLive(*raw, live_);
+  // Taken before the tree wakes: components its Awake hooks add join by themselves, once.
+  if (!order_dirty_) CollectLive(*raw);
+  EnterScene(*raw, parent_active);
   return raw;
 }
 
@@ -337,21 +338,29 @@ Object* Scene::FindWithTag(std::string_view tag) const {
 
 // ---- phases ----
 
-void Scene::CollectLive(Object& o, std::vector<Component*>& out) {
-  if (!o.active_in_hierarchy_) return;
-  constexpr uint8_t kIdleAll = Component::kIdleUpdate | Component::kIdleFixedUpdate | Component::kIdleLateUpdate;
-  for (auto& c : o.components_)
-    if (c->enabled_ && (c->idle_hooks_ & kIdleAll) != kIdleAll) out.push_back(c.get());
-  for (auto& ch : o.children_) CollectLive(*ch, out);
+uint8_t Scene::IdleBit(int phase) {
+  constexpr uint8_t bits[] = {Component::kIdleFixedUpdate, Component::kIdleUpdate, Component::kIdleLateUpdate};
+  return bits[phase];
 }
 
-const std::vector<Component*>& Scene::LiveComponents() {
-  if (order_dirty_) {
-    live_.clear();
-    for (auto& r : roots_) CollectLive(*r, live_);
-    order_dirty_ = false;
-  }
-  return live_;
+void Scene::AddLive(Component& c) {
+  for (int p = 0; p < kPhases; ++p)
+    if (!(c.idle_hooks_ & IdleBit(p))) live_[p].push_back(&c);
+}
+
+void Scene::CollectLive(Object& o) {
+  if (!o.active_in_hierarchy_) return;
+  for (auto& c : o.components_)
+    if (c->enabled_) AddLive(*c);
+  for (auto& ch : o.children_) CollectLive(*ch);
+}
+
+void Scene::RefreshLive() {
+  if (!order_dirty_) return;
+  for (auto& list : live_) list.clear();
+  for (auto& r : roots_) CollectLive(*r);
+  for (bool& idle : live_idle_) idle = false;
+  order_dirty_ = false;
 }
 
 void Scene::RunStarts() {
@@ -370,19 +379,34 @@ void Scene::RunStarts() {
                        pending_start_.end());
 }
 
-#define BM_RUN_PHASE(hook, idle)                                                                                  \
-  RunStarts();                                                                                                    \
-  const std::vector<Component*> list = LiveComponents();                                                          \
-  for (Component * c : list) {                                                                                    \
-    if ((c->idle_hooks_ & Component::idle) || c->destroy_pending_ || !c->live_enabled_ || !c->started_) continue; \
-    c->hook(dt);                                                                                                  \
+void Scene::RunPhase(Phase phase, float dt) {
+  RunStarts();
+  RefreshLive();
+  std::vector<Component*>& list = live_[phase];
+  const uint8_t idle = IdleBit(phase);
+  if (live_idle_[phase]) {
+    list.erase(std::remove_if(list.begin(), list.end(), [idle](Component* c) { return c->idle_hooks_ & idle; }),
+               list.end());
+    live_idle_[phase] = false;
   }
+  // By index, up to the count at the start: components added during the phase join the list at its
+  // end (and run from the next phase on), which may move its storage.
+  const size_t count = list.size();
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = list[i];
+    if (c->destroy_pending_ || !c->live_enabled_ || !c->started_) continue;
+    switch (phase) {
+      case kFixedPhase: c->FixedUpdate(dt); break;
+      case kUpdatePhase: c->Update(dt); break;
+      default: c->LateUpdate(dt); break;
+    }
+    if (c->idle_hooks_ & idle) live_idle_[phase] = true;
+  }
+}
 
-void Scene::RunFixedUpdate(float dt) { BM_RUN_PHASE(FixedUpdate, kIdleFixedUpdate) }
-void Scene::RunUpdate(float dt) { BM_RUN_PHASE(Update, kIdleUpdate) }
-void Scene::RunLateUpdate(float dt) { BM_RUN_PHASE(LateUpdate, kIdleLateUpdate) }
-
-#undef BM_RUN_PHASE
+void Scene::RunFixedUpdate(float dt) { RunPhase(kFixedPhase, dt); }
+void Scene::RunUpdate(float dt) { RunPhase(kUpdatePhase, dt); }
+void Scene::RunLateUpdate(float dt) { RunPhase(kLatePhase, dt); }
 
 void Scene::MoveSurvivorsTo(Scene& next) {
   for (size_t i = 0; i < roots_.size();) {

@@ -94,7 +94,7 @@ class Scene {
   }
   /// A component just added: appended to the phase order when that order is up to date.
   void AppendLive(Component& c) {
-    if (!order_dirty_ && c.enabled() && c.object() && c.object()->active_in_hierarchy()) live_.push_back(&c);
+    if (!order_dirty_ && c.enabled() && c.object() && c.object()->active_in_hierarchy()) AddLive(c);
   }
 
  private:
@@ -105,8 +105,16 @@ class Scene {
   void Deactivate(Object& o);
   void EnableComponent(Component& c);
   void DisableComponent(Component& c);
-  const std::vector<Component*>& LiveComponents();
-  void CollectLive(Object& o, std::vector<Component*>& out);
+  /// The frame's phases: FixedUpdate, Update, LateUpdate.
+  enum Phase { kFixedPhase, kUpdatePhase, kLatePhase, kPhases };
+  /// Makes the phase lists again from the tree when the order changed.
+  void RefreshLive();
+  void CollectLive(Object& o);
+  void AddLive(Component& c);
+  /// The Component::idle_hooks_ bit of a phase.
+  static uint8_t IdleBit(int phase);
+  /// Runs one phase's hook on its list, in scene order.
+  void RunPhase(Phase phase, float dt);
   /// The scene's lists of its components by concrete type: a component joins when it or its object
   /// enters the scene and leaves when destroyed.
   void Index(Component& c);
@@ -131,7 +139,10 @@ class Scene {
   std::vector<std::pair<std::unique_ptr<Object>, size_t>> retired_;
   std::vector<Tracked*> untracking_;  // Retire's list, kept for its storage
   std::vector<Handle<Component>> pending_start_;
-  std::vector<Component*> live_;
+  /// For each phase, the live components in scene order whose type may have that hook: a component
+  /// found not to have it (the base hook ran) leaves the list at the phase's next run.
+  std::vector<Component*> live_[kPhases];
+  bool live_idle_[kPhases] = {};
   /// Every component of the scene, by Component::kind(): finding the few components of one type
   /// (the creations) needs no walk of the whole tree.
   std::vector<std::vector<Component*>> by_kind_;

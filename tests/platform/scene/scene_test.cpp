@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "platform/app/app.h"
 #include "platform/scene/test_components.h"
 
@@ -172,6 +175,112 @@ TEST_F(SceneTest, ObjectsMadeDuringPlayGetTheirHooksAndQuietOnesAreSkipped) {
   app.Frame(0.02f);
   EXPECT_EQ(on_a->updates, 3);
   (void)q;
+}
+
+// Logs its phases as "name.F", "name.U", "name.L"; runs `once` in its next Update.
+struct tracer : Component {
+  std::string name;
+  std::function<void()> once;
+  void FixedUpdate(float) override { Log("F"); }
+  void Update(float) override {
+    Log("U");
+    if (auto f = std::move(once)) {
+      once = nullptr;
+      f();
+    }
+  }
+  void LateUpdate(float) override { Log("L"); }
+  void Log(const char* phase) { Journal::Lines().push_back(name + "." + phase); }
+};
+// Only a FixedUpdate of its own: its other phases drop it, the fixed one keeps it.
+struct fixed_only : Component {
+  void FixedUpdate(float) override { Journal::Lines().push_back("q.F"); }
+};
+// Adds a tracer to its object when it wakes.
+struct adder : Component {
+  void Awake() override { object()->AddComponent<tracer>()->name = "e"; }
+};
+
+TEST_F(SceneTest, ChangesMadeDuringAPhaseReachThePhasesAsTheyShould) {
+  struct World {
+    Object *a, *b, *c;
+    tracer *ta, *tb, *tc;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Scene&, World&)> during_a_update;
+    const char* frame;  // the frame of the change
+    const char* next;   // the frame after
+  };
+  auto make = [](Object* o, const char* name) {
+    auto* t = o->AddComponent<tracer>();
+    t->name = name;
+    return t;
+  };
+  const Case cases[] = {
+      {"nothing", [](Scene&, World&) {}, "a.F b.F q.F c.F a.U b.U c.U a.L b.L c.L",
+       "a.F b.F q.F c.F a.U b.U c.U a.L b.L c.L"},
+      {"a component added", [&](Scene&, World& w) { make(w.c, "c2"); }, "a.F b.F q.F c.F a.U b.U c.U a.L b.L c.L c2.L",
+       "a.F b.F q.F c.F c2.F a.U b.U c.U c2.U a.L b.L c.L c2.L"},
+      {"an object made", [&](Scene& s, World&) { make(s.CreateObject("d"), "d"); },
+       "a.F b.F q.F c.F a.U b.U c.U a.L b.L c.L d.L", "a.F b.F q.F c.F d.F a.U b.U c.U d.U a.L b.L c.L d.L"},
+      {"a later one disabled", [](Scene&, World& w) { w.tb->set_enabled(false); }, "a.F b.F q.F c.F a.U c.U a.L c.L",
+       "a.F q.F c.F a.U c.U a.L c.L"},
+      {"a later one disabled and enabled again",
+       [](Scene&, World& w) {
+         w.tb->set_enabled(false);
+         w.tb->set_enabled(true);
+       },
+       "a.F b.F q.F c.F a.U b.U c.U a.L b.L c.L", "a.F b.F q.F c.F a.U b.U c.U a.L b.L c.L"},
+      {"a later object made inactive", [](Scene&, World& w) { w.b->SetActive(false); },
+       "a.F b.F q.F c.F a.U c.U a.L c.L", "a.F q.F c.F a.U c.U a.L c.L"},
+      {"a later one destroyed", [](Scene& s, World& w) { s.Destroy(w.tb); }, "a.F b.F q.F c.F a.U b.U c.U a.L b.L c.L",
+       "a.F q.F c.F a.U c.U a.L c.L"},
+      {"itself destroyed with its object", [](Scene& s, World& w) { s.Destroy(w.a); },
+       "a.F b.F q.F c.F a.U b.U c.U a.L b.L c.L", "b.F q.F c.F b.U c.U b.L c.L"},
+      {"the last moved first", [](Scene&, World& w) { w.c->SetSiblingIndex(0); },
+       "a.F b.F q.F c.F a.U b.U c.U c.L a.L b.L", "c.F a.F b.F q.F c.U a.U b.U c.L a.L b.L"},
+      {"the last moved first and then an object made",
+       [&](Scene& s, World& w) {
+         w.c->SetSiblingIndex(0);
+         make(s.CreateObject("d"), "d");
+       },
+       "a.F b.F q.F c.F a.U b.U c.U c.L a.L b.L d.L", "c.F a.F b.F q.F d.F c.U a.U b.U d.U c.L a.L b.L d.L"},
+      {"a tree whose component adds another as it wakes",
+       [](Scene& s, World&) {
+         auto tree = Object::CreateDetached("e");
+         tree->AddComponent<adder>();
+         s.Adopt(std::move(tree));
+       },
+       "a.F b.F q.F c.F a.U b.U c.U a.L b.L c.L e.L", "a.F b.F q.F c.F e.F a.U b.U c.U e.U a.L b.L c.L e.L"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Scene& s = app.ResetScene(k.name);
+    World w;
+    w.a = s.CreateObject("a");
+    w.b = s.CreateObject("b");
+    s.CreateObject("q")->AddComponent<fixed_only>();
+    w.c = s.CreateObject("c");
+    w.ta = make(w.a, "a");
+    w.tb = make(w.b, "b");
+    w.tc = make(w.c, "c");
+    auto frame = [&] {
+      Journal::Lines().clear();
+      s.RunFixedUpdate(0.02f);
+      s.RunUpdate(0.02f);
+      s.RunLateUpdate(0.02f);
+      s.FlushDestroyed();
+      std::string out;
+      for (auto& l : Journal::Lines()) out += (out.empty() ? "" : " ") + l;
+      return out;
+    };
+    frame();
+    frame();  // the phase lists are made, and the idle phases known
+    w.ta->once = [&] { k.during_a_update(s, w); };
+    EXPECT_EQ(frame(), k.frame);
+    EXPECT_EQ(frame(), k.next);
+  }
 }
 
 TEST_F(SceneTest, InactiveObjectsWakeWhenActivated) {
