@@ -495,12 +495,8 @@ void WorldImpl::SyncBodiesAndJoints() {
     for (auto& b : bodies_)
       if (b->dirty) b->parts.clear();
     // Parts of bodies are all active (never settled); they go in in the world's order of colliders.
-    // Parts of bodies are all active (never settled); they go in in the world's order of colliders.
     for (ColliderState* c : active_)
       if (c->body && c->body->dirty && !c->trigger && c->has_shape) c->body->parts.push_back(c);
-    for (auto& b : bodies_)
-      if (b->dirty && b->parts.size() > 1)
-        std::sort(b->parts.begin(), b->parts.end(), [](auto* x, auto* y) { return x->slot < y->slot; });
     for (auto& b : bodies_)
       if (b->dirty && b->parts.size() > 1)
         std::sort(b->parts.begin(), b->parts.end(), [](auto* x, auto* y) { return x->slot < y->slot; });

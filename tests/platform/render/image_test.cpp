@@ -117,7 +117,8 @@ TEST(Texture, DeferredPixelsAreMadeOnceWhenFirstNeeded) {
   const Case cases[] = {
       {"read", [](Texture& t) { (void)t.pixels(); }},
       {"edited", [](Texture& t) { t.mutable_pixels()[0] = 1; }},
-      {"one pixel read", [](Texture& t) {
+      {"one pixel read",
+       [](Texture& t) {
          uint8_t p[4];
          t.GetPixel(0, 0, p);
        }},
@@ -128,7 +129,7 @@ TEST(Texture, DeferredPixelsAreMadeOnceWhenFirstNeeded) {
     auto t = Texture::CreateDeferred(3, 2, [&](std::vector<uint8_t>& rgba) {
       ++fills;
       ASSERT_EQ(rgba.size(), size_t(3) * 2 * 4);
-      rgba[4] = 7;  // pixel (1, 0) red
+      rgba[4] = 7;     // pixel (1, 0) red
       rgba.resize(8);  // a short fill leaves the rest opaque white
     });
     EXPECT_EQ(t->width(), 3) << c.what;
