@@ -177,6 +177,7 @@ void WorldImpl::RemoveCollider(Collider& c) {
     Deactivate(cs->active_slot);
   } else if (cs->settled) {
     --settled_count_;
+    c.object()->UnwatchMoves();
   }
   // The last collider takes its place.
   size_t slot = cs->slot;
@@ -360,12 +361,15 @@ void WorldImpl::Settle(ColliderState& cs) {
   if (cs.settled || cs.body || !cs.placed) return;
   cs.settled = true;
   ++settled_count_;
+  // Its object's moves and layer changes bring it back (SyncActive).
+  cs.collider->object()->WatchMoves();
 }
 
 void WorldImpl::Unsettle(ColliderState& cs) {
   if (!cs.settled) return;
   cs.settled = false;
   --settled_count_;
+  cs.collider->object()->UnwatchMoves();
   Activate(cs);
 }
 
@@ -380,6 +384,7 @@ void WorldImpl::Sync(bool drain) {
   active_.clear();
   settled_count_ = 0;
   for (auto& up : colliders_) {
+    if (up->settled) up->collider->object()->UnwatchMoves();
     up->settled = false;
     SyncCollider(*up);
     Settle(*up);

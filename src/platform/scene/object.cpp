@@ -35,9 +35,9 @@ void Object::UpdateActiveInHierarchy(bool parent_active) {
   for (auto& c : children_) c->UpdateActiveInHierarchy(active_in_hierarchy_);
 }
 
-// Puts the object once on its scene's list of moved objects, which the physics takes each step.
+// Puts a watched object once on its scene's list of moved objects, which the physics takes each step.
 void Object::NoteMoved() {
-  if (!scene_ || moved_pending_) return;
+  if (move_watchers_ == 0 || !scene_ || moved_pending_) return;
   moved_pending_ = true;
   scene_->NoteMoved(*this);
 }

@@ -344,6 +344,8 @@ uint8_t Scene::IdleBit(int phase) {
 }
 
 void Scene::AddLive(Component& c) {
+  constexpr uint8_t kIdleAll = Component::kIdleUpdate | Component::kIdleFixedUpdate | Component::kIdleLateUpdate;
+  if ((c.idle_hooks_ & kIdleAll) == kIdleAll) return;  // most blocks' parts
   for (int p = 0; p < kPhases; ++p)
     if (!(c.idle_hooks_ & IdleBit(p))) live_[p].push_back(&c);
 }

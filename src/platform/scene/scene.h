@@ -79,8 +79,8 @@ class Scene {
 
   /// Bumped whenever the set or order of live components changes.
   void MarkOrderDirty() { order_dirty_ = true; }
-  /// Objects whose pose (or layer) changed since the physics last looked: it takes them each step
-  /// instead of checking every collider of the scene.
+  /// Watched objects (Object::WatchMoves) whose pose (or layer) changed since the physics last
+  /// looked: it takes them each step instead of checking every collider of the scene.
   void NoteMoved(Object& o) { moved_.emplace_back(&o); }
   template <class F>
   void TakeMoved(F&& f) {
