@@ -377,15 +377,19 @@ void WorldImpl::Sync(bool drain) {
   pending_ = false;
   pending_other_ = false;
   new_from_ = kNoneNew;
-  NoteNewBodies();
+  // Every collider is looked at now: after bodies came, each looks for its owner again, which costs
+  // less than finding the ones below the new bodies (a walk of every object under them).
+  bool new_bodies = !new_bodies_.empty();
+  new_bodies_.clear();
   body_triggers_.clear();
-  if (scene_) scene_->TakeMoved([](Object&) {});  // everything is looked at now
+  if (scene_) scene_->TakeMoved([](Object&) {});
   for (ColliderState* cs : active_) cs->active_slot = kNotActive;
   active_.clear();
   settled_count_ = 0;
   for (auto& up : colliders_) {
     if (up->settled) up->collider->object()->UnwatchMoves();
     up->settled = false;
+    if (new_bodies) up->owner_stale = true;
     SyncCollider(*up);
     Settle(*up);
     if (!up->settled) Activate(*up);
