@@ -115,8 +115,10 @@ void Object::SetRotation(Quat r) {
 }
 
 void Object::SetPositionAndRotation(Vec3 p, Quat r) {
-  SetPosition(p);
-  SetRotation(r);
+  // What SetPosition and SetRotation do, with one pass over the objects below instead of two.
+  local_position_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+  local_rotation_ = parent_ ? (parent_->rotation().Inverse() * r).Normalized() : r.Normalized();
+  InvalidateWorld();
 }
 
 // ---- hierarchy ----

@@ -56,6 +56,17 @@ TEST_F(SceneTest, ParentingKeepsTheWorldPoseOrTheLocalOne) {
   c->SetParent(a, false);
   EXPECT_EQ(c->local_position(), Vec3(1, 0, 0));
   EXPECT_NEAR(Distance(c->position(), {10, 0, -2}), 0, 1e-4);
+
+  // Pose set at once under the turned, scaled parent: as set in two calls, and its child follows.
+  Object* d = scene.CreateObject("d", c);
+  d->SetLocalPosition({0, 1, 0});
+  b->SetPosition({3, 4, 5});
+  b->SetRotation(Quat::Euler(10, 20, 30));
+  c->SetPositionAndRotation({3, 4, 5}, Quat::Euler(10, 20, 30));
+  EXPECT_EQ(c->local_position(), b->local_position());
+  EXPECT_EQ(c->local_rotation(), b->local_rotation());
+  EXPECT_NEAR(Distance(d->position(), c->TransformPoint({0, 1, 0})), 0, 1e-5);
+  EXPECT_NEAR(Distance(d->position(), Vec3{3, 4, 5} + Quat::Euler(10, 20, 30) * Vec3{0, 2, 0}), 0, 1e-4);
 }
 
 TEST_F(SceneTest, EulerAnglesRoundTrip) {
