@@ -49,8 +49,14 @@
   // The page's address names the workshop to use (index.html?workshop=https://workshop.example.org); the
   // game checks the address itself.
   const args = [];
-  const workshop = new URLSearchParams(location.search).get('workshop');
+  const query = new URLSearchParams(location.search);
+  const workshop = query.get('workshop');
   if (workshop) args.push('--workshop', workshop);
+  // A scripted run (index.html?script=smoke) plays one of the game's own scripts in a data folder of
+  // its own; the game checks the name. The smoke test reads its pictures, figures and end here.
+  const script = query.get('script');
+  if (script) args.push('--script', script);
+  state.script = { picture: null, measured: {}, done: null };
 
   window.Module = {
     canvas: document.getElementById('canvas'),
@@ -70,6 +76,9 @@
     },
     onStartFailed: (text) => fail('The game cannot start: ' + text),
     onDataFlushed: (ok) => { if (ok) state.flushes++; },
+    onScriptPicture: (name) => { state.script.picture = name; },
+    onScriptMeasured: (name, fps) => { state.script.measured[name] = fps; },
+    onScriptDone: (ok, error) => { state.script.done = { ok: !!ok, error }; },
     onAbort: (what) => fail('The game stopped: ' + what),
   };
   window.addEventListener('error', (e) => state.errors.push(String(e.message || e)));

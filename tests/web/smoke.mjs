@@ -1,10 +1,13 @@
 // Smoke test of the browser build in headless Chromium, as a player would go: the page loads with WebGL2,
 // the consent is accepted, the game scene opens, a block is placed on the first creation, play starts;
 // no page error, pictures that are not flat, sound started by the first click, the consent kept across a
-// reload. With the native game at hand (BRICKMOOR_NATIVE), the start screen and the game scene's first
-// screen are compared with its pictures; with the native workshop server (BRICKMOOR_WORKSHOP), the
-// workshop screen lists what was published there, fetched across origins.
-// Prints the figures: wasm size gzipped, time to the first frame, frames per second in the editor.
+// reload. The same visit is then played by the game's own script (assets/scripts/smoke.txt) at a fixed
+// frame time. With the native game at hand (BRICKMOOR_NATIVE), the start screen, the game scene's first
+// screen and the scripted visit's editor and play pictures are compared with its pictures; with the
+// native workshop server (BRICKMOOR_WORKSHOP), the workshop screen lists what was published there,
+// fetched across origins.
+// Prints the figures: wasm size gzipped, time to the first frame, frames per second in the editor (the
+// native game's beside them).
 //
 //   node tests/web/smoke.mjs [build-web folder]
 import { execFileSync, spawn } from 'node:child_process';
@@ -85,7 +88,8 @@ async function pictureDifference(page, a, b) {
 }
 
 // Same pictures up to the two renderers' rounding (SwiftShader's WebGL2 and the native GL): measured
-// at a mean of 0.9–1.8 and 0.04 % of pixels off; a missing text or block is far more.
+// at a mean of 0.9–1.8 and 0.04 % of pixels off (the scripted editor and play pictures: 1.4–1.5 and
+// 0.02–0.04 %); a missing text or block is far more (the editor without its block: 2 % off).
 function matches(d) { return d.mean !== undefined && d.mean < 3 && d.off < 0.005; }
 
 function notFlat(stats) { return stats.deviation > 8 && stats.colours > 20; }
@@ -123,6 +127,22 @@ function nativePicture(scene) {
   const ms = Number(process.hrtime.bigint() - t0) / 1e6;
   fs.rmSync(data, { recursive: true, force: true });
   return { file, ms };
+}
+
+// The scripted visit in the native game, headless at the same size: its pictures and the editor's frames
+// per second (each frame drawn off-screen).
+function nativeScripted(script) {
+  const exe = process.env.BRICKMOOR_NATIVE;
+  if (!exe || !fs.existsSync(exe)) return null;
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'brickmoor-native-'));
+  const pictures = path.join(shots, 'native-' + script);
+  const out = execFileSync(exe, ['--headless', '--script', script, '--size', `${kWidth}x${kHeight}`, '--data-dir', data,
+                                 '--pictures', pictures],
+                           { env: { ...process.env, SDL_VIDEODRIVER: 'offscreen', SDL_AUDIODRIVER: 'dummy', ALSOFT_DRIVERS: 'null' },
+                             stdio: ['ignore', 'pipe', 'ignore'], encoding: 'utf8' });
+  fs.rmSync(data, { recursive: true, force: true });
+  const fps = out.match(/measure editor: ([\d.]+) frames per second/);
+  return { picture: (name) => path.join(pictures, name + '.jpg'), editorFps: fps ? Number(fps[1]) : undefined };
 }
 
 // The native workshop server on a free port and a fresh SQLite file, allowing the page's origin.
@@ -346,6 +366,44 @@ async function main() {
     const kept = await page.evaluate(() => Module.FS.readdir('/data').filter((n) => n.startsWith('settings.json.broken')));
     check('a broken settings file: the game starts and asks the consent again', await g.shown('lobby/Policy'));
     check('the broken settings file is kept aside', kept.length === 1, JSON.stringify(kept));
+
+    // The scripted visit: the game plays it by itself at a fixed frame time, holding at each picture until
+    // it is taken, so the browser and the native game draw the same frames.
+    const nativeVisit = nativeScripted('smoke');
+    const scripted = new URL(url);
+    scripted.searchParams.set('script', 'smoke');
+    await g.open(scripted.href);
+    for (const name of ['editor', 'play']) {
+      await page.waitForFunction((n) => window.brickmoor.script.picture === n || window.brickmoor.script.done,
+                                 { timeout: 180000 }, name);
+      const at = await page.evaluate(() => window.brickmoor.script);
+      if (!check(`the scripted visit reaches its ${name} picture`, at.picture === name,
+                 at.done ? JSON.stringify(at.done) : '')) break;
+      const file = await shot(page, 'scripted-' + name);
+      if (name === 'editor') {
+        const placed = await g.position('creation/cube');
+        check('the scripted block stands on top of the root block', placed &&
+              placed.every((v, i) => Math.abs(v - above[i]) < 1e-3), JSON.stringify(placed));
+      }
+      check(`the scripted ${name} picture is not a flat colour`, notFlat(await pictureStats(page, file)));
+      if (nativeVisit) {
+        const d = await pictureDifference(page, file, nativeVisit.picture(name));
+        check(`the ${name} picture matches the native build's`, matches(d), JSON.stringify(d));
+      }
+      await page.evaluate(() => {
+        window.brickmoor.script.picture = null;
+        Module.ccall('brickmoor_script_resume', null, [], []);
+      });
+    }
+    await page.waitForFunction(() => window.brickmoor.script.done, { timeout: 60000 });
+    const ended = await page.evaluate(() => window.brickmoor.script);
+    check('the scripted visit ends well', ended.done.ok, JSON.stringify(ended.done));
+    if (ended.measured.editor) figures.scripted_editor_fps = ended.measured.editor;
+    if (nativeVisit && nativeVisit.editorFps !== undefined) figures.native_editor_fps = nativeVisit.editorFps;
+    // It played in a data folder of its own: the player's consent is still unanswered.
+    await g.open(url);
+    await g.frames(20);
+    check('the scripted visit left the player\'s data alone', await g.shown('lobby/Policy'));
 
     check('no page error', g.errors.length === 0, g.errors.join(' | '));
   } finally {

@@ -13,7 +13,8 @@ namespace bm {
 const char* LaunchUsage() {
   return "usage: brickmoor [--headless] [--frames N | --seconds S] [--frame-time S] [--data-dir DIR]\n"
          "                 [--scene NAME] [--screenshot FILE.jpg] [--touch] [--size WxH]\n"
-         "                 [--workshop http://HOST:PORT]\n";
+         "                 [--workshop http://HOST:PORT] [--script NAME [--pictures DIR]]\n"
+         "A scripted run (assets/scripts/NAME.txt, with --headless) plays at the frame time and stops at its end.\n";
 }
 
 bool ParseLaunchOptions(int argc, char** argv, LaunchOptions& o, std::string& error) {
@@ -65,6 +66,14 @@ bool ParseLaunchOptions(int argc, char** argv, LaunchOptions& o, std::string& er
         error = "--workshop needs an http:// or https:// address";
         return false;
       }
+    } else if (a == "--script") {
+      const char* v = value("--script");
+      if (!v) return false;
+      o.script = v;
+    } else if (a == "--pictures") {
+      const char* v = value("--pictures");
+      if (!v) return false;
+      o.pictures = v;
     } else if (a == "--scene") {
       const char* v = value("--scene");
       if (!v) return false;
@@ -98,6 +107,11 @@ std::vector<std::function<void(const LaunchOptions&)>>& LaunchHooks() {
   return hooks;
 }
 
+std::function<int(App&, const LaunchOptions&)>& ScriptRunner() {
+  static std::function<int(App&, const LaunchOptions&)> runner;
+  return runner;
+}
+
 std::function<bool(App&, const LaunchOptions&)>& HeadlessScreenshot() {
   static std::function<bool(App&, const LaunchOptions&)> shot;
   return shot;
@@ -117,7 +131,18 @@ int RunGame(const LaunchOptions& options) {
   }
 
   int code = 0;
-  if (options.headless || !WindowRunner()) {
+  if (!options.script.empty()) {
+    // In a window the frame times are the window's: a scripted run would not draw the same frames.
+    if (!options.headless) {
+      Log("--script needs --headless");
+      code = 2;
+    } else if (ScriptRunner()) {
+      code = ScriptRunner()(app, options);
+    } else {
+      Log("no scripted runs in this build");
+      code = 1;
+    }
+  } else if (options.headless || !WindowRunner()) {
     if (!options.headless) Log("no window support in this build; running headless");
     if (!options.screenshot.empty()) {
       app.Frame(options.frame_time);

@@ -21,6 +21,8 @@ struct LaunchOptions {
   bool touch = false;      ///< touch build on a desktop: the mouse acts as a finger
   int width = 1280, height = 720;
   std::string workshop;  ///< the workshop server's address (http:// or https://); empty: the setting
+  std::string script;    ///< a scripted run: assets/scripts/<name>.txt, played at the fixed frame time
+  std::string pictures;  ///< headless scripted run: the folder of its pictures
 };
 
 bool ParseLaunchOptions(int argc, char** argv, LaunchOptions& options, std::string& error);
@@ -34,6 +36,8 @@ std::function<int(App&, const LaunchOptions&)>& WindowRunner();
 /// Readers of the command line that modules add at registration time (BM_REGISTER), such as the input
 /// module's touch emulation; RunGame calls each once, after the app is made and before the first frame.
 std::vector<std::function<void(const LaunchOptions&)>>& LaunchHooks();
+/// The headless player of scripted runs (set by the script module). Returns the exit code.
+std::function<int(App&, const LaunchOptions&)>& ScriptRunner();
 /// Headless extras (a screenshot) set by the render module.
 std::function<bool(App&, const LaunchOptions&)>& HeadlessScreenshot();
 

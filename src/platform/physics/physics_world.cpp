@@ -135,7 +135,13 @@ class Drawer : public btIDebugDraw {
 
 WorldImpl::WorldImpl() {
   for (auto& m : layer_masks) m = 0xFFFFFFFFu;
-  config = std::make_unique<btDefaultCollisionConfiguration>();
+  // Bullet's own pools would hold 4,096 contact manifolds and as many pair algorithms: 4.5 MB made
+  // and cleared for every world, at every scene load. A quarter of that is more than the game's
+  // scenes keep in touch at once, and past the pools Bullet allocates each further one by itself.
+  btDefaultCollisionConstructionInfo pools;
+  pools.m_defaultMaxPersistentManifoldPoolSize = 1024;
+  pools.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+  config = std::make_unique<btDefaultCollisionConfiguration>(pools);
   dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
   dispatcher->setNearCallback(&NearCallback);
   broadphase = std::make_unique<btDbvtBroadphase>();

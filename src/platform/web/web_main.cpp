@@ -1,5 +1,7 @@
 // The game in a browser: the page's canvas is the window, the browser's animation frames pace the loop,
-// and the data folder lives on IndexedDB (web_fs.cpp), loaded before the first frame.
+// and the data folder lives on IndexedDB (web_fs.cpp), loaded before the first frame. A scripted run
+// (index.html?script=NAME) plays at the fixed frame time instead, in a data folder of its own in memory
+// that is never written back, and tells the page of its pictures, figures and end.
 #ifdef __EMSCRIPTEN__
 #include <SDL.h>
 #include <emscripten.h>
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/app/app.h"
 #include "platform/app/launcher.h"
@@ -18,6 +21,7 @@
 #include "platform/io/settings.h"
 #include "platform/render/graphics_context.h"
 #include "platform/render/renderer.h"
+#include "platform/script/scripted_run.h"
 #include "platform/web/web_fs.h"
 
 namespace bm {
@@ -31,7 +35,15 @@ struct WebGame {
   std::unique_ptr<App> app;
   double last_ms = 0;
   bool first_frame_told = false;
+  std::unique_ptr<ScriptedRun> script;
+  bool held = false;  // at a picture, until the page has taken it
+  double measure_start_ms = 0;
 };
+
+WebGame* the_game = nullptr;
+
+// The scripted run's memory folder: a link naming a script never reaches the player's saves.
+constexpr const char* kScriptedDataFolder = "/scripted";
 
 void FollowCanvasSize(GraphicsContext& g) {
   int w = 0, h = 0;
@@ -50,12 +62,62 @@ void PollInput(WebGame& game) {
   }
 }
 
+// While a script plays, the page's pointer and keys are not the player's; the canvas's size still is.
+void DropPageInput(WebGame& game) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e))
+    if (e.type == SDL_WINDOWEVENT &&
+        (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED))
+      FollowCanvasSize(*game.window);
+}
+
+void ScriptEnded(WebGame& game, bool ok) {
+  const std::string& error = game.script->error();
+  Log(ok ? "script " + game.options.script + ": done after " + std::to_string(game.script->frames()) + " frames"
+         : "script " + game.options.script + ": " + error);
+  // clang-format off
+  EM_ASM({ if (Module.onScriptDone) Module.onScriptDone($0, UTF8ToString($1)); }, ok, error.c_str());
+  // clang-format on
+  game.script.reset();
+}
+
+// One animation frame of a scripted run: steps until a frame to run, a picture to hold for, or the end.
+void ScriptFrame(WebGame& game) {
+  if (game.held) return;
+  DropPageInput(game);
+  for (;;) {
+    ScriptedRun& run = *game.script;
+    switch (run.Advance()) {
+      case ScriptedRun::Next::Frame: game.app->Frame(game.options.frame_time); return;
+      case ScriptedRun::Next::Picture:
+        // The canvas keeps the frame drawn last while nothing is drawn.
+        game.held = true;
+        // clang-format off
+        EM_ASM({ if (Module.onScriptPicture) Module.onScriptPicture(UTF8ToString($0)); }, run.name().c_str());
+        // clang-format on
+        return;
+      case ScriptedRun::Next::MeasureStart: game.measure_start_ms = emscripten_get_now(); break;
+      case ScriptedRun::Next::MeasureEnd: {
+        double fps = run.measured_frames() * 1000.0 / (emscripten_get_now() - game.measure_start_ms);
+        Log("measure " + run.name() + ": " + std::to_string(fps) + " frames per second");
+        // clang-format off
+        EM_ASM({ if (Module.onScriptMeasured) Module.onScriptMeasured(UTF8ToString($0), $1); }, run.name().c_str(), fps);
+        // clang-format on
+        break;
+      }
+      case ScriptedRun::Next::Done: ScriptEnded(game, true); return;
+      case ScriptedRun::Next::Failed: ScriptEnded(game, false); return;
+    }
+  }
+}
+
 void Frame(void* arg) {
   auto& game = *static_cast<WebGame*>(arg);
   double now = emscripten_get_now();
   float dt = game.last_ms > 0 ? float((now - game.last_ms) / 1000.0) : game.options.frame_time;
   game.last_ms = now;
-  game.app->Frame(std::clamp(dt, 1e-4f, 0.25f));
+  if (game.script) ScriptFrame(game);
+  else game.app->Frame(std::clamp(dt, 1e-4f, 0.25f));
   if (!game.first_frame_told) {
     game.first_frame_told = true;
     EM_ASM({
@@ -104,23 +166,39 @@ void Start(WebGame& game) {
     TellPageStartFailed(error);
     return;
   }
+  if (!game.options.script.empty()) {
+    std::vector<ScriptStep> steps;
+    if (!LoadScript(game.options.script, steps, error)) {
+      Log("script: " + error);
+      TellPageStartFailed(error);
+      return;
+    }
+    game.script = std::make_unique<ScriptedRun>(*game.app, std::move(steps));
+  }
   emscripten_set_main_loop_arg(&Frame, &game, 0, 0);
 }
 
 }  // namespace
 }  // namespace bm
 
+/// The page has taken the picture the scripted run holds at: the run goes on.
+extern "C" EMSCRIPTEN_KEEPALIVE void brickmoor_script_resume() {
+  if (bm::the_game) bm::the_game->held = false;
+}
+
 int main(int argc, char** argv) {
   auto* game = new bm::WebGame();  // lives as long as the page
+  bm::the_game = game;
   std::string error;
   if (!bm::ParseLaunchOptions(argc, argv, game->options, error)) {
     bm::Log("brickmoor: " + error);
     return 2;
   }
-  bm::io::SetDataFolder(bm::web::kDataFolder);
+  const bool scripted = !game->options.script.empty();
+  bm::io::SetDataFolder(scripted ? bm::kScriptedDataFolder : bm::web::kDataFolder);
   bm::SetLogFile(bm::io::DataFolder() / "brickmoor.log");
   bm::Log("Brickmoor starting in the browser; data folder " + bm::io::DataFolder().string());
-  bm::web::KeepDataFolder();
+  if (!scripted) bm::web::KeepDataFolder();
   bm::web::UsePageServices();
   bm::Start(*game);
   return 0;

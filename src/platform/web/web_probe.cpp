@@ -11,8 +11,7 @@
 #include "platform/render/camera.h"
 #include "platform/scene/object.h"
 #include "platform/scene/scene.h"
-#include "platform/ui/canvas.h"
-#include "platform/ui/rect_transform.h"
+#include "platform/script/scripted_run.h"
 #include "platform/ui/ui.h"
 
 namespace bm::web {
@@ -21,11 +20,7 @@ namespace {
 // A path from a root object ("lobby/policy/accept"), or below any root ("policy/accept").
 Object* FindAnywhere(const std::string& path) {
   App* app = App::Current();
-  if (!app) return nullptr;
-  if (Object* o = app->scene().Find(path)) return o;
-  for (const auto& root : app->scene().roots())
-    if (Object* o = root->Find(path)) return o;
-  return nullptr;
+  return app ? FindInScene(app->scene(), path) : nullptr;
 }
 
 const char* Answer(float x, float y, float z) {
@@ -41,12 +36,9 @@ using namespace bm;
 
 /// The centre of an interface element shown now.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* brickmoor_ui_centre(const char* path) {
-  Object* o = web::FindAnywhere(path);
-  Rect r;
-  const ui::Canvas* canvas = nullptr;
-  if (!o || !o->active_in_hierarchy() || !ui::ComputeRectOf(o, r, &canvas)) return "";
-  float scale = canvas ? canvas->scale_factor() : 1.0f;
-  return web::Answer((r.x + r.width * 0.5f) * scale, (r.y + r.height * 0.5f) * scale, 0);
+  Vec2 centre;
+  if (!UiScreenPoint(web::FindAnywhere(path), centre)) return "";
+  return web::Answer(centre.x, centre.y, 0);
 }
 
 /// The world position of an object.
