@@ -177,6 +177,7 @@ void WorldImpl::RemoveCollider(Collider& c) {
     Deactivate(cs->active_slot);
   } else if (cs->settled) {
     --settled_count_;
+    c.object()->UnwatchMoves();
   }
   // The last collider takes its place.
   size_t slot = cs->slot;
@@ -204,10 +205,10 @@ void WorldImpl::AddBody(RigidBody& b) {
   s->order = next_order_++;
   b.world_ = this;
   b.state_ = s.get();
+  new_bodies_.push_back(s.get());
   bodies_.push_back(std::move(s));
   pending_ = true;
   pending_other_ = true;
-  structure_dirty_ = true;
 }
 
 void WorldImpl::RemoveBody(RigidBody& b) {
@@ -222,18 +223,20 @@ void WorldImpl::RemoveBody(RigidBody& b) {
     DropJoint(*j);
     if (lost_partner && destroyed) j->joint->broken_ = true;
   }
-  for (auto& c : colliders_)
+  // A collider with a body is never settled, so its parts are all in the active list; each looks for
+  // its owner again at the next sync, since it is no longer placed.
+  for (ColliderState* c : active_)
     if (c->body == bs) {
       c->body = nullptr;
       c->placed = false;
     }
   followers_dirty_ = true;
   if (bs->in_world) world->removeRigidBody(bs->rb.get());
+  new_bodies_.erase(std::remove(new_bodies_.begin(), new_bodies_.end(), bs), new_bodies_.end());
   auto it = std::find_if(bodies_.begin(), bodies_.end(), [bs](auto& p) { return p.get() == bs; });
   if (it != bodies_.end()) bodies_.erase(it);
   pending_ = true;
   pending_other_ = true;
-  structure_dirty_ = true;
 }
 
 BodyState* WorldImpl::FindOwner(const Collider& c) const {
@@ -296,7 +299,8 @@ void WorldImpl::SyncCollider(ColliderState& cs) {
   uint32_t pv = o->pose_version();
   // A collider on its body's object moved with the body when the pose is the one written back last.
   bool moved = (pv != cs.seen_pose && !(cs.on_body_object && cs.body && pv == cs.body->seen_pose)) || !cs.placed;
-  BodyState* owner = (structure_dirty_ || moved) ? FindOwner(c) : cs.body;
+  BodyState* owner = (structure_dirty_ || moved || cs.owner_stale) ? FindOwner(c) : cs.body;
+  cs.owner_stale = false;
   Vec3 scale = moved ? o->lossy_scale() : cs.key.scale;
   ShapeKey key = KeyOf(c, cs.kind, scale, owner != nullptr);
   bool reshape = !(key == cs.key);
@@ -357,19 +361,35 @@ void WorldImpl::Settle(ColliderState& cs) {
   if (cs.settled || cs.body || !cs.placed) return;
   cs.settled = true;
   ++settled_count_;
+  // Its object's moves and layer changes bring it back (SyncActive).
+  cs.collider->object()->WatchMoves();
+}
+
+void WorldImpl::Unsettle(ColliderState& cs) {
+  if (!cs.settled) return;
+  cs.settled = false;
+  --settled_count_;
+  cs.collider->object()->UnwatchMoves();
+  Activate(cs);
 }
 
 void WorldImpl::Sync(bool drain) {
   pending_ = false;
   pending_other_ = false;
   new_from_ = kNoneNew;
+  // Every collider is looked at now: after bodies came, each looks for its owner again, which costs
+  // less than finding the ones below the new bodies (a walk of every object under them).
+  bool new_bodies = !new_bodies_.empty();
+  new_bodies_.clear();
   body_triggers_.clear();
-  if (scene_) scene_->TakeMoved([](Object&) {});  // everything is looked at now
+  if (scene_) scene_->TakeMoved([](Object&) {});
   for (ColliderState* cs : active_) cs->active_slot = kNotActive;
   active_.clear();
   settled_count_ = 0;
   for (auto& up : colliders_) {
+    if (up->settled) up->collider->object()->UnwatchMoves();
     up->settled = false;
+    if (new_bodies) up->owner_stale = true;
     SyncCollider(*up);
     Settle(*up);
     if (!up->settled) Activate(*up);
@@ -380,37 +400,76 @@ void WorldImpl::Sync(bool drain) {
 }
 
 void WorldImpl::SyncStep() {
-  if (pending_other_ || structure_dirty_ || !scene_) {
+  if (structure_dirty_ || !scene_) {
     Sync(true);
     return;
   }
+  SyncActive(true);
+}
+
+void WorldImpl::NoteNewBodies() {
+  for (BodyState* b : new_bodies_) {
+    Object* o = b->body->object();
+    if (!o) continue;
+    o->ForEachInTree([this](Object& x) {
+      for (const auto& comp : x.components()) {
+        auto* c = ComponentCast<Collider>(comp.get());
+        ColliderState* cs = c && c->world_ == this ? c->state_ : nullptr;
+        if (!cs) continue;
+        cs->owner_stale = true;
+        Unsettle(*cs);
+      }
+    });
+  }
+  new_bodies_.clear();
+}
+
+void WorldImpl::SyncActive(bool drain) {
+  // After colliders, bodies or joints came or went, the colliders are looked at in the world's order
+  // (the order a sync of everything takes), so that Bullet gets its objects in the same order.
+  bool in_order = pending_other_;
   pending_ = false;
+  pending_other_ = false;
   new_from_ = kNoneNew;
+  NoteNewBodies();
   // Settled colliders whose objects moved or changed layer are looked at again.
   if (settled_count_ > 0)
     scene_->TakeMoved([this](Object& o) {
       for (const auto& comp : o.components()) {
         auto* c = ComponentCast<Collider>(comp.get());
         ColliderState* cs = c && c->world_ == this ? c->state_ : nullptr;
-        if (!cs || !cs->settled) continue;
-        cs->settled = false;
-        --settled_count_;
-        Activate(*cs);
+        if (cs) Unsettle(*cs);
       }
     });
   else scene_->TakeMoved([](Object&) {});
   body_triggers_.clear();
-  for (size_t i = 0; i < active_.size();) {
-    ColliderState& cs = *active_[i];
-    SyncCollider(cs);
-    Settle(cs);
-    if (cs.settled) {
-      Deactivate(i);
-    } else {
-      ++i;
+  if (in_order) {
+    std::sort(active_.begin(), active_.end(), [](auto* a, auto* b) { return a->slot < b->slot; });
+    size_t kept = 0;
+    for (ColliderState* cs : active_) {
+      SyncCollider(*cs);
+      Settle(*cs);
+      if (cs->settled) {
+        cs->active_slot = kNotActive;
+        continue;
+      }
+      cs->active_slot = kept;
+      active_[kept++] = cs;
+    }
+    active_.resize(kept);
+  } else {
+    for (size_t i = 0; i < active_.size();) {
+      ColliderState& cs = *active_[i];
+      SyncCollider(cs);
+      Settle(cs);
+      if (cs.settled) {
+        Deactivate(i);
+      } else {
+        ++i;
+      }
     }
   }
-  DrainLeaving();
+  if (drain) DrainLeaving();
   SyncBodiesAndJoints();
 }
 
@@ -444,8 +503,12 @@ void WorldImpl::SyncBodiesAndJoints() {
   if (any_dirty) {
     for (auto& b : bodies_)
       if (b->dirty) b->parts.clear();
-    for (auto& c : colliders_)
-      if (c->body && c->body->dirty && !c->trigger && c->has_shape) c->body->parts.push_back(c.get());
+    // Parts of bodies are all active (never settled); they go in in the world's order of colliders.
+    for (ColliderState* c : active_)
+      if (c->body && c->body->dirty && !c->trigger && c->has_shape) c->body->parts.push_back(c);
+    for (auto& b : bodies_)
+      if (b->dirty && b->parts.size() > 1)
+        std::sort(b->parts.begin(), b->parts.end(), [](auto* x, auto* y) { return x->slot < y->slot; });
     for (auto& b : bodies_)
       if (b->dirty) RebuildBody(*b);
   }
@@ -562,7 +625,7 @@ void WorldImpl::RebuildBody(BodyState& b) {
 }
 
 BodyState* WorldImpl::ReadyBody(const RigidBody& b) {
-  if (pending_ || !b.state_ || !b.state_->rb || b.state_->dirty) Sync();
+  if (pending_ || !b.state_ || !b.state_->rb || b.state_->dirty) SyncQuery();
   return b.state_ && b.state_->rb ? b.state_ : nullptr;
 }
 

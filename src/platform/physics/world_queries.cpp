@@ -17,6 +17,20 @@ bool WorldImpl::Accepts(const ColliderState& cs, unsigned mask, QueryTriggers t)
   return queries_hit_triggers;
 }
 
+bool WorldImpl::MayAccept(const btCollisionObject* o, unsigned mask, QueryTriggers t) const {
+  if (!o || IsLeaving(o)) return false;
+  // A collider's own object, or a body of one part, is one collider: its layer and trigger flag
+  // decide before any shape is tested. A body of several parts is sorted out part by part.
+  const ColliderState* cs = nullptr;
+  if (o->getUserIndex() == static_cast<int>(Kind::Collider))
+    cs = static_cast<const ColliderState*>(o->getUserPointer());
+  else if (o->getUserIndex() == static_cast<int>(Kind::Body)) {
+    auto* b = static_cast<const BodyState*>(o->getUserPointer());
+    if (!b->compound) cs = b->single;
+  }
+  return !cs || Accepts(*cs, mask, t);
+}
+
 namespace {
 void SortHits(std::vector<std::pair<RaycastHit, uint64_t>>& hits) {
   std::sort(hits.begin(), hits.end(), [](auto& a, auto& b) {
@@ -66,7 +80,7 @@ std::vector<RaycastHit> WorldImpl::Ray(Vec3 origin, Vec3 dir, float max_distance
     Vec3 origin, d;
     HitCollector hits;
     bool needsCollision(btBroadphaseProxy* p) const override {
-      return !IsLeaving(static_cast<const btCollisionObject*>(p->m_clientObject));
+      return w->MayAccept(static_cast<const btCollisionObject*>(p->m_clientObject), mask, t);
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
       int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
@@ -106,7 +120,7 @@ std::vector<RaycastHit> WorldImpl::SphereSweep(Vec3 origin, float radius, Vec3 d
     float max_distance;
     HitCollector hits;
     bool needsCollision(btBroadphaseProxy* p) const override {
-      return !IsLeaving(static_cast<const btCollisionObject*>(p->m_clientObject));
+      return w->MayAccept(static_cast<const btCollisionObject*>(p->m_clientObject), mask, t);
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
       int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
@@ -149,7 +163,7 @@ std::vector<Collider*> WorldImpl::Overlap(Vec3 center, float radius, unsigned ma
     QueryTriggers t;
     std::map<uint64_t, Collider*> found;
     bool needsCollision(btBroadphaseProxy* p) const override {
-      return !IsLeaving(static_cast<const btCollisionObject*>(p->m_clientObject));
+      return w->MayAccept(static_cast<const btCollisionObject*>(p->m_clientObject), mask, t);
     }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
                              const btCollisionObjectWrapper* w1, int, int i1) override {

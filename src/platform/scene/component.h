@@ -85,7 +85,8 @@ class Component : public Tracked {
   friend T* scene_internal::CastWith(Component* c, std::vector<int32_t>& cache);
   Object* object_ = nullptr;
   const TypeInfo* type_ = nullptr;
-  uint32_t kind_ = 0;  // dense number of the concrete type, 0 until attached (ComponentCast)
+  uint32_t kind_ = 0;                // dense number of the concrete type, 0 until attached (ComponentCast)
+  uint32_t type_slot_ = UINT32_MAX;  // place in its scene's list of its concrete type (Scene::by_kind_)
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;

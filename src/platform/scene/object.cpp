@@ -35,9 +35,9 @@ void Object::UpdateActiveInHierarchy(bool parent_active) {
   for (auto& c : children_) c->UpdateActiveInHierarchy(active_in_hierarchy_);
 }
 
-// Puts the object once on its scene's list of moved objects, which the physics takes each step.
+// Puts a watched object once on its scene's list of moved objects, which the physics takes each step.
 void Object::NoteMoved() {
-  if (!scene_ || moved_pending_) return;
+  if (move_watchers_ == 0 || !scene_ || moved_pending_) return;
   moved_pending_ = true;
   scene_->NoteMoved(*this);
 }
@@ -115,8 +115,10 @@ void Object::SetRotation(Quat r) {
 }
 
 void Object::SetPositionAndRotation(Vec3 p, Quat r) {
-  SetPosition(p);
-  SetRotation(r);
+  // What SetPosition and SetRotation do, with one pass over the objects below instead of two.
+  local_position_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+  local_rotation_ = parent_ ? (parent_->rotation().Inverse() * r).Normalized() : r.Normalized();
+  InvalidateWorld();
 }
 
 // ---- hierarchy ----
@@ -314,6 +316,7 @@ Component* Object::Attach(std::unique_ptr<Component> c, const std::type_info& ty
   Component* raw = c.get();
   components_.push_back(std::move(c));
   if (scene_) {
+    scene_->Index(*raw);
     // A component added during play joins the frame phases at their end.
     scene_->AppendLive(*raw);
     if (active_in_hierarchy_) {

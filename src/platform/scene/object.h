@@ -82,6 +82,13 @@ class Object : public Tracked {
   Vec3 TransformVector(Vec3 local) const { return local_to_world().MultiplyVector(local); }
   /// Counts every change of this object's world pose (own or inherited); physics compares it.
   uint32_t pose_version() const { return pose_version_; }
+  /// While anything watches it, the object's moves and layer changes put it on its scene's list of
+  /// moved objects (Scene::TakeMoved). Objects nobody watches stay off the list, so moving a body of
+  /// thousands of blocks lists nothing.
+  void WatchMoves() { ++move_watchers_; }
+  void UnwatchMoves() {
+    if (move_watchers_ > 0) --move_watchers_;
+  }
 
   // Hierarchy.
   Object* parent() const { return parent_; }
@@ -159,6 +166,7 @@ class Object : public Tracked {
   mutable bool world_dirty_ = true;
   uint32_t pose_version_ = 0;
   bool moved_pending_ = false;  // on its scene's list of moved objects
+  uint32_t move_watchers_ = 0;  // see WatchMoves
   // Where AdoptAll has an object: picked to move (still in its old parent's children), or taken out of
   // them and not yet placed.
   enum : uint8_t { kStays = 0, kPicked = 1, kTakenOut = 2 };

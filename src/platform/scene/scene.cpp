@@ -34,15 +34,17 @@ Object* Scene::Adopt(std::unique_ptr<Object> tree, Object* parent) {
   raw->InvalidateWorld();
   bool parent_active = parent ? parent->active_in_hierarchy_ : true;
   raw->UpdateActiveInHierarchy(parent_active);
-  EnterScene(*raw, parent_active);
   // A tree made during play joins the frame phases at their end, without a walk of the whole scene
   // (a creation of a thousand blocks gains a block per tap). Any other change rebuilds the order.
-  if (!order_dirty_) CollectLive(*raw, live_);
+  // Taken before the tree wakes: components its Awake hooks add join by themselves, once.
+  if (!order_dirty_) CollectLive(*raw);
+  EnterScene(*raw, parent_active);
   return raw;
 }
 
 void Scene::EnterScene(Object& tree, bool /*parent_active*/) {
   tree.ForEachInTree([this](Object& o) { o.scene_ = this; });
+  IndexTree(tree);
   Activate(tree);
 }
 
@@ -179,7 +181,10 @@ void Scene::FlushDestroyed() {
       Object* o = c->object_;
       auto& list = o->components_;
       auto it = std::find_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; });
-      if (it != list.end()) list.erase(it);
+      if (it != list.end()) {
+        Unindex(*c);
+        list.erase(it);
+      }
       MarkOrderDirty();
     }
 
@@ -230,7 +235,10 @@ void Scene::Retire(std::unique_ptr<Object> tree) {
   tree->ForEachInTree([&](Object& o) {
     ++objects;
     targets.push_back(&o);
-    for (auto& c : o.components_) targets.push_back(c.get());
+    for (auto& c : o.components_) {
+      Unindex(*c);
+      targets.push_back(c.get());
+    }
   });
   Tracked::UntrackAll(targets);
   retired_.emplace_back(std::move(tree), objects);
@@ -249,6 +257,61 @@ void Scene::ReleaseRetired(size_t most_objects) {
 }
 
 // ---- lookup ----
+
+void Scene::Index(Component& c) {
+  if (c.type_slot_ != UINT32_MAX || c.kind_ == 0) return;
+  if (c.kind_ >= by_kind_.size()) by_kind_.resize(c.kind_ + 1);
+  auto& list = by_kind_[c.kind_];
+  c.type_slot_ = static_cast<uint32_t>(list.size());
+  list.push_back(&c);
+}
+
+void Scene::Unindex(Component& c) {
+  if (c.type_slot_ == UINT32_MAX) return;
+  auto& list = by_kind_[c.kind_];
+  Component* last = list.back();
+  list[c.type_slot_] = last;
+  last->type_slot_ = c.type_slot_;
+  list.pop_back();
+  c.type_slot_ = UINT32_MAX;
+}
+
+void Scene::IndexTree(Object& tree) {
+  tree.ForEachInTree([this](Object& o) {
+    for (auto& c : o.components_) Index(*c);
+  });
+}
+
+void Scene::UnindexTree(Object& tree) {
+  tree.ForEachInTree([this](Object& o) {
+    for (auto& c : o.components_) Unindex(*c);
+  });
+}
+
+void Scene::SortInSceneOrder(std::vector<Component*>& list) const {
+  if (list.size() < 2) return;
+  // Each component's key is its path from the roots: the object's place among its siblings at each
+  // level (counted from 1), then 0 and the component's place on its object, so that an object's own
+  // components come before its children's.
+  auto place = [](const auto& siblings, const auto* item) {
+    for (size_t i = 0; i < siblings.size(); ++i)
+      if (siblings[i].get() == item) return static_cast<uint32_t>(i);
+    return static_cast<uint32_t>(siblings.size());
+  };
+  std::vector<std::pair<std::vector<uint32_t>, Component*>> keyed;
+  keyed.reserve(list.size());
+  for (Component* c : list) {
+    std::vector<uint32_t> key;
+    key.push_back(place(c->object_->components_, c));
+    key.push_back(0);
+    for (const Object* o = c->object_; o; o = o->parent_)
+      key.push_back(place(o->parent_ ? o->parent_->children_ : roots_, o) + 1);
+    std::reverse(key.begin(), key.end());
+    keyed.emplace_back(std::move(key), c);
+  }
+  std::sort(keyed.begin(), keyed.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  for (size_t i = 0; i < list.size(); ++i) list[i] = keyed[i].second;
+}
 
 Object* Scene::Find(std::string_view path) const {
   while (!path.empty() && path.front() == '/') path.remove_prefix(1);
@@ -275,21 +338,31 @@ Object* Scene::FindWithTag(std::string_view tag) const {
 
 // ---- phases ----
 
-void Scene::CollectLive(Object& o, std::vector<Component*>& out) {
-  if (!o.active_in_hierarchy_) return;
-  constexpr uint8_t kIdleAll = Component::kIdleUpdate | Component::kIdleFixedUpdate | Component::kIdleLateUpdate;
-  for (auto& c : o.components_)
-    if (c->enabled_ && (c->idle_hooks_ & kIdleAll) != kIdleAll) out.push_back(c.get());
-  for (auto& ch : o.children_) CollectLive(*ch, out);
+uint8_t Scene::IdleBit(int phase) {
+  constexpr uint8_t bits[] = {Component::kIdleFixedUpdate, Component::kIdleUpdate, Component::kIdleLateUpdate};
+  return bits[phase];
 }
 
-const std::vector<Component*>& Scene::LiveComponents() {
-  if (order_dirty_) {
-    live_.clear();
-    for (auto& r : roots_) CollectLive(*r, live_);
-    order_dirty_ = false;
-  }
-  return live_;
+void Scene::AddLive(Component& c) {
+  constexpr uint8_t kIdleAll = Component::kIdleUpdate | Component::kIdleFixedUpdate | Component::kIdleLateUpdate;
+  if ((c.idle_hooks_ & kIdleAll) == kIdleAll) return;  // most blocks' parts
+  for (int p = 0; p < kPhases; ++p)
+    if (!(c.idle_hooks_ & IdleBit(p))) live_[p].push_back(&c);
+}
+
+void Scene::CollectLive(Object& o) {
+  if (!o.active_in_hierarchy_) return;
+  for (auto& c : o.components_)
+    if (c->enabled_) AddLive(*c);
+  for (auto& ch : o.children_) CollectLive(*ch);
+}
+
+void Scene::RefreshLive() {
+  if (!order_dirty_) return;
+  for (auto& list : live_) list.clear();
+  for (auto& r : roots_) CollectLive(*r);
+  for (bool& idle : live_idle_) idle = false;
+  order_dirty_ = false;
 }
 
 void Scene::RunStarts() {
@@ -308,19 +381,34 @@ void Scene::RunStarts() {
                        pending_start_.end());
 }
 
-#define BM_RUN_PHASE(hook, idle)                                                                                  \
-  RunStarts();                                                                                                    \
-  const std::vector<Component*> list = LiveComponents();                                                          \
-  for (Component * c : list) {                                                                                    \
-    if ((c->idle_hooks_ & Component::idle) || c->destroy_pending_ || !c->live_enabled_ || !c->started_) continue; \
-    c->hook(dt);                                                                                                  \
+void Scene::RunPhase(Phase phase, float dt) {
+  RunStarts();
+  RefreshLive();
+  std::vector<Component*>& list = live_[phase];
+  const uint8_t idle = IdleBit(phase);
+  if (live_idle_[phase]) {
+    list.erase(std::remove_if(list.begin(), list.end(), [idle](Component* c) { return c->idle_hooks_ & idle; }),
+               list.end());
+    live_idle_[phase] = false;
   }
+  // By index, up to the count at the start: components added during the phase join the list at its
+  // end (and run from the next phase on), which may move its storage.
+  const size_t count = list.size();
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = list[i];
+    if (c->destroy_pending_ || !c->live_enabled_ || !c->started_) continue;
+    switch (phase) {
+      case kFixedPhase: c->FixedUpdate(dt); break;
+      case kUpdatePhase: c->Update(dt); break;
+      default: c->LateUpdate(dt); break;
+    }
+    if (c->idle_hooks_ & idle) live_idle_[phase] = true;
+  }
+}
 
-void Scene::RunFixedUpdate(float dt) { BM_RUN_PHASE(FixedUpdate, kIdleFixedUpdate) }
-void Scene::RunUpdate(float dt) { BM_RUN_PHASE(Update, kIdleUpdate) }
-void Scene::RunLateUpdate(float dt) { BM_RUN_PHASE(LateUpdate, kIdleLateUpdate) }
-
-#undef BM_RUN_PHASE
+void Scene::RunFixedUpdate(float dt) { RunPhase(kFixedPhase, dt); }
+void Scene::RunUpdate(float dt) { RunPhase(kUpdatePhase, dt); }
+void Scene::RunLateUpdate(float dt) { RunPhase(kLatePhase, dt); }
 
 void Scene::MoveSurvivorsTo(Scene& next) {
   for (size_t i = 0; i < roots_.size();) {
@@ -330,7 +418,9 @@ void Scene::MoveSurvivorsTo(Scene& next) {
     }
     std::unique_ptr<Object> o = std::move(roots_[i]);
     roots_.erase(roots_.begin() + static_cast<long>(i));
+    UnindexTree(*o);
     o->ForEachInTree([&](Object& x) { x.scene_ = &next; });
+    next.IndexTree(*o);
     next.roots_.push_back(std::move(o));
     next.MarkOrderDirty();
   }

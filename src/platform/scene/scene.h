@@ -79,8 +79,8 @@ class Scene {
 
   /// Bumped whenever the set or order of live components changes.
   void MarkOrderDirty() { order_dirty_ = true; }
-  /// Objects whose pose (or layer) changed since the physics last looked: it takes them each step
-  /// instead of checking every collider of the scene.
+  /// Watched objects (Object::WatchMoves) whose pose (or layer) changed since the physics last
+  /// looked: it takes them each step instead of checking every collider of the scene.
   void NoteMoved(Object& o) { moved_.emplace_back(&o); }
   template <class F>
   void TakeMoved(F&& f) {
@@ -94,7 +94,7 @@ class Scene {
   }
   /// A component just added: appended to the phase order when that order is up to date.
   void AppendLive(Component& c) {
-    if (!order_dirty_ && c.enabled() && c.object() && c.object()->active_in_hierarchy()) live_.push_back(&c);
+    if (!order_dirty_ && c.enabled() && c.object() && c.object()->active_in_hierarchy()) AddLive(c);
   }
 
  private:
@@ -105,8 +105,24 @@ class Scene {
   void Deactivate(Object& o);
   void EnableComponent(Component& c);
   void DisableComponent(Component& c);
-  const std::vector<Component*>& LiveComponents();
-  void CollectLive(Object& o, std::vector<Component*>& out);
+  /// The frame's phases: FixedUpdate, Update, LateUpdate.
+  enum Phase { kFixedPhase, kUpdatePhase, kLatePhase, kPhases };
+  /// Makes the phase lists again from the tree when the order changed.
+  void RefreshLive();
+  void CollectLive(Object& o);
+  void AddLive(Component& c);
+  /// The Component::idle_hooks_ bit of a phase.
+  static uint8_t IdleBit(int phase);
+  /// Runs one phase's hook on its list, in scene order.
+  void RunPhase(Phase phase, float dt);
+  /// The scene's lists of its components by concrete type: a component joins when it or its object
+  /// enters the scene and leaves when destroyed.
+  void Index(Component& c);
+  void Unindex(Component& c);
+  void IndexTree(Object& tree);
+  void UnindexTree(Object& tree);
+  /// Puts components of this scene in scene order (depth first, an object's own before its children's).
+  void SortInSceneOrder(std::vector<Component*>& list) const;
   std::unique_ptr<Object> Detach(Object* o);
   void RunDestroyHooks(Object& o);
   /// Keeps a destroyed tree, its handles already empty, for ReleaseRetired to delete.
@@ -123,7 +139,13 @@ class Scene {
   std::vector<std::pair<std::unique_ptr<Object>, size_t>> retired_;
   std::vector<Tracked*> untracking_;  // Retire's list, kept for its storage
   std::vector<Handle<Component>> pending_start_;
-  std::vector<Component*> live_;
+  /// For each phase, the live components in scene order whose type may have that hook: a component
+  /// found not to have it (the base hook ran) leaves the list at the phase's next run.
+  std::vector<Component*> live_[kPhases];
+  bool live_idle_[kPhases] = {};
+  /// Every component of the scene, by Component::kind(): finding the few components of one type
+  /// (the creations) needs no walk of the whole tree.
+  std::vector<std::vector<Component*>> by_kind_;
   std::vector<Handle<Object>> moved_;
   bool order_dirty_ = true;
   std::unordered_map<std::type_index, std::unique_ptr<SceneService>> services_;
@@ -140,7 +162,27 @@ T* Scene::FindObjectOfType(bool include_inactive) const {
 template <class T>
 std::vector<T*> Scene::FindObjectsOfType(bool include_inactive) const {
   std::vector<T*> out;
-  for (auto& r : roots_) r->GetComponentsInChildren<T>(out, include_inactive);
+  auto& cache = scene_internal::CastCache<T>();
+  // Within one concrete type every component casts alike, so the first of each list answers for it.
+  size_t count = 0;
+  for (auto& list : by_kind_)
+    if (!list.empty() && scene_internal::CastWith<T>(list.front(), cache)) count += list.size();
+  if (count == 0) return out;
+  // Many of them: putting them in scene order costs more than the walk that finds them in it.
+  constexpr size_t kSortedMost = 64;
+  if (count > kSortedMost) {
+    for (auto& r : roots_) r->GetComponentsInChildren<T>(out, include_inactive);
+    return out;
+  }
+  std::vector<Component*> found;
+  for (auto& list : by_kind_) {
+    if (list.empty() || !scene_internal::CastWith<T>(list.front(), cache)) continue;
+    for (Component* c : list)
+      if (include_inactive || c->object()->active_in_hierarchy()) found.push_back(c);
+  }
+  SortInSceneOrder(found);
+  out.reserve(found.size());
+  for (Component* c : found) out.push_back(scene_internal::CastWith<T>(c, cache));
   return out;
 }
 

@@ -157,6 +157,47 @@ TEST_F(BodyTest, MostStillCollidersLeavingAtOnceLeaveTheRestAsTheyWere) {
   EXPECT_NEAR(on_gone->object()->position().y, 0.5f, 0.05f);
 }
 
+// A body added above colliders that stood still for a while (a creation's blocks at assembly, the
+// preview's parts) takes them as its parts at the next query, step or SyncTransforms, and gives them
+// back as still colliders when it goes; colliders elsewhere are left as they were.
+TEST_F(BodyTest, ABodyAddedAboveStillCollidersTakesThemAndGivesThemBack) {
+  for (bool sync_transforms : {false, true}) {
+    SCOPED_TRACE(sync_transforms ? "SyncTransforms first" : "a query first");
+    Floor();
+    Object* holder = scene.CreateObject("holder");
+    holder->SetPosition({0, 3, 0});
+    Object* left = StaticBox("left", {-1, 3, 0}, Vec3::One());
+    Object* right = StaticBox("right", {1, 3, 0}, Vec3::One());
+    left->SetParent(holder);
+    right->SetParent(holder);
+    Object* beside = StaticBox("beside", {6, 3, 0}, Vec3::One());
+    Steps(5);
+    auto* body = holder->AddComponent<RigidBody>();
+    body->mass = 2;
+    if (sync_transforms) world.SyncTransforms();
+    auto found = world.OverlapSphere({1, 3, 0}, 0.1f);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->attached_rigidbody(), body);
+    ASSERT_EQ(world.OverlapSphere({6, 3, 0}, 0.1f).size(), 1u);
+    EXPECT_EQ(world.OverlapSphere({6, 3, 0}, 0.1f)[0]->attached_rigidbody(), nullptr);
+    Seconds(2);
+    EXPECT_NEAR(left->position().y, 0.5f, 0.05f) << "both boxes fell as one body";
+    EXPECT_NEAR(right->position().y, 0.5f, 0.05f);
+    EXPECT_NEAR(beside->position().y, 3, 1e-6f);
+    scene.Destroy(body);
+    scene.FlushDestroyed();
+    found = world.OverlapSphere(right->position(), 0.1f);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->object(), right);
+    EXPECT_EQ(found[0]->attached_rigidbody(), nullptr);
+    float y = right->position().y;
+    Seconds(1);
+    EXPECT_EQ(right->position().y, y) << "still again";
+    for (auto& r : std::vector<Object*>{holder, beside, scene.Find("floor")}) scene.Destroy(r);
+    scene.FlushDestroyed();
+  }
+}
+
 TEST_F(BodyTest, ExplosionForceFallsOffWithDistance) {
   struct Case {
     float distance;

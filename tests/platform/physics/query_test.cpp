@@ -281,6 +281,21 @@ TEST_F(QueryTest, SettledStaticCollidersFollowMovesLayersAndSyncedSizes) {
   o->GetComponent<BoxCollider>()->size = {5, 1, 1};
   world.SyncTransforms();
   EXPECT_EQ(world.OverlapSphere({7, 0, 0}, 0.1f, LayerMaskOf(3)).size(), 1u);
+  // Carried by a parent without a collider, settled before and after it joined the parent.
+  Object* holder = scene.CreateObject("holder");
+  o->SetParent(holder);
+  Steps(3);
+  holder->SetPosition({0, 10, 0});
+  Steps(1);
+  EXPECT_TRUE(world.OverlapSphere({7, 0, 0}, 0.1f, LayerMaskOf(3)).empty());
+  EXPECT_EQ(world.OverlapSphere({7, 10, 0}, 0.1f, LayerMaskOf(3)).size(), 1u);
+  Object* late = StaticBox("late", {0, 0, 0}, {1, 1, 1});
+  late->SetParent(holder, false);
+  Steps(3);
+  holder->SetPosition({0, 20, 0});
+  Steps(1);
+  EXPECT_TRUE(world.OverlapSphere({0, 10, 0}, 0.1f).empty());
+  EXPECT_EQ(world.OverlapSphere({0, 20, 0}, 0.1f).size(), 1u);
 }
 
 }  // namespace

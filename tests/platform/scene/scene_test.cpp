@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "platform/app/app.h"
 #include "platform/scene/test_components.h"
 
@@ -53,6 +56,17 @@ TEST_F(SceneTest, ParentingKeepsTheWorldPoseOrTheLocalOne) {
   c->SetParent(a, false);
   EXPECT_EQ(c->local_position(), Vec3(1, 0, 0));
   EXPECT_NEAR(Distance(c->position(), {10, 0, -2}), 0, 1e-4);
+
+  // Pose set at once under the turned, scaled parent: as set in two calls, and its child follows.
+  Object* d = scene.CreateObject("d", c);
+  d->SetLocalPosition({0, 1, 0});
+  b->SetPosition({3, 4, 5});
+  b->SetRotation(Quat::Euler(10, 20, 30));
+  c->SetPositionAndRotation({3, 4, 5}, Quat::Euler(10, 20, 30));
+  EXPECT_EQ(c->local_position(), b->local_position());
+  EXPECT_EQ(c->local_rotation(), b->local_rotation());
+  EXPECT_NEAR(Distance(d->position(), c->TransformPoint({0, 1, 0})), 0, 1e-5);
+  EXPECT_NEAR(Distance(d->position(), Vec3{3, 4, 5} + Quat::Euler(10, 20, 30) * Vec3{0, 2, 0}), 0, 1e-4);
 }
 
 TEST_F(SceneTest, EulerAnglesRoundTrip) {
@@ -172,6 +186,112 @@ TEST_F(SceneTest, ObjectsMadeDuringPlayGetTheirHooksAndQuietOnesAreSkipped) {
   app.Frame(0.02f);
   EXPECT_EQ(on_a->updates, 3);
   (void)q;
+}
+
+// Logs its phases as "name.F", "name.U", "name.L"; runs `once` in its next Update.
+struct tracer : Component {
+  std::string name;
+  std::function<void()> once;
+  void FixedUpdate(float) override { Log("F"); }
+  void Update(float) override {
+    Log("U");
+    if (auto f = std::move(once)) {
+      once = nullptr;
+      f();
+    }
+  }
+  void LateUpdate(float) override { Log("L"); }
+  void Log(const char* phase) { Journal::Lines().push_back(name + "." + phase); }
+};
+// Only a FixedUpdate of its own: its other phases drop it, the fixed one keeps it.
+struct fixed_only : Component {
+  void FixedUpdate(float) override { Journal::Lines().push_back("q.F"); }
+};
+// Adds a tracer to its object when it wakes.
+struct adder : Component {
+  void Awake() override { object()->AddComponent<tracer>()->name = "e"; }
+};
+
+TEST_F(SceneTest, ChangesMadeDuringAPhaseReachThePhasesAsTheyShould) {
+  struct World {
+    Object *a, *b, *c;
+    tracer *ta, *tb, *tc;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Scene&, World&)> during_a_update;
+    const char* frame;  // the frame of the change
+    const char* next;   // the frame after
+  };
+  auto make = [](Object* o, const char* name) {
+    auto* t = o->AddComponent<tracer>();
+    t->name = name;
+    return t;
+  };
+  const Case cases[] = {
+      {"nothing", [](Scene&, World&) {}, "a.F b.F q.F c.F a.U b.U c.U a.L b.L c.L",
+       "a.F b.F q.F c.F a.U b.U c.U a.L b.L c.L"},
+      {"a component added", [&](Scene&, World& w) { make(w.c, "c2"); }, "a.F b.F q.F c.F a.U b.U c.U a.L b.L c.L c2.L",
+       "a.F b.F q.F c.F c2.F a.U b.U c.U c2.U a.L b.L c.L c2.L"},
+      {"an object made", [&](Scene& s, World&) { make(s.CreateObject("d"), "d"); },
+       "a.F b.F q.F c.F a.U b.U c.U a.L b.L c.L d.L", "a.F b.F q.F c.F d.F a.U b.U c.U d.U a.L b.L c.L d.L"},
+      {"a later one disabled", [](Scene&, World& w) { w.tb->set_enabled(false); }, "a.F b.F q.F c.F a.U c.U a.L c.L",
+       "a.F q.F c.F a.U c.U a.L c.L"},
+      {"a later one disabled and enabled again",
+       [](Scene&, World& w) {
+         w.tb->set_enabled(false);
+         w.tb->set_enabled(true);
+       },
+       "a.F b.F q.F c.F a.U b.U c.U a.L b.L c.L", "a.F b.F q.F c.F a.U b.U c.U a.L b.L c.L"},
+      {"a later object made inactive", [](Scene&, World& w) { w.b->SetActive(false); },
+       "a.F b.F q.F c.F a.U c.U a.L c.L", "a.F q.F c.F a.U c.U a.L c.L"},
+      {"a later one destroyed", [](Scene& s, World& w) { s.Destroy(w.tb); }, "a.F b.F q.F c.F a.U b.U c.U a.L b.L c.L",
+       "a.F q.F c.F a.U c.U a.L c.L"},
+      {"itself destroyed with its object", [](Scene& s, World& w) { s.Destroy(w.a); },
+       "a.F b.F q.F c.F a.U b.U c.U a.L b.L c.L", "b.F q.F c.F b.U c.U b.L c.L"},
+      {"the last moved first", [](Scene&, World& w) { w.c->SetSiblingIndex(0); },
+       "a.F b.F q.F c.F a.U b.U c.U c.L a.L b.L", "c.F a.F b.F q.F c.U a.U b.U c.L a.L b.L"},
+      {"the last moved first and then an object made",
+       [&](Scene& s, World& w) {
+         w.c->SetSiblingIndex(0);
+         make(s.CreateObject("d"), "d");
+       },
+       "a.F b.F q.F c.F a.U b.U c.U c.L a.L b.L d.L", "c.F a.F b.F q.F d.F c.U a.U b.U d.U c.L a.L b.L d.L"},
+      {"a tree whose component adds another as it wakes",
+       [](Scene& s, World&) {
+         auto tree = Object::CreateDetached("e");
+         tree->AddComponent<adder>();
+         s.Adopt(std::move(tree));
+       },
+       "a.F b.F q.F c.F a.U b.U c.U a.L b.L c.L e.L", "a.F b.F q.F c.F e.F a.U b.U c.U e.U a.L b.L c.L e.L"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Scene& s = app.ResetScene(k.name);
+    World w;
+    w.a = s.CreateObject("a");
+    w.b = s.CreateObject("b");
+    s.CreateObject("q")->AddComponent<fixed_only>();
+    w.c = s.CreateObject("c");
+    w.ta = make(w.a, "a");
+    w.tb = make(w.b, "b");
+    w.tc = make(w.c, "c");
+    auto frame = [&] {
+      Journal::Lines().clear();
+      s.RunFixedUpdate(0.02f);
+      s.RunUpdate(0.02f);
+      s.RunLateUpdate(0.02f);
+      s.FlushDestroyed();
+      std::string out;
+      for (auto& l : Journal::Lines()) out += (out.empty() ? "" : " ") + l;
+      return out;
+    };
+    frame();
+    frame();  // the phase lists are made, and the idle phases known
+    w.ta->once = [&] { k.during_a_update(s, w); };
+    EXPECT_EQ(frame(), k.frame);
+    EXPECT_EQ(frame(), k.next);
+  }
 }
 
 TEST_F(SceneTest, InactiveObjectsWakeWhenActivated) {
@@ -306,6 +426,60 @@ TEST_F(SceneTest, LookupsFindComponentsThroughTheirBasesAndRememberNothingWrong)
     EXPECT_EQ(root->GetComponentsInChildren<probe>(), (std::vector<probe*>{p, static_cast<probe*>(s)}));
     EXPECT_EQ(root->GetComponentsInChildren<Component>().size(), 3u);
   }
+}
+
+// The scene answers "all components of a type" from its own lists; whatever happened to the tree,
+// the answer is the walk's: the same components, in the same order.
+template <class T>
+std::vector<T*> Walk(const Scene& scene, bool include_inactive) {
+  std::vector<T*> out;
+  for (auto& r : scene.roots()) r->GetComponentsInChildren<T>(out, include_inactive);
+  return out;
+}
+
+TEST_F(SceneTest, FindingAllOfATypeMatchesTheWalkThroughChanges) {
+  Object* root = scene.CreateObject("root");
+  Object* a = scene.CreateObject("a", root);
+  Object* b = scene.CreateObject("b", root);
+  auto check = [&](const char* step) {
+    for (bool inactive : {false, true}) {
+      EXPECT_EQ(scene.FindObjectsOfType<probe>(inactive), Walk<probe>(scene, inactive)) << step;
+      EXPECT_EQ(scene.FindObjectsOfType<shifted>(inactive), Walk<shifted>(scene, inactive)) << step;
+      EXPECT_EQ(scene.FindObjectsOfType<test::quiet>(inactive), Walk<test::quiet>(scene, inactive)) << step;
+    }
+  };
+  b->AddComponent<probe>();
+  a->AddComponent<shifted>();
+  root->AddComponent<test::quiet>();
+  a->AddComponent<probe>();
+  check("added in another order than the tree's");
+  EXPECT_EQ(scene.FindObjectsOfType<probe>().size(), 3u);
+
+  auto tmpl = Object::CreateDetached("tmpl");
+  tmpl->AddComponent<probe>();
+  tmpl->AddChild(Object::CreateDetached("inner"))->AddComponent<probe>();
+  Object* copy = scene.Instantiate(*tmpl, a);
+  scene.Instantiate(*tmpl);
+  check("copies entered");
+
+  a->SetActive(false);
+  check("a branch inactive");
+  a->SetActive(true);
+  b->SetParent(copy);
+  a->SetParent(nullptr);
+  check("re-parented");
+
+  scene.Destroy(copy->GetComponent<probe>());
+  scene.FlushDestroyed();
+  check("a component destroyed");
+  scene.Destroy(a);
+  scene.FlushDestroyed();
+  check("a tree destroyed");
+  EXPECT_EQ(scene.FindObjectsOfType<probe>().size(), 2u) << "the root copy's two";
+
+  // Past the count that is sorted, the walk answers; both ways agree.
+  for (int i = 0; i < 80; ++i) scene.CreateObject("many", i % 2 ? root : nullptr)->AddComponent<probe>();
+  check("many");
 }
 
 // Moving many objects at once lands every one where one-by-one moves would: same world poses, same

@@ -78,6 +78,8 @@ struct ColliderState {
   /// A placed static collider that was up to date at the last sync: steps leave it alone until its
   /// object moves or changes layer (or SyncTransforms looks at everything).
   bool settled = false;
+  /// A body was added above it since the last sync: the next one looks for its owner again.
+  bool owner_stale = false;
   ShapeKey key;
   /// Where it sits in the world's list of colliders, and in the list a step looks at (kNotActive when
   /// settled), so that it leaves both at once.
@@ -192,17 +194,29 @@ class WorldImpl {
   /// Brings newly added or removed parts in (queries call it).
   void Prepare() {
     if (!pending_) return;
-    if (!pending_other_ && !structure_dirty_ && SyncNew()) return;
-    Sync();
+    if (!structure_dirty_ && scene_ && !pending_other_ && SyncNew()) return;
+    SyncQuery();
+  }
+  /// The sync a query needs: everything the first time, then only what may have changed.
+  void SyncQuery() {
+    if (structure_dirty_ || !scene_) Sync();
+    else SyncActive(false);
   }
   /// With `drain`, the objects waiting to leave Bullet go too (a step's sync and SyncTransforms do;
   /// a query's does not need to, since nothing finds them).
   void Sync(bool drain = false);
   /// The sync of a step: colliders that may have changed (new, moved, on bodies) only.
   void SyncStep();
+  /// What SyncStep does after the first full sync: the colliders that may have changed, bodies and
+  /// joints; with `drain`, the objects waiting to leave go too.
+  void SyncActive(bool drain);
+  /// Colliders below bodies added since the last sync look for their owner again.
+  void NoteNewBodies();
   void SyncCollider(ColliderState& cs);
   void SyncBodiesAndJoints();
   void Settle(ColliderState& cs);
+  /// A settled collider goes back on the list a step looks at.
+  void Unsettle(ColliderState& cs);
   bool SyncNew();
   void Step(float dt);
   BodyState* ReadyBody(const RigidBody& b);
@@ -218,6 +232,9 @@ class WorldImpl {
 
   ColliderState* Resolve(const btCollisionObject* o, const btCollisionShape* child_shape, int child_index) const;
   bool Accepts(const ColliderState& cs, unsigned mask, QueryTriggers t) const;
+  /// Whether a query with this mask could accept anything of a Bullet object, known without its shape
+  /// (the broadphase's test, before the narrow phase).
+  bool MayAccept(const btCollisionObject* o, unsigned mask, QueryTriggers t) const;
 
   const std::vector<DebugLine>& DebugLines();
 
@@ -280,6 +297,8 @@ class WorldImpl {
   /// How many colliders are settled (a moved object's settled colliders are found among its components).
   size_t settled_count_ = 0;
   Scene* scene_ = nullptr;  // learnt from the first collider
+  /// Until the first full sync every collider looks for its owner; after it, only those that moved or
+  /// sit below a body added since (new_bodies_).
   bool structure_dirty_ = true;
   std::vector<std::unique_ptr<ColliderState>> colliders_;
   /// Colliders' own Bullet objects waiting to leave the world (user index Kind::Leaving), taken out
@@ -300,6 +319,8 @@ class WorldImpl {
   std::vector<ColliderState*> followers_;
   bool followers_dirty_ = true;
   std::vector<std::unique_ptr<BodyState>> bodies_;
+  /// Bodies added since the last sync: only colliders below them can have a new owner.
+  std::vector<BodyState*> new_bodies_;
   std::vector<std::unique_ptr<JointState>> joints_;
   /// Triggers that are parts of bodies, found by the last sync (kept to reuse its storage).
   std::vector<ColliderState*> body_triggers_;
