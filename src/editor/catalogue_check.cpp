@@ -8,9 +8,6 @@
 namespace bm {
 namespace {
 
-constexpr int kFirstBlockList = 1;
-constexpr int kLastBlockList = 7;
-
 /// The first collider below `root` (itself included) whose size is negative in some direction, with
 /// the field that says so.
 const Object* NegativeCollider(const Object& o, std::string& field) {
@@ -32,17 +29,19 @@ std::string PathOf(const Object& o) { return o.parent() ? PathOf(*o.parent()) + 
 
 }  // namespace
 
-bool CheckCatalogue(const TemplateStore& store, std::string& error) {
+bool CheckCatalogue(const std::vector<CheckedTemplate>& templates, std::string& error) {
   std::string problems;
   auto say = [&](const std::string& line) { problems += (problems.empty() ? "" : "\n") + line; };
-  if (store.size() == 0) say("the catalogue holds no block templates");
-  std::unordered_map<std::string, size_t> first_of_name;
-  for (size_t i = 0; i < store.size(); ++i) {
-    const Object& t = *store.all()[i];
-    std::string file = store.FileOf(i).empty() ? "(template " + std::to_string(i) + ")" : store.FileOf(i).string();
-    if (!store.Named(i)) say(file + ": " + t.name() + ": name: a block template needs a name");
-    auto [it, fresh] = first_of_name.emplace(t.name(), i);
-    if (!fresh) say(file + ": " + t.name() + ": name: also the name of " + store.FileOf(it->second).string());
+  if (templates.empty()) say("the catalogue holds no block templates");
+  std::unordered_map<std::string_view, size_t> first_of_name;
+  for (size_t i = 0; i < templates.size(); ++i) {
+    const CheckedTemplate& c = templates[i];
+    const std::string& file = c.file;
+    if (!c.named) say(file + ": " + c.name + ": name: a block template needs a name");
+    auto [it, fresh] = first_of_name.emplace(c.name, i);
+    if (!fresh) say(file + ": " + c.name + ": name: also the name of " + templates[it->second].file);
+    if (!c.object) continue;
+    const Object& t = *c.object;
     const auto* info = t.GetComponent<obj_info>();
     if (!info) {
       say(file + ": " + t.name() + ": a block template needs obj_info");
@@ -56,6 +55,16 @@ bool CheckCatalogue(const TemplateStore& store, std::string& error) {
   if (problems.empty()) return true;
   error = problems;
   return false;
+}
+
+bool CheckCatalogue(const TemplateStore& store, std::string& error) {
+  std::vector<CheckedTemplate> templates;
+  for (size_t i = 0; i < store.size(); ++i) {
+    const Object& t = *store.all()[i];
+    std::string file = store.FileOf(i).empty() ? "(template " + std::to_string(i) + ")" : store.FileOf(i).string();
+    templates.push_back({std::move(file), t.name(), store.Named(i), &t});
+  }
+  return CheckCatalogue(templates, error);
 }
 
 }  // namespace bm

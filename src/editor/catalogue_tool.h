@@ -3,15 +3,15 @@
 
 #include <vector>
 
+#include "editor/block_catalogue.h"
 #include "platform/scene/handle.h"
-#include "platform/scene/template.h"
 
 namespace bm {
 
 class ScreenLookup;
 
 struct CatalogueTool {
-  std::vector<Object*> all_objs;
+  std::vector<CatalogueTemplate> all_objs;       ///< parsed when first looked into
   Object* cur_obj = nullptr;                     ///< the selected catalogue template
   std::vector<Handle<Object>> obj_lists_scroll;  ///< 0 categories, 1 cubes … 7 lights
   Handle<Object> categories_back_button;
@@ -19,13 +19,13 @@ struct CatalogueTool {
   int cur_category = 0;
   Handle<Object> obj_select_button_template;  ///< entry template, given by the scene
 
-  const TemplateStore& catalogue() const { return catalogue_; }
+  const BlockCatalogue& catalogue() const { return catalogue_; }
 
   /// Finds the category lists below the controller.
   void LookUp(ScreenLookup& root);
 
  protected:
-  TemplateStore catalogue_;
+  BlockCatalogue catalogue_;
 };
 
 }  // namespace bm

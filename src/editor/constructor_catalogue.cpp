@@ -19,7 +19,7 @@
 namespace bm {
 
 namespace {
-std::string HiddenKey(const Object& tmpl) { return "hiden_" + tmpl.name(); }
+std::string HiddenKey(const std::string& name) { return "hiden_" + name; }
 // Interface texts (assets/lang/README.md): "Categories", and "Blocks" … "Lights" in list order.
 constexpr int kCategoriesWord = 59;
 constexpr int kFirstCategoryWord = 9;
@@ -40,26 +40,30 @@ void CatalogueTool::LookUp(ScreenLookup& root) {
 
 void constructor::LoadAllObjs() {
   std::string error;
-  TemplateStore store;
-  if (!store.LoadFolder(io::AssetsFolder() / "objs", error) || !CheckCatalogue(store, error)) {
+  BlockCatalogue loaded;
+  if (!loaded.Load(io::AssetsFolder() / "objs", error)) {
     // A broken catalogue is a broken build of the game: say which file and stop.
     Log("the block catalogue cannot be loaded: " + error);
     if (App* app = App::Current()) app->Fail(3);
     return;
   }
-  catalogue_ = std::move(store);
+  catalogue_ = std::move(loaded);
   all_objs.clear();
-  for (auto& t : catalogue_.all()) all_objs.push_back(t.get());
+  for (size_t i = 0; i < catalogue_.size(); ++i) all_objs.push_back(catalogue_.at(i));
 
   Object* entry_template = obj_select_button_template.Get();
   localizator* l = loc.Get();
-  IconCache icons(catalogue_);
+  IconCache icons;
+  for (size_t i = 0; i < all_objs.size(); ++i) icons.Know(all_objs[i].name(), catalogue_.source_hash(i));
   for (size_t i = 0; i < all_objs.size(); ++i) {
-    Object* t = all_objs[i];
-    auto* info = t->GetComponent<obj_info>();
-    if (!info || !entry_template) continue;
-    info->ico = icons.IconFor(*t);
-    int cat = info->category_index;
+    const CatalogueTemplate& t = all_objs[i];
+    if (!entry_template) continue;
+    // Only an icon that is not cached needs the template itself.
+    std::shared_ptr<Texture> ico = icons.Cached(t.name());
+    if (!ico) ico = icons.Render(*t);
+    catalogue_.SetIcon(i, ico);
+    const CatalogueEntry& info = t.entry();
+    int cat = info.category_index;
     if (cat < 0 || cat >= static_cast<int>(obj_lists_scroll.size()) || !obj_lists_scroll[cat]) continue;
     Object* list = obj_lists_scroll[cat]->Find("list");
     if (!list) list = obj_lists_scroll[cat].Get();
@@ -68,11 +72,11 @@ void constructor::LoadAllObjs() {
     if (auto* b = entry->GetComponent<obj_select_button>()) b->obj_index = static_cast<int>(i);
     // The entry's name follows the language, also when it changes later.
     if (Object* name = entry->Find("name")) {
-      if (l) name->AddComponent<get_block_name>()->name_index = info->name_index;
-      SetUiText(name, l ? l->BlockName(info->name_index) : t->name());
+      if (l) name->AddComponent<get_block_name>()->name_index = info.name_index;
+      SetUiText(name, l ? l->BlockName(info.name_index) : t.name());
     }
-    if (Object* ico = entry->Find("ico")) SetUiImage(ico, info->ico);
-    if (info->hiden && !Settings::Get().HasKey(HiddenKey(*t))) entry->SetActive(false);
+    if (Object* image = entry->Find("ico")) SetUiImage(image, ico);
+    if (info.hiden && !Settings::Get().HasKey(HiddenKey(t.name()))) entry->SetActive(false);
   }
 }
 
@@ -109,7 +113,7 @@ void constructor::SelectObj(int i) {
 
 void constructor::UnlockHiddenObject(const std::string& name) {
   for (size_t i = 0; i < all_objs.size(); ++i) {
-    if (all_objs[i]->name() == name) {
+    if (all_objs[i].name() == name) {
       ShowHiddenObject(static_cast<int>(i));
       return;
     }
@@ -122,7 +126,7 @@ void constructor::ShowHiddenObject(int index) {
     if (!list) continue;
     for (obj_select_button* b : list->GetComponentsInChildren<obj_select_button>(true)) {
       if (b->obj_index != index) continue;
-      Settings::Get().SetInt(HiddenKey(*all_objs[index]), 1);
+      Settings::Get().SetInt(HiddenKey(all_objs[index].name()), 1);
       Settings::Get().Save();
       b->object()->SetActive(true);
     }

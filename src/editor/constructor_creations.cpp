@@ -317,7 +317,8 @@ void constructor::RebuildWhenGone(creation* cr, std::shared_ptr<const Constructi
         // Blocks whose template is gone are left out, with a line naming them; the creation remembers that
         // it lost them, so that nothing saves it over its file without the player knowing.
         const UnknownBlocks unknown = FindUnknownBlocks(*cs, [this](std::string_view name) {
-          return std::any_of(all_objs.begin(), all_objs.end(), [name](Object* t) { return t->name() == name; });
+          return std::any_of(all_objs.begin(), all_objs.end(),
+                             [name](const CatalogueTemplate& t) { return t.name() == name; });
         });
         c->skipped_blocks = static_cast<int>(unknown.count);
         if (unknown.count)
@@ -325,7 +326,7 @@ void constructor::RebuildWhenGone(creation* cr, std::shared_ptr<const Constructi
         for (const auto& record : cs->blocks) {
           if (!record) continue;
           for (size_t i = 0; i < all_objs.size(); ++i) {
-            if (all_objs[i]->name() != record->name.str()) continue;
+            if (all_objs[i].name() != record->name.str()) continue;
             cur_obj = all_objs[i];
             CreateObject(c, record);
           }

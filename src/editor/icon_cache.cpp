@@ -26,11 +26,6 @@ constexpr uint64_t kIconLookVersion = 3;
 // The tile behind every icon: a light, warm grey against which the blue-grey metal and dark parts stand out.
 constexpr Color kTile{0.7f, 0.69f, 0.66f, 1};
 
-uint64_t Fnv1a(std::string_view bytes, uint64_t h = 1469598103934665603ull) {
-  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
-  return h;
-}
-
 // The block's bounds from its renderers, so that the camera frames it whatever its size.
 void FrameBlock(Object& block, Vec3& centre, float& radius) {
   Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
@@ -91,13 +86,14 @@ void PoseMechanism(Object& block) {
 }  // namespace
 
 IconCache::IconCache(const TemplateStore& store) {
+  for (const auto& t : store.all()) Know(t->name(), store.source_hash(*t));
+}
+
+void IconCache::Know(const std::string& name, uint64_t file_hash) {
   // The bytes were hashed when the catalogue read them; the look's version is mixed in.
-  uint64_t look = Fnv1a(std::to_string(kIconLookVersion));
-  for (const auto& t : store.all()) {
-    uint64_t file = store.source_hash(*t);
-    if (file == 0) continue;
-    hashes_[t->name()] = Fnv1a(std::string_view(reinterpret_cast<const char*>(&file), sizeof file), look);
-  }
+  if (file_hash == 0) return;
+  uint64_t look = HashBytes(std::to_string(kIconLookVersion));
+  hashes_[name] = HashBytes(std::string_view(reinterpret_cast<const char*>(&file_hash), sizeof file_hash), look);
 }
 
 fs::path IconCache::CacheFile(const std::string& name) const {
@@ -109,7 +105,12 @@ fs::path IconCache::CacheFile(const std::string& name) const {
 }
 
 std::shared_ptr<Texture> IconCache::IconFor(const Object& block_template) {
-  fs::path file = CacheFile(block_template.name());
+  std::shared_ptr<Texture> cached = Cached(block_template.name());
+  return cached ? cached : Render(block_template);
+}
+
+std::shared_ptr<Texture> IconCache::Cached(const std::string& name) {
+  fs::path file = CacheFile(name);
   if (!file.empty()) {
     if (auto bytes = io::ReadFile(file)) {
       int width = 0, height = 0;
@@ -134,7 +135,11 @@ std::shared_ptr<Texture> IconCache::IconFor(const Object& block_template) {
       Log(file.string() + ": " + error + "; rendering the icon again");
     }
   }
+  return nullptr;
+}
 
+std::shared_ptr<Texture> IconCache::Render(const Object& block_template) {
+  fs::path file = CacheFile(block_template.name());
   // A small scene of its own: the block, a sun from the upper left and a camera looking down at it.
   Scene scene("icon");
   Object* block = scene.Instantiate(block_template);

@@ -18,11 +18,18 @@ class IconCache {
  public:
   static constexpr int kIconSize = 128;
 
+  IconCache() = default;
   /// Knows what each icon depends on from the hashes of the template files that `store` read.
   explicit IconCache(const TemplateStore& store);
+  /// The icon of template `name` depends on its file, whose bytes hash to `file_hash`.
+  void Know(const std::string& name, uint64_t file_hash);
   /// The icon of a catalogue template: from the cache when its template is unchanged (its pixels decoded
   /// when first drawn or read), otherwise rendered now and cached. nullptr where no renderer is available.
   std::shared_ptr<Texture> IconFor(const Object& block_template);
+  /// The cached icon of template `name`, nullptr when there is none to take.
+  std::shared_ptr<Texture> Cached(const std::string& name);
+  /// Renders the icon of a template now and caches it.
+  std::shared_ptr<Texture> Render(const Object& block_template);
 
   int rendered() const { return rendered_; }
   int from_cache() const { return from_cache_; }

@@ -356,8 +356,8 @@ void group_correction::CorrectingApplyObjects(bool cancel) {
   for (CorrectionObject& e : correcting_objects) {
     Object* preview = e.obj.Get();
     const std::string kind = preview ? preview->name() : e.block->name.str();
-    for (Object* t : k->all_objs)  // the last template of that name, as the catalogue lists them
-      if (t->name() == kind) k->cur_obj = t;
+    for (const CatalogueTemplate& t : k->all_objs)  // the last template of that name, as the catalogue lists them
+      if (t.name() == kind) k->cur_obj = t;
     auto record = std::make_shared<ConstructionBlock>(*e.block);
     if (!cancel) {
       if (!e.save_id) record->id = NString("");

@@ -1,10 +1,12 @@
 #include "platform/scene/registry.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/io/log.h"
+#include "platform/scene/template.h"
 
 namespace bm {
 
@@ -51,6 +53,27 @@ const std::string& Registry::EnumName(std::type_index type) const {
   static const std::string unknown = "enum";
   auto it = enums_.find(type);
   return it == enums_.end() ? unknown : it->second.first;
+}
+
+uint64_t Registry::Fingerprint() const {
+  RegisterAllTypes();
+  std::vector<std::string> lines;
+  for (const auto& [name, type] : by_name_) {
+    std::string line = name;
+    for (const FieldInfo& f : type->fields)
+      line.append(" ").append(f.name).append(":").append(f.codec ? f.codec->type_name : "");
+    lines.push_back(std::move(line));
+  }
+  for (const auto& [type, named_members] : enums_) {
+    std::string line = "enum " + named_members.first;
+    for (const auto& [member, value] : named_members.second)
+      line.append(" ").append(member).append("=").append(std::to_string(value));
+    lines.push_back(std::move(line));
+  }
+  std::sort(lines.begin(), lines.end());
+  uint64_t hash = HashBytes({});
+  for (const std::string& line : lines) hash = HashBytes(line + "\n", hash);
+  return hash;
 }
 
 void Registry::MergeBases() {

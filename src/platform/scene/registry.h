@@ -81,6 +81,9 @@ class Registry {
   const std::string& EnumName(std::type_index type) const;
   /// Merges inherited fields and operations; RegisterAllTypes calls it.
   void MergeBases();
+  /// A hash of what templates can say: every type's name with its fields and their value types, and
+  /// every enumeration's members. What was learnt from a template file holds while this stays the same.
+  uint64_t Fingerprint() const;
 
  private:
   std::unordered_map<std::string, std::unique_ptr<TypeInfo>> by_name_;

@@ -164,7 +164,18 @@ struct Included {
   json object;
   std::string note;
 };
-using IncludeCache = std::unordered_map<std::string, Included>;
+struct IncludeCache {
+  std::unordered_map<std::string, Included> parsed;
+  IncludedFiles* files = nullptr;  // the texts of included files, read or to be read
+};
+
+std::optional<std::string> ReadIncluded(const std::string& rel, IncludeCache& cache) {
+  if (cache.files)
+    if (auto it = cache.files->find(rel); it != cache.files->end()) return it->second;
+  std::optional<std::string> text = io::ReadFile(io::AssetsFolder() / rel);
+  if (text && cache.files) cache.files->emplace(rel, *text);
+  return text;
+}
 
 // {"include": "screens/building.json", ...}: the object of that file (under the assets folder), with
 // the other keys given here laid over it. Returns `j` itself when it includes nothing, else the merged
@@ -181,9 +192,9 @@ const json& ExpandInclude(const json& j, const std::string& where, int depth, js
   const std::string& rel = include->get_ref<const std::string&>();
   if (rel.find("..") != std::string::npos || (!rel.empty() && rel[0] == '/'))
     Fail(where + ": include", "\"" + rel + "\" must be a path inside the assets folder");
-  auto found = cache.find(rel);
-  if (found == cache.end()) {
-    std::optional<std::string> text = io::ReadFile(io::AssetsFolder() / rel);
+  auto found = cache.parsed.find(rel);
+  if (found == cache.parsed.end()) {
+    std::optional<std::string> text = ReadIncluded(rel, cache);
     if (!text) Fail(where + ": include", "cannot read " + rel);
     json inc = ParseJson(*text, where + ": include " + rel);
     json nested_storage;
@@ -195,7 +206,7 @@ const json& ExpandInclude(const json& j, const std::string& where, int depth, js
     else if (&expanded == &nested_storage) entry.object = std::move(nested_storage);
     else entry.object = expanded;  // a cached file included as it stands
     entry.note = " [" + rel + nested_note + "]";
-    found = cache.emplace(rel, std::move(entry)).first;
+    found = cache.parsed.emplace(rel, std::move(entry)).first;
   }
   file_note = found->second.note;
   if (j.size() == 1) return found->second.object;
@@ -287,12 +298,13 @@ void ResolveAll(RefContext& ctx, const std::vector<Object*>& roots) {
 namespace {
 
 std::unique_ptr<Object> ParseTemplateNamed(std::string_view json_text, const std::string& file, std::string& error,
-                                           bool* named) {
+                                           bool* named, IncludedFiles* files = nullptr) {
   try {
     json j = ParseJson(json_text, file);
     if (named) *named = j.is_object() && (j.contains("name") || j.contains("include"));
     RefContext ctx;
     IncludeCache includes;
+    includes.files = files;
     std::unique_ptr<Object> root = ReadObject(j, "", ctx, includes);
     ResolveAll(ctx, {root.get()});
     return root;
@@ -304,26 +316,26 @@ std::unique_ptr<Object> ParseTemplateNamed(std::string_view json_text, const std
   return nullptr;
 }
 
-std::string ReadTemplateText(const std::filesystem::path& path, std::string& error, bool& ok) {
-  std::optional<std::string> text = io::ReadFile(path);
-  ok = text.has_value();
-  if (!ok) {
-    error = path.string() + ": cannot be opened";
-    return {};
-  }
-  return std::move(*text);
-}
-
 }  // namespace
 
 std::unique_ptr<Object> ParseTemplate(std::string_view json_text, const std::string& file, std::string& error) {
   return ParseTemplateNamed(json_text, file, error, nullptr);
 }
 
+std::unique_ptr<Object> ParseTemplate(std::string_view json_text, const std::string& file, std::string& error,
+                                      IncludedFiles& includes, bool* named) {
+  return ParseTemplateNamed(json_text, file, error, named, &includes);
+}
+
+std::optional<std::string> ReadTemplateFile(const std::filesystem::path& path, std::string& error) {
+  std::optional<std::string> text = io::ReadFile(path);
+  if (!text) error = path.string() + ": cannot be opened";
+  return text;
+}
+
 std::unique_ptr<Object> LoadTemplateFile(const std::filesystem::path& path, std::string& error) {
-  bool ok = false;
-  std::string text = ReadTemplateText(path, error, ok);
-  return ok ? ParseTemplate(text, path.string(), error) : nullptr;
+  std::optional<std::string> text = ReadTemplateFile(path, error);
+  return text ? ParseTemplate(*text, path.string(), error) : nullptr;
 }
 
 bool ParseSceneObjects(std::string_view json_text, const std::string& file, std::vector<std::unique_ptr<Object>>& roots,
@@ -349,9 +361,10 @@ bool ParseSceneObjects(std::string_view json_text, const std::string& file, std:
   return false;
 }
 
-bool TemplateStore::LoadFolder(const std::filesystem::path& folder, std::string& error) {
+bool TemplateStore::FilesOf(const std::filesystem::path& folder, std::vector<std::filesystem::path>& files,
+                            std::string& error) {
   std::error_code ec;
-  std::vector<std::filesystem::path> files;
+  files.clear();
   for (auto& entry : std::filesystem::directory_iterator(folder, ec))
     if (entry.is_regular_file() && entry.path().extension() == ".json") files.push_back(entry.path());
   if (ec) {
@@ -359,21 +372,30 @@ bool TemplateStore::LoadFolder(const std::filesystem::path& folder, std::string&
     return false;
   }
   std::sort(files.begin(), files.end(), [](auto& a, auto& b) { return a.filename().string() < b.filename().string(); });
+  return true;
+}
+
+bool TemplateStore::LoadFolder(const std::filesystem::path& folder, std::string& error) {
+  std::vector<std::filesystem::path> files;
+  if (!FilesOf(folder, files, error)) return false;
   TemplateStore loaded;
   std::vector<uint64_t> hashes;
   for (auto& f : files) {
-    bool ok = false, named = false;
-    std::string text = ReadTemplateText(f, error, ok);
-    std::unique_ptr<Object> t = ok ? ParseTemplateNamed(text, f.string(), error, &named) : nullptr;
+    bool named = false;
+    std::optional<std::string> text = ReadTemplateFile(f, error);
+    std::unique_ptr<Object> t = text ? ParseTemplateNamed(*text, f.string(), error, &named) : nullptr;
     if (!t) return false;
-    uint64_t h = 1469598103934665603ull;  // FNV-1a of the bytes read
-    for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
-    hashes.push_back(h);
+    hashes.push_back(HashBytes(*text));
     loaded.Add(std::move(t), f, named);
   }
   for (size_t i = 0; i < loaded.size(); ++i)
     Add(std::move(loaded.templates_[i]), loaded.files_[i], loaded.named_[i], hashes[i]);
   return true;
+}
+
+uint64_t HashBytes(std::string_view bytes, uint64_t hash) {
+  for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+  return hash;
 }
 
 uint64_t TemplateStore::source_hash(const Object& t) const {
