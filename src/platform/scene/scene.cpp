@@ -255,17 +255,15 @@ void Scene::RunDestroyHooks(Object& o) {
 
 void Scene::Retire(std::unique_ptr<Object> tree) {
   size_t objects = 0;
-  std::vector<Tracked*>& targets = untracking_;
-  targets.clear();
+  Tracked::Untracker untrack;
   tree->ForEachInTree([&](Object& o) {
     ++objects;
-    targets.push_back(&o);
+    untrack(o);
     for (auto& c : o.components_) {
       Unindex(*c);
-      targets.push_back(c.get());
+      untrack(*c);
     }
   });
-  Tracked::UntrackAll(targets);
   retired_.emplace_back(std::move(tree), objects);
 }
 

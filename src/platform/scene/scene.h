@@ -147,7 +147,6 @@ class Scene {
   /// Destroyed trees not yet deleted, with their object counts: giving back the memory of thousands
   /// of objects (a creation's anchors at assembly) is spread over the frames after.
   std::vector<std::pair<std::unique_ptr<Object>, size_t>> retired_;
-  std::vector<Tracked*> untracking_;  // Retire's list, kept for its storage
   std::vector<Handle<Component>> pending_start_;
   /// For each phase, the live components in scene order whose type may have that hook: a component
   /// found not to have it (the base hook ran) leaves the list at the phase's next run.
