@@ -8,10 +8,6 @@ std::vector<uint32_t>& FreeSlots() {
   return free_slots;
 }
 
-std::vector<Slot>& Slots() {
-  static std::vector<Slot> slots(1);  // slot 0 is never used
-  return slots;
-}
 }  // namespace detail
 
 Tracked::Tracked() {

@@ -36,7 +36,11 @@ struct Slot {
   Tracked* target = nullptr;
   uint32_t generation = 1;
 };
-std::vector<Slot>& Slots();
+// Inline: every handle read looks the table up.
+inline std::vector<Slot>& Slots() {
+  static std::vector<Slot> slots(1);  // slot 0 is never used
+  return slots;
+}
 std::vector<uint32_t>& FreeSlots();
 inline Tracked* Resolve(uint32_t slot, uint32_t generation) {
   auto& slots = Slots();
