@@ -95,6 +95,9 @@ class Component : public Tracked {
   uint8_t idle_hooks_ = 0;  // per-frame hooks this component's type does not override
   bool destroy_pending_ = false;
   bool marked_ = false;
+  /// Its scene's Scene::live_epoch_ when it went into the phase lists whose hook it may have
+  /// (Scene::AddLive); a rebuild of the lists moves the scene's number on, unlisting all at once.
+  uint32_t live_epoch_ = 0;
 };
 
 }  // namespace bm

@@ -2,23 +2,17 @@
 
 namespace bm {
 
-namespace {
+namespace detail {
 std::vector<uint32_t>& FreeSlots() {
   static std::vector<uint32_t> free_slots;
   return free_slots;
 }
-}  // namespace
 
-namespace detail {
-std::vector<Slot>& Slots() {
-  static std::vector<Slot> slots(1);  // slot 0 is never used
-  return slots;
-}
 }  // namespace detail
 
 Tracked::Tracked() {
   auto& slots = detail::Slots();
-  auto& free_slots = FreeSlots();
+  auto& free_slots = detail::FreeSlots();
   if (!free_slots.empty()) {
     slot_ = free_slots.back();
     free_slots.pop_back();
@@ -32,25 +26,12 @@ Tracked::Tracked() {
 
 Tracked::~Tracked() { Untrack(); }
 
-void Tracked::UntrackAll(const std::vector<Tracked*>& targets) {
-  auto& slots = detail::Slots();
-  auto& free_slots = FreeSlots();
-  for (Tracked* t : targets) {
-    if (t->generation_ == 0) continue;
-    auto& s = slots[t->slot_];
-    s.target = nullptr;
-    if (++s.generation == 0) s.generation = 1;
-    free_slots.push_back(t->slot_);
-    t->generation_ = 0;
-  }
-}
-
 void Tracked::Untrack() {
   if (generation_ == 0) return;  // untracked already (generations start at 1 and skip 0)
   auto& s = detail::Slots()[slot_];
   s.target = nullptr;
   if (++s.generation == 0) s.generation = 1;
-  FreeSlots().push_back(slot_);
+  detail::FreeSlots().push_back(slot_);
   generation_ = 0;
 }
 

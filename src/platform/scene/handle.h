@@ -21,8 +21,7 @@ class Tracked {
   /// Handles to this read as empty from now on, though it is deleted later (a destroyed tree whose
   /// memory the scene gives back over the next frames). Its slot serves new targets at once.
   void Untrack();
-  /// Untrack for many at once.
-  static void UntrackAll(const std::vector<Tracked*>& targets);
+  class Untracker;
 
  protected:
   Tracked();
@@ -37,7 +36,12 @@ struct Slot {
   Tracked* target = nullptr;
   uint32_t generation = 1;
 };
-std::vector<Slot>& Slots();
+// Inline: every handle read looks the table up.
+inline std::vector<Slot>& Slots() {
+  static std::vector<Slot> slots(1);  // slot 0 is never used
+  return slots;
+}
+std::vector<uint32_t>& FreeSlots();
 inline Tracked* Resolve(uint32_t slot, uint32_t generation) {
   auto& slots = Slots();
   if (slot >= slots.size()) return nullptr;
@@ -45,6 +49,25 @@ inline Tracked* Resolve(uint32_t slot, uint32_t generation) {
   return s.generation == generation ? s.target : nullptr;
 }
 }  // namespace detail
+
+/// Untrack for many targets in a row (a destroyed tree, as it is walked), the slot tables looked up
+/// once.
+class Tracked::Untracker {
+ public:
+  Untracker() : slots_(detail::Slots()), free_slots_(detail::FreeSlots()) {}
+  void operator()(Tracked& t) {
+    if (t.generation_ == 0) return;
+    detail::Slot& s = slots_[t.slot_];
+    s.target = nullptr;
+    if (++s.generation == 0) s.generation = 1;
+    free_slots_.push_back(t.slot_);
+    t.generation_ = 0;
+  }
+
+ private:
+  std::vector<detail::Slot>& slots_;
+  std::vector<uint32_t>& free_slots_;
+};
 
 template <class T>
 class Handle {

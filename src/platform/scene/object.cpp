@@ -27,7 +27,6 @@ void Object::SetActive(bool active) {
   if (scene_ && was && !active) scene_->Deactivate(*this);
   UpdateActiveInHierarchy(parent_active);
   if (scene_ && !was && active_in_hierarchy_) scene_->Activate(*this);
-  if (scene_) scene_->MarkOrderDirty();
 }
 
 void Object::UpdateActiveInHierarchy(bool parent_active) {
@@ -144,7 +143,7 @@ void Object::SetSiblingIndex(int index) {
   list.erase(it);
   index = std::clamp(index, 0, static_cast<int>(list.size()));
   list.insert(list.begin() + index, std::move(self));
-  if (scene_) scene_->MarkOrderDirty();
+  if (scene_) scene_->NoteTreeMoving(*this);
 }
 
 bool Object::IsChildOf(const Object* ancestor) const {
@@ -193,7 +192,7 @@ void Object::SetParent(Object* parent, bool keep_world) {
   if (scene_) {
     if (was_active && !active_in_hierarchy_) scene_->Deactivate(*this);
     if (!was_active && active_in_hierarchy_) scene_->Activate(*this);
-    scene_->MarkOrderDirty();
+    scene_->NoteTreeMoving(*this);
   }
 }
 
@@ -251,8 +250,9 @@ void Object::AdoptBatch(std::vector<Object*>& batch) {
     o->InvalidateWorld();
     o->UpdateActiveInHierarchy(active_in_hierarchy_);
   }
+  if (scene_)
+    for (Object* o : batch) scene_->NoteTreeMoving(*o);
   batch.clear();
-  if (scene_) scene_->MarkOrderDirty();
 }
 
 Object* Object::AddChild(std::unique_ptr<Object> child) {
@@ -350,7 +350,6 @@ void Component::set_enabled(bool enabled) {
   if (!s || !object_->active_in_hierarchy()) return;
   if (enabled) s->EnableComponent(*this);
   else s->DisableComponent(*this);
-  s->MarkOrderDirty();
 }
 
 }  // namespace bm

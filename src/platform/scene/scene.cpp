@@ -8,7 +8,15 @@
 
 namespace bm {
 
-Scene::Scene(std::string name) : name_(std::move(name)) {}
+namespace {
+uint32_t NextLiveEpoch() {
+  static uint32_t epoch = 0;
+  if (++epoch == 0) epoch = 1;  // 0 is a component's "never listed"
+  return epoch;
+}
+}  // namespace
+
+Scene::Scene(std::string name) : name_(std::move(name)), live_epoch_(NextLiveEpoch()) {}
 
 Scene::~Scene() {
   // Objects first (their components may still talk to services), then the services, newest first.
@@ -72,6 +80,9 @@ void Scene::Deactivate(Object& root) {
 
 void Scene::EnableComponent(Component& c) {
   if (c.live_enabled_ || c.destroy_pending_) return;
+  // A component disabled (or under an inactive object) stays in the lists, skipped by its flags; one
+  // that was never listed needs its place found.
+  if (!order_dirty_ && NeedsListing(c)) MarkOrderDirty();
   c.live_enabled_ = true;
   if (!c.started_) pending_start_.push_back(&c);
   c.OnEnable();
@@ -88,7 +99,6 @@ std::unique_ptr<Object> Scene::Detach(Object* o) {
   if (it == roots_.end()) return nullptr;
   std::unique_ptr<Object> self = std::move(*it);
   roots_.erase(it);
-  MarkOrderDirty();
   return self;
 }
 
@@ -168,6 +178,7 @@ void Scene::FlushDestroyed() {
   // Trees destroyed in earlier frames give back their memory a slice at a time.
   constexpr size_t kReleasedPerFrame = 2048;
   if (!retired_.empty()) ReleaseRetired(kReleasedPerFrame);
+  bool destroyed = false;
   // Destruction may queue more destruction (an OnDestroy hook removing a partner): repeat until quiet.
   while (!destroy_objects_.empty() || !destroy_components_.empty()) {
     auto comps = std::move(destroy_components_);
@@ -183,9 +194,15 @@ void Scene::FlushDestroyed() {
       auto it = std::find_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; });
       if (it != list.end()) {
         Unindex(*c);
+        // It is deleted here: out of the phase lists first (rebuilt ones never look at old entries).
+        if (!order_dirty_ && c->live_epoch_ == live_epoch_) {
+          if (phase_depth_ > 0) MarkOrderDirty();
+          else
+            for (auto& live : live_) std::erase(live, c);
+        }
         list.erase(it);
       }
-      MarkOrderDirty();
+      destroyed = true;
     }
 
     auto objs = std::move(destroy_objects_);
@@ -205,11 +222,19 @@ void Scene::FlushDestroyed() {
       } else {
         owned = Detach(o);
       }
-      MarkOrderDirty();
+      // Its components stay in the phase lists, skipped as destroyed, until DropDestroyedLive.
+      live_dead_ = true;
+      destroyed = true;
       if (owned) Retire(std::move(owned));
     }
   }
-  if (order_dirty_) {
+  // Destroyed trees are kept until a later flush: their components leave the lists before then.
+  if (live_dead_) {
+    if (order_dirty_) live_dead_ = false;
+    else if (phase_depth_ > 0) MarkOrderDirty();
+    else DropDestroyedLive();
+  }
+  if (destroyed) {
     pending_start_.erase(
         std::remove_if(pending_start_.begin(), pending_start_.end(), [](const Handle<Component>& h) { return !h; }),
         pending_start_.end());
@@ -230,17 +255,15 @@ void Scene::RunDestroyHooks(Object& o) {
 
 void Scene::Retire(std::unique_ptr<Object> tree) {
   size_t objects = 0;
-  std::vector<Tracked*>& targets = untracking_;
-  targets.clear();
+  Tracked::Untracker untrack;
   tree->ForEachInTree([&](Object& o) {
     ++objects;
-    targets.push_back(&o);
+    untrack(o);
     for (auto& c : o.components_) {
       Unindex(*c);
-      targets.push_back(c.get());
+      untrack(*c);
     }
   });
-  Tracked::UntrackAll(targets);
   retired_.emplace_back(std::move(tree), objects);
 }
 
@@ -344,10 +367,38 @@ uint8_t Scene::IdleBit(int phase) {
 }
 
 void Scene::AddLive(Component& c) {
-  constexpr uint8_t kIdleAll = Component::kIdleUpdate | Component::kIdleFixedUpdate | Component::kIdleLateUpdate;
-  if ((c.idle_hooks_ & kIdleAll) == kIdleAll) return;  // most blocks' parts
+  c.live_epoch_ = live_epoch_;
+  if (!MayRunHook(c)) return;  // most blocks' parts
   for (int p = 0; p < kPhases; ++p)
     if (!(c.idle_hooks_ & IdleBit(p))) live_[p].push_back(&c);
+}
+
+bool Scene::MayRunHook(const Component& c) {
+  constexpr uint8_t kIdleAll = Component::kIdleUpdate | Component::kIdleFixedUpdate | Component::kIdleLateUpdate;
+  return (c.idle_hooks_ & kIdleAll) != kIdleAll;
+}
+
+bool Scene::NeedsListing(const Component& c) {
+  const Scene* s = c.scene();
+  return s && c.live_epoch_ != s->live_epoch_ && MayRunHook(c);
+}
+
+void Scene::NoteTreeMoving(Object& tree) {
+  if (order_dirty_) return;
+  tree.ForEachInTree([this](Object& o) {
+    if (order_dirty_) return;
+    for (auto& c : o.components_)
+      if (c->live_epoch_ == live_epoch_ && MayRunHook(*c)) {
+        MarkOrderDirty();
+        return;
+      }
+  });
+}
+
+void Scene::DropDestroyedLive() {
+  for (auto& list : live_)
+    list.erase(std::remove_if(list.begin(), list.end(), [](Component* c) { return c->destroy_pending_; }), list.end());
+  live_dead_ = false;
 }
 
 void Scene::CollectLive(Object& o) {
@@ -360,6 +411,8 @@ void Scene::CollectLive(Object& o) {
 void Scene::RefreshLive() {
   if (!order_dirty_) return;
   for (auto& list : live_) list.clear();
+  live_epoch_ = NextLiveEpoch();
+  live_dead_ = false;
   for (auto& r : roots_) CollectLive(*r);
   for (bool& idle : live_idle_) idle = false;
   order_dirty_ = false;
@@ -394,6 +447,7 @@ void Scene::RunPhase(Phase phase, float dt) {
   // By index, up to the count at the start: components added during the phase join the list at its
   // end (and run from the next phase on), which may move its storage.
   const size_t count = list.size();
+  ++phase_depth_;
   for (size_t i = 0; i < count; ++i) {
     Component* c = list[i];
     if (c->destroy_pending_ || !c->live_enabled_ || !c->started_) continue;
@@ -404,6 +458,7 @@ void Scene::RunPhase(Phase phase, float dt) {
     }
     if (c->idle_hooks_ & idle) live_idle_[phase] = true;
   }
+  --phase_depth_;
 }
 
 void Scene::RunFixedUpdate(float dt) { RunPhase(kFixedPhase, dt); }

@@ -111,6 +111,16 @@ class Scene {
   void RefreshLive();
   void CollectLive(Object& o);
   void AddLive(Component& c);
+  /// True when a component may have a per-frame hook but is not in the phase lists: bringing it to
+  /// life needs the order made again.
+  static bool NeedsListing(const Component& c);
+  /// False once the component has been found to have none of the per-frame hooks.
+  static bool MayRunHook(const Component& c);
+  /// Called before an object tree moves elsewhere in the scene: the order is rebuilt only when the
+  /// tree holds a listed component that may run a hook (the others' order is not kept anywhere).
+  void NoteTreeMoving(Object& tree);
+  /// Removes destroyed components from the phase lists, keeping the order of the rest.
+  void DropDestroyedLive();
   /// The Component::idle_hooks_ bit of a phase.
   static uint8_t IdleBit(int phase);
   /// Runs one phase's hook on its list, in scene order.
@@ -137,12 +147,17 @@ class Scene {
   /// Destroyed trees not yet deleted, with their object counts: giving back the memory of thousands
   /// of objects (a creation's anchors at assembly) is spread over the frames after.
   std::vector<std::pair<std::unique_ptr<Object>, size_t>> retired_;
-  std::vector<Tracked*> untracking_;  // Retire's list, kept for its storage
   std::vector<Handle<Component>> pending_start_;
   /// For each phase, the live components in scene order whose type may have that hook: a component
   /// found not to have it (the base hook ran) leaves the list at the phase's next run.
   std::vector<Component*> live_[kPhases];
   bool live_idle_[kPhases] = {};
+  /// Destroyed components may still be in the phase lists (DropDestroyedLive).
+  bool live_dead_ = false;
+  /// This scene's number for the current phase lists, from a count shared by all scenes (a component
+  /// that moves to another scene is never taken there for listed).
+  uint32_t live_epoch_;
+  int phase_depth_ = 0;  // phases running (a hook may run another scene's or, in tests, its own)
   /// Every component of the scene, by Component::kind(): finding the few components of one type
   /// (the creations) needs no walk of the whole tree.
   std::vector<std::vector<Component*>> by_kind_;

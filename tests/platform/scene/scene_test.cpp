@@ -220,8 +220,9 @@ TEST_F(SceneTest, ChangesMadeDuringAPhaseReachThePhasesAsTheyShould) {
   struct Case {
     const char* name;
     std::function<void(Scene&, World&)> during_a_update;
-    const char* frame;  // the frame of the change
-    const char* next;   // the frame after
+    const char* frame;                             // the frame of the change
+    const char* next;                              // the frame after
+    std::function<void(World&)> before = nullptr;  // before the phase lists are made
   };
   auto make = [](Object* o, const char* name) {
     auto* t = o->AddComponent<tracer>();
@@ -264,6 +265,43 @@ TEST_F(SceneTest, ChangesMadeDuringAPhaseReachThePhasesAsTheyShould) {
          s.Adopt(std::move(tree));
        },
        "a.F b.F q.F c.F a.U b.U c.U a.L b.L c.L e.L", "a.F b.F q.F c.F e.F a.U b.U c.U e.U a.L b.L c.L e.L"},
+      {"a later object made inactive and active again",
+       [](Scene&, World& w) {
+         w.b->SetActive(false);
+         w.b->SetActive(true);
+       },
+       "a.F b.F q.F c.F a.U b.U c.U a.L b.L c.L", "a.F b.F q.F c.F a.U b.U c.U a.L b.L c.L"},
+      {"one disabled from the start enabled", [](Scene&, World& w) { w.tb->set_enabled(true); },
+       "a.F q.F c.F a.U c.U a.L b.L c.L", "a.F b.F q.F c.F a.U b.U c.U a.L b.L c.L",
+       [](World& w) { w.tb->set_enabled(false); }},
+      {"one inactive from the start activated", [](Scene&, World& w) { w.b->SetActive(true); },
+       "a.F q.F c.F a.U c.U a.L b.L c.L", "a.F b.F q.F c.F a.U b.U c.U a.L b.L c.L",
+       [](World& w) { w.b->SetActive(false); }},
+      {"a later object destroyed and an object made",
+       [&](Scene& s, World& w) {
+         s.Destroy(w.b);
+         make(s.CreateObject("d"), "d");
+       },
+       "a.F b.F q.F c.F a.U b.U c.U a.L b.L c.L d.L", "a.F q.F c.F d.F a.U c.U d.U a.L c.L d.L"},
+      {"one that runs in another phase only destroyed", [](Scene& s, World&) { s.Destroy(s.Find("q")); },
+       "a.F b.F q.F c.F a.U b.U c.U a.L b.L c.L", "a.F b.F c.F a.U b.U c.U a.L b.L c.L"},
+      {"itself moved under a later object", [](Scene&, World& w) { w.a->SetParent(w.c); },
+       "a.F b.F q.F c.F a.U b.U c.U b.L c.L a.L", "b.F q.F c.F a.F b.U c.U a.U b.L c.L a.L"},
+      {"an earlier object moved under a later one with a component added to it",
+       [&](Scene&, World& w) {
+         make(w.b, "b2");
+         w.b->SetParent(w.c);
+       },
+       "a.F b.F q.F c.F a.U b.U c.U a.L c.L b.L b2.L", "a.F q.F c.F b.F b2.F a.U c.U b.U b2.U a.L c.L b.L b2.L"},
+      {"an object with hook-free parts moved first", [](Scene& s, World&) { s.Find("n")->SetSiblingIndex(0); },
+       "a.F b.F q.F c.F a.U b.U c.U a.L b.L c.L", "a.F b.F q.F c.F a.U b.U c.U a.L b.L c.L"},
+      {"a hook-free part moved under a later object then given a hook",
+       [&](Scene& s, World& w) {
+         Object* n = s.Find("n");
+         n->SetParent(w.c);
+         make(n, "n");
+       },
+       "a.F b.F q.F c.F a.U b.U c.U a.L b.L c.L n.L", "a.F b.F q.F c.F n.F a.U b.U c.U n.U a.L b.L c.L n.L"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -273,9 +311,11 @@ TEST_F(SceneTest, ChangesMadeDuringAPhaseReachThePhasesAsTheyShould) {
     w.b = s.CreateObject("b");
     s.CreateObject("q")->AddComponent<fixed_only>();
     w.c = s.CreateObject("c");
+    s.CreateObject("n")->AddComponent<quiet>();
     w.ta = make(w.a, "a");
     w.tb = make(w.b, "b");
     w.tc = make(w.c, "c");
+    if (k.before) k.before(w);
     auto frame = [&] {
       Journal::Lines().clear();
       s.RunFixedUpdate(0.02f);
