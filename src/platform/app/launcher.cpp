@@ -38,6 +38,13 @@ bool ParseLaunchOptions(int argc, char** argv, LaunchOptions& o, std::string& er
       }
       return true;
     };
+    // An option whose value is kept as given.
+    auto text = [&](const char* name, auto& out) {
+      const char* v = value(name);
+      if (!v) return false;
+      out = v;
+      return true;
+    };
     double n = 0;
     if (a == "--headless") o.headless = true;
     else if (a == "--help" || a == "-h") o.help = true;
@@ -55,33 +62,21 @@ bool ParseLaunchOptions(int argc, char** argv, LaunchOptions& o, std::string& er
       }
       o.frame_time = static_cast<float>(n);
     } else if (a == "--data-dir") {
-      const char* v = value("--data-dir");
-      if (!v) return false;
-      o.data_dir = v;
+      if (!text("--data-dir", o.data_dir)) return false;
     } else if (a == "--workshop") {
-      const char* v = value("--workshop");
-      if (!v) return false;
-      o.workshop = v;
+      if (!text("--workshop", o.workshop)) return false;
       if (o.workshop.rfind("http://", 0) != 0 && o.workshop.rfind("https://", 0) != 0) {
         error = "--workshop needs an http:// or https:// address";
         return false;
       }
     } else if (a == "--script") {
-      const char* v = value("--script");
-      if (!v) return false;
-      o.script = v;
+      if (!text("--script", o.script)) return false;
     } else if (a == "--pictures") {
-      const char* v = value("--pictures");
-      if (!v) return false;
-      o.pictures = v;
+      if (!text("--pictures", o.pictures)) return false;
     } else if (a == "--scene") {
-      const char* v = value("--scene");
-      if (!v) return false;
-      o.scene = v;
+      if (!text("--scene", o.scene)) return false;
     } else if (a == "--screenshot") {
-      const char* v = value("--screenshot");
-      if (!v) return false;
-      o.screenshot = v;
+      if (!text("--screenshot", o.screenshot)) return false;
     } else if (a == "--size") {
       const char* v = value("--size");
       if (!v) return false;
