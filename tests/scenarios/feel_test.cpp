@@ -668,10 +668,14 @@ TEST(KeyLegend, DuringPlayEachKeyIsShownBesideWhatItWorksAndTheButtonHidesThem) 
     return p[2] - p[0];
   };
   bool drawn = GraphicsContext::SharedOffscreen() != nullptr;
-  if (drawn) EXPECT_GT(blue_excess(), 100) << "the key's cap is not seen";
+  if (drawn) {
+    EXPECT_GT(blue_excess(), 100) << "the key's cap is not seen";
+  }
   ASSERT_TRUE(g.Press("controls/key_legend_toggle"));
   EXPECT_FALSE(g.Shown("controls/key_legend"));
-  if (drawn) EXPECT_LT(blue_excess(), 100) << "the hidden legend is still seen";
+  if (drawn) {
+    EXPECT_LT(blue_excess(), 100) << "the hidden legend is still seen";
+  }
   ASSERT_TRUE(g.Press("controls/key_legend_toggle"));
   EXPECT_TRUE(g.Shown("controls/key_legend"));
   // Gone once play is left; a touch screen has no legend.
