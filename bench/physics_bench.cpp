@@ -4,7 +4,10 @@
 //  - 1,000 rays into a field of 2,000 static boxes.
 // The direct Bullet world is set up as the layer sets up its own (no split impulses, bodies without
 // gyroscopic forces, the layer's solver and the same soft drive row: a damper of 10 toward 3 rad/s, at
-// most 100 N·m), so that both do the same work. Select them with --benchmark_filter=Physics.
+// most 100 N·m), so that both do much the same work. Two things of the layer's are left out of the direct
+// world: its bodies' angular drag and the firmer correction of its locked degrees. With them the solver
+// meets its joints' rows unsettled at more steps and iterates about three times where the direct world
+// iterates about once; the ratio counts that against the layer. Select them with --benchmark_filter=Physics.
 // Both step worlds measure the same steps of the same motion: kWarmSteps steps first, then kMeasuredSteps
 // timed ones (a fixed count, so that neither runs further into the fall than the other). The layer's step
 // is labelled with a hash of the poses after the warm-up, which stays put unless the simulation changed.
