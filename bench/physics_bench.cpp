@@ -4,8 +4,16 @@
 //  - 1,000 rays into a field of 2,000 static boxes.
 // The direct Bullet world is set up as the layer sets up its own (no split impulses, bodies without
 // gyroscopic forces, the layer's solver and the same soft drive row: a damper of 10 toward 3 rad/s, at
-// most 100 N·m), so that both do the same work. Select them with --benchmark_filter=Physics. The layer's
-// step is labelled with a hash of the poses after 100 steps, which stays put unless the simulation changed.
+// most 100 N·m), so that both do much the same work. Two things of the layer's are left out of the direct
+// world: its bodies' angular drag and the firmer correction of its locked degrees. With them the solver
+// meets its joints' rows unsettled at more steps and iterates about three times where the direct world
+// iterates about once; the ratio counts that against the layer. Select them with --benchmark_filter=Physics.
+// Both step worlds measure the same steps of the same motion: kWarmSteps steps first, then kMeasuredSteps
+// timed ones (a fixed count, so that neither runs further into the fall than the other). The layer's step
+// is labelled with a hash of the poses after the warm-up, which stays put unless the simulation changed.
+// The timed steps go through MeasuredLayerStep and MeasuredBulletStep, kept out of line so that a profiler
+// can count them alone, e.g.
+//   valgrind --tool=callgrind --toggle-collect='*MeasuredLayerStep*' --toggle-collect='*MeasuredBulletStep*'
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
@@ -29,6 +37,8 @@ namespace {
 
 constexpr int kPairs = 500;
 constexpr float kStep = 0.02f;
+constexpr int kWarmSteps = 100;
+constexpr int kMeasuredSteps = 300;
 
 Vec3 PairPlace(int i) { return {static_cast<float>(i % 25) * 4.0f, 0, static_cast<float>(i / 25) * 4.0f}; }
 
@@ -56,13 +66,9 @@ std::vector<Object*> BuildJointedBoxes(Scene& scene) {
   return moving;
 }
 
-// A hash (32 bits, FNV-1a, in hex) of every box's pose after a fixed number of steps from the start: a change
-// of it says that a change of the layer changed the simulation, not only its speed.
-std::string StateHashAfterSteps(int steps) {
-  App app;
-  std::vector<Object*> boxes = BuildJointedBoxes(app.scene());
-  PhysicsWorld& world = app.scene().Service<PhysicsWorld>();
-  for (int i = 0; i < steps; ++i) world.Step(kStep);
+// A hash (32 bits, FNV-1a, in hex) of every box's pose: taken after a fixed number of steps from the start,
+// a change of it says that a change of the layer changed the simulation, not only its speed.
+std::string StateHash(const std::vector<Object*>& boxes) {
   uint32_t h = 2166136261u;
   auto mix = [&h](float f) {
     uint32_t bits;
@@ -79,15 +85,17 @@ std::string StateHashAfterSteps(int steps) {
   return text;
 }
 
+[[gnu::noinline]] void MeasuredLayerStep(PhysicsWorld& world) { world.Step(kStep); }
+
 void BM_PhysicsLayerStepJointedBoxes(benchmark::State& state) {
-  state.SetLabel("state " + StateHashAfterSteps(100));
   App app;
-  BuildJointedBoxes(app.scene());
+  std::vector<Object*> boxes = BuildJointedBoxes(app.scene());
   PhysicsWorld& world = app.scene().Service<PhysicsWorld>();
-  world.Step(kStep);
-  for (auto _ : state) world.Step(kStep);
+  for (int i = 0; i < kWarmSteps; ++i) world.Step(kStep);
+  state.SetLabel("state " + StateHash(boxes));
+  for (auto _ : state) MeasuredLayerStep(world);
 }
-BENCHMARK(BM_PhysicsLayerStepJointedBoxes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsLayerStepJointedBoxes)->Unit(benchmark::kMicrosecond)->Iterations(kMeasuredSteps);
 
 struct RawWorld {
   btDefaultCollisionConfiguration config;
@@ -119,6 +127,8 @@ struct RawWorld {
   }
 };
 
+[[gnu::noinline]] void MeasuredBulletStep(btDiscreteDynamicsWorld& world) { world.stepSimulation(kStep, 0, kStep); }
+
 void BM_PhysicsBulletStepJointedBoxes(benchmark::State& state) {
   RawWorld raw;
   for (int i = 0; i < kPairs; ++i) {
@@ -136,10 +146,10 @@ void BM_PhysicsBulletStepJointedBoxes(benchmark::State& state) {
     raw.world.addConstraint(j.get(), true);
     raw.joints.push_back(std::move(j));
   }
-  raw.world.stepSimulation(kStep, 0, kStep);
-  for (auto _ : state) raw.world.stepSimulation(kStep, 0, kStep);
+  for (int i = 0; i < kWarmSteps; ++i) raw.world.stepSimulation(kStep, 0, kStep);
+  for (auto _ : state) MeasuredBulletStep(raw.world);
 }
-BENCHMARK(BM_PhysicsBulletStepJointedBoxes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsBulletStepJointedBoxes)->Unit(benchmark::kMicrosecond)->Iterations(kMeasuredSteps);
 BM_RATIO(BM_PhysicsLayerStepJointedBoxes, BM_PhysicsBulletStepJointedBoxes);
 
 constexpr int kStaticBoxes = 2000;

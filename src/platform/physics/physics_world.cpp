@@ -17,6 +17,7 @@
 
 #include "platform/app/app.h"
 #include "platform/io/log.h"
+#include "platform/physics/internal/dynamics_world.h"
 #include "platform/physics/internal/soft_rows.h"
 #include "platform/physics/internal/world_impl.h"
 #include "platform/scene/object.h"
@@ -146,7 +147,7 @@ WorldImpl::WorldImpl() {
   dispatcher->setNearCallback(&NearCallback);
   broadphase = std::make_unique<btDbvtBroadphase>();
   solver = std::make_unique<IslandSolver>();
-  world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+  world = std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
   world->setGravity(gravity);
   world->setForceUpdateAllAabbs(false);
   // Split impulses push bodies out of the ground without telling their joints, which tears joined

@@ -149,6 +149,53 @@ TEST_F(JointTest, FixedJointHoldsAPairTogetherWhileItFallsAndLands) {
   EXPECT_LT(a->object()->position().y, 1);  // it did fall and land
 }
 
+// Many separate jointed groups make many simulation islands, each solved with its own joints (and the
+// islands batched together): every group must keep its shape. Pairs, chains of three and boxes held to
+// the world, their joints made in an order other than their bodies', beside loose boxes that do fall. Only
+// the first box of a pair or chain feels gravity, so a joint left out lets its boxes part.
+TEST_F(JointTest, EveryIslandKeepsItsJointsAmongHundredsOfIslands) {
+  struct Group {
+    std::vector<RigidBody*> boxes;
+    std::vector<Vec3> start;
+  };
+  std::vector<Group> groups;
+  std::vector<RigidBody*> loose;
+  std::vector<std::pair<RigidBody*, RigidBody*>> joins;  // own, connected (nullptr: the world)
+  for (int i = 0; i < 240; ++i) {
+    Vec3 at{static_cast<float>(i % 16) * 5, 10, static_cast<float>(i / 16) * 5};
+    Group g;
+    int kind = i % 4;
+    int count = kind == 0 ? 1 : kind == 1 ? 2 : 3;  // kind 3: a loose box, no joint
+    for (int k = 0; k < count && kind != 3; ++k) {
+      g.boxes.push_back(Box("part", at + Vec3{1.5f * k, 0, 0}));
+      g.boxes.back()->use_gravity = k == 0;
+    }
+    if (kind == 3) loose.push_back(Box("loose", at));
+    if (kind == 0) joins.push_back({g.boxes[0], nullptr});
+    for (size_t k = 1; k < g.boxes.size(); ++k) joins.push_back({g.boxes[k], g.boxes[k - 1]});
+    for (RigidBody* b : g.boxes) g.start.push_back(b->object()->position());
+    if (!g.boxes.empty()) groups.push_back(g);
+  }
+  std::reverse(joins.begin(), joins.end());
+  for (auto [own, connected] : joins) own->object()->AddComponent<FixedJoint>()->connected_body = connected;
+  Steps(50);
+  for (size_t gi = 0; gi < groups.size(); ++gi) {
+    const Group& g = groups[gi];
+    if (g.boxes.size() == 1) {
+      EXPECT_LT(Distance(g.boxes[0]->object()->position(), g.start[0]), 0.05f)
+          << "group " << gi << " held to the world";
+      continue;
+    }
+    for (size_t k = 1; k < g.boxes.size(); ++k) {
+      // The group turns as it falls (pulled at one end): the gaps between its boxes hold.
+      float gap = Distance(g.boxes[k]->object()->position(), g.boxes[k - 1]->object()->position());
+      EXPECT_NEAR(gap, Distance(g.start[k], g.start[k - 1]), 0.01f) << "group " << gi << " part " << k;
+    }
+    EXPECT_LT(g.boxes[0]->object()->position().y, 9) << "group " << gi << " falls";
+  }
+  for (RigidBody* b : loose) EXPECT_LT(b->object()->position().y, 6);
+}
+
 TEST_F(JointTest, JointBreaksCleanlyWhenItsConnectedBodyIsDestroyed) {
   RigidBody* a = Box("a", {0, 3, 0});
   RigidBody* b = Box("b", {1, 3, 0});

@@ -97,39 +97,43 @@ struct ColliderState {
   std::unique_ptr<btCollisionObject> object;
 };
 
-struct BodyState {
+struct alignas(64) BodyState {
+  // What every step reads of every body (its sync, the drag before it, the write-back after it) is kept
+  // together at the front, in the first cache line; what changes only with the body's make-up follows.
   RigidBody* body = nullptr;
-  uint64_t order = 0;
+  // (Declared in this order so that the Bullet body goes before its shape and motion state.)
   std::unique_ptr<btDefaultMotionState> motion;
   /// The shape of a body of several parts (or none); a body of one part uses that part's shape itself.
   std::unique_ptr<btCompoundShape> compound;
-  /// The one part whose shape is the body's shape (no compound).
-  ColliderState* single = nullptr;
   std::unique_ptr<btRigidBody> rb;
   bool in_world = false;
   bool dirty = true;
-  /// Centre-of-mass frame relative to the body object's rigid frame.
-  btTransform principal = btTransform::getIdentity();
-  btTransform principal_inverse = btTransform::getIdentity();
-  /// The principal frame is exactly the object's (a single part centred on the body's object).
-  bool principal_identity = true;
-  uint32_t principal_version = 0;
-  uint32_t seen_pose = 0;
-  std::vector<ColliderState*> parts;
   // Settings the Bullet body was made with.
-  float mass = -1;
   bool kinematic = false;
   bool use_gravity = true;
+  /// The principal frame is exactly the object's (a single part centred on the body's object).
+  bool principal_identity = true;
+  bool has_written = false;
   // Kinematic moves asked for by MovePosition/MoveRotation.
   bool has_move_position = false, has_move_rotation = false;
-  btVector3 move_position;
-  btQuaternion move_rotation;
-  // Velocities before the step, for collision reports.
-  btVector3 pre_linear{0, 0, 0}, pre_angular{0, 0, 0};
+  float mass = -1;
+  uint32_t seen_pose = 0;
   /// The step at which the pose was last written to the object, and the Bullet pose it came from.
   uint64_t written_step = 0;
   btTransform written = btTransform::getIdentity();
-  bool has_written = false;
+  // Velocities before the step, for collision reports.
+  btVector3 pre_linear{0, 0, 0}, pre_angular{0, 0, 0};
+
+  uint64_t order = 0;
+  /// The one part whose shape is the body's shape (no compound).
+  ColliderState* single = nullptr;
+  /// Centre-of-mass frame relative to the body object's rigid frame.
+  btTransform principal = btTransform::getIdentity();
+  btTransform principal_inverse = btTransform::getIdentity();
+  uint32_t principal_version = 0;
+  std::vector<ColliderState*> parts;
+  btVector3 move_position;
+  btQuaternion move_rotation;
 };
 
 /// The settings of a configurable joint that its Bullet limits and motor switches are made from.
