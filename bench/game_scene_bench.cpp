@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <random>
 
@@ -39,10 +41,30 @@ void BM_GameSceneFileOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_GameSceneFileOnly)->Unit(benchmark::kMillisecond);
 
-bool StartOnce(std::string& error) {
-  bm::App app;
-  if (!app.LoadSceneNow("game", error)) return false;
-  app.RunFrames(1, 1.0f / 60);  // Start runs in the first frame: catalogue, icons, settings
+// Where a start's time goes, summed over the timed starts (milliseconds).
+struct Phases {
+  double load = 0, first_frame = 0, teardown = 0;
+};
+
+bool StartOnce(std::string& error, Phases* phases = nullptr) {
+  using Clock = std::chrono::steady_clock;
+  auto ms = [](Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+  };
+  const Clock::time_point begin = Clock::now();
+  Clock::time_point loaded, framed;
+  {
+    bm::App app;
+    if (!app.LoadSceneNow("game", error)) return false;
+    loaded = Clock::now();
+    app.RunFrames(1, 1.0f / 60);  // Start runs in the first frame: catalogue, icons, settings
+    framed = Clock::now();
+  }
+  if (phases) {
+    phases->load += ms(begin, loaded);
+    phases->first_frame += ms(loaded, framed);
+    phases->teardown += ms(framed, Clock::now());
+  }
   return true;
 }
 
@@ -54,6 +76,7 @@ void StartGame(benchmark::State& state, bool cold_icons) {
     state.SkipWithError(warm_error.c_str());
     return;
   }
+  Phases phases;
   for (auto _ : state) {
     if (cold_icons) {
       state.PauseTiming();
@@ -62,11 +85,17 @@ void StartGame(benchmark::State& state, bool cold_icons) {
       state.ResumeTiming();
     }
     std::string error;
-    if (!StartOnce(error)) {
+    if (!StartOnce(error, &phases)) {
       state.SkipWithError(error.c_str());
       break;
     }
   }
+  // The scene loaded with every object awake (the terrain, the languages among them), the first
+  // frame, and the end of the game.
+  const double n = std::max<double>(1, static_cast<double>(state.iterations()));
+  state.counters["load_ms"] = phases.load / n;
+  state.counters["first_frame_ms"] = phases.first_frame / n;
+  state.counters["teardown_ms"] = phases.teardown / n;
   std::error_code ec;
   fs::remove_all(data, ec);
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -12,6 +14,7 @@
 #include "platform/io/settings.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
+#include "platform/scene/template.h"
 
 namespace bm {
 
@@ -33,7 +36,66 @@ bool IsPlatformLanguage(const std::string& name) {
     if (name == n) return true;
   return false;
 }
+
+using nlohmann::json;
+
+// Reads a table's texts (and its language's name) from its bytes; logs and returns false if it is broken.
+bool ParseTable(const std::optional<std::string>& text, Localisation& l) {
+  try {
+    if (!text) throw std::runtime_error("cannot be read");
+    auto j = json::parse(*text);
+    l.lang = j.at("lang").get<std::string>();
+    l.worlds = j.at("worlds").get<std::vector<std::string>>();
+    l.blocks_names = j.at("blocks_names").get<std::vector<std::string>>();
+    l.helps = j.value("helps", std::vector<std::string>{});
+    l.read = true;
+  } catch (const std::exception& e) {
+    Log("language table " + l.file + " is broken: " + e.what());
+    return false;
+  }
+  return true;
+}
+
+// The data folder's list of the tables' names: for each table file, the hash of the bytes it was read
+// from and its language. A start reads only the chosen table; the others' names come from here.
+constexpr int kNamesFormat = 1;
+struct KeptName {
+  uint64_t hash;
+  std::string lang;
+};
+using KeptNames = std::map<std::string, KeptName>;  // by table file
+
+// The kept names, and the list's text in `text`; none (with one line) if the list is damaged.
+KeptNames ReadNames(std::string& text) {
+  const std::filesystem::path path = localizator::NamesFile();
+  std::optional<std::string> bytes = io::ReadFile(path, std::size_t(1) << 20);
+  if (!bytes) return {};
+  text = std::move(*bytes);
+  auto refuse = [&] {
+    Log(path.string() + ": damaged; the language tables are read to learn their names");
+    return KeptNames{};
+  };
+  json j = json::parse(text, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return refuse();
+  auto format = j.find("format"), tables = j.find("tables");
+  if (format == j.end() || *format != kNamesFormat || tables == j.end() || !tables->is_array()) return refuse();
+  KeptNames out;
+  for (const json& t : *tables) {
+    if (!t.is_object()) return refuse();
+    auto file = t.find("file"), hash = t.find("bytes"), lang = t.find("lang");
+    KeptName kept;
+    if (file == t.end() || !file->is_string() || hash == t.end() || !hash->is_number_unsigned() || lang == t.end() ||
+        !lang->is_string())
+      return refuse();
+    kept.hash = hash->get<uint64_t>();
+    kept.lang = lang->get<std::string>();
+    out[file->get<std::string>()] = std::move(kept);
+  }
+  return out;
+}
 }  // namespace
+
+std::filesystem::path localizator::NamesFile() { return io::DataFolder() / "languages.json"; }
 
 std::string localizator::DeviceLanguage(std::string* locale) {
   const char* env = nullptr;
@@ -52,30 +114,45 @@ std::string localizator::DeviceLanguage(std::string* locale) {
   return "";
 }
 
-bool localizator::LoadTables(const std::string& folder, std::vector<Localisation>& out) {
+bool localizator::ListTables(const std::string& folder, std::vector<Localisation>& out) {
   std::error_code ec;
   std::vector<std::filesystem::path> files;
   for (auto& e : std::filesystem::directory_iterator(folder, ec))
     if (e.path().extension() == ".json") files.push_back(e.path());
   std::sort(files.begin(), files.end());
   out.clear();
+  std::string old_list;
+  const KeptNames kept = ReadNames(old_list);
+  json list = json::array();
+  bool whole = true;
   for (auto& f : files) {
-    try {
-      auto text = io::ReadFile(f);
-      if (!text) throw std::runtime_error("cannot be read");
-      auto j = nlohmann::json::parse(*text);
-      Localisation l;
-      l.lang = j.at("lang").get<std::string>();
-      l.worlds = j.at("worlds").get<std::vector<std::string>>();
-      l.blocks_names = j.at("blocks_names").get<std::vector<std::string>>();
-      l.helps = j.value("helps", std::vector<std::string>{});
-      out.push_back(std::move(l));
-    } catch (const std::exception& e) {
-      Log("language table " + f.string() + " is broken: " + e.what());
-      return false;
+    Localisation l;
+    l.file = f.string();
+    std::optional<std::string> text = io::ReadFile(f);
+    const uint64_t hash = text ? HashBytes(*text) : 0;
+    auto hit = kept.find(l.file);
+    if (text && hit != kept.end() && hit->second.hash == hash) {
+      l.lang = hit->second.lang;
+    } else if (!ParseTable(text, l)) {
+      whole = false;
+      break;
     }
+    list.push_back({{"file", l.file}, {"bytes", hash}, {"lang", l.lang}});
+    out.push_back(std::move(l));
   }
-  return !out.empty();
+  // Written only when it says something new.
+  std::string new_list = json{{"format", kNamesFormat}, {"tables", list}}.dump(1) + "\n";
+  if (new_list != old_list && !(list.empty() && old_list.empty())) io::WriteFileAtomic(NamesFile(), new_list);
+  return whole && !out.empty();
+}
+
+bool localizator::ReadTable(Localisation& l) {
+  if (l.read) return true;
+  Localisation texts;
+  texts.file = l.file;
+  if (!ParseTable(io::ReadFile(l.file), texts)) return false;
+  l = std::move(texts);
+  return true;
 }
 
 void localizator::Awake() {
@@ -86,7 +163,7 @@ void localizator::Awake() {
   }
   instance = this;
   object()->set_dont_destroy_on_load(true);
-  if (localisations.empty()) LoadTables((io::AssetsFolder() / tables_folder).string(), localisations);
+  if (localisations.empty()) ListTables((io::AssetsFolder() / tables_folder).string(), localisations);
   ChooseAtStart();
 }
 
@@ -110,23 +187,29 @@ void localizator::ChooseAtStart() {
     }
     Log("language \"" + stored + "\" has no table; choosing the default");
   }
-  if (localisations.size() > 1) cur_lang = localisations[1];
-  else if (!localisations.empty()) cur_lang = localisations[0];
+  Localisation* chosen = localisations.size() > 1 ? &localisations[1]
+                         : localisations.empty()  ? nullptr
+                                                  : &localisations[0];
   if (auto_) {
     std::string device = DeviceLanguage(&localeVal);
     for (auto& l : localisations)
-      if (l.lang == device) cur_lang = l;
+      if (l.lang == device) chosen = &l;
     Log(localeVal.empty() ? "locale null" : "locale " + localeVal);
   } else {
     for (auto& l : localisations)
-      if (l.lang == forse_lang) cur_lang = l;
+      if (l.lang == forse_lang) chosen = &l;
   }
+  if (chosen) UseTable(*chosen);
+}
+
+void localizator::UseTable(Localisation& l) {
+  if (ReadTable(l)) cur_lang = l;
 }
 
 void localizator::SetLanguage(const std::string& lang) {
   for (auto& l : localisations) {
     if (l.lang == lang) {
-      cur_lang = l;
+      UseTable(l);
       break;
     }
   }

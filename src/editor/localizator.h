@@ -2,6 +2,7 @@
 // Languages: the text tables of every language, the selector that chooses the current one (kept for
 // the whole run of the game, across scenes), and the labels that take their text from it.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,9 +10,12 @@
 
 namespace bm {
 
-/// One language's texts; every table has the same indices.
+/// One language's texts; every table has the same indices. Only the name is known until the table is
+/// first needed (the texts are then read from `file`).
 struct Localisation {
   std::string lang;                       ///< the language's English name ("Russian", "English", …)
+  std::string file;                       ///< the table's file
+  bool read = false;                      ///< the texts below are the file's
   std::vector<std::string> worlds;        ///< interface texts, by get_my_text.my_id
   std::vector<std::string> blocks_names;  ///< block names, by obj_info.name_index
   std::vector<std::string> helps;
@@ -39,11 +43,19 @@ class localizator : public Component {
 
   /// The device's language as an English name ("Russian"), from the locale environment; empty if unknown.
   static std::string DeviceLanguage(std::string* locale = nullptr);
-  /// Reads every table of the folder (sorted by file name). Returns false and logs on a broken table.
-  static bool LoadTables(const std::string& folder, std::vector<Localisation>& out);
+  /// Lists every table of the folder (sorted by file name) with its language's name: from the list kept
+  /// in the data folder for a file whose bytes it vouches for, else by reading the table (kept then).
+  /// Returns false and logs on a broken table, listing those before it.
+  static bool ListTables(const std::string& folder, std::vector<Localisation>& out);
+  /// Reads the texts of a listed table if they are not yet read. Returns false and logs if it is broken.
+  static bool ReadTable(Localisation& l);
+  /// The data folder's list of the tables' names.
+  static std::filesystem::path NamesFile();
 
  private:
   void ChooseAtStart();
+  /// Makes that listed table current, reading it if need be.
+  void UseTable(Localisation& l);
   bool HasLanguage(const std::string& lang) const;
 };
 

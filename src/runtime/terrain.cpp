@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <vector>
+
+#include "platform/io/files.h"
+#include "platform/io/log.h"
 
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
@@ -14,6 +19,7 @@
 #include "platform/render/render_settings.h"
 #include "platform/scene/object.h"
 #include "platform/scene/registry.h"
+#include "platform/scene/template.h"
 
 namespace bm {
 
@@ -93,6 +99,100 @@ struct Tracks {
     return 1.0f - Smooth(std::clamp((best - 1.2f) / 1.8f, 0.0f, 1.0f));
   }
 };
+
+// The land of a grid: a height, the ground shader's mix and a normal for each sample, row by row.
+struct Land {
+  std::vector<float> heights;
+  std::vector<Vec2> uvs;
+  std::vector<Vec3> normals;
+};
+static_assert(sizeof(Vec2) == 2 * sizeof(float) && sizeof(Vec3) == 3 * sizeof(float), "packed vectors");
+
+// The land is kept in the data folder, one file for each set of the terrain's fields, so that a later
+// start reads it instead of working it out again. Raise the format when the making of the land changes.
+constexpr char kLandMagic[8] = {'B', 'M', 'L', 'A', 'N', 'D', '1', '\n'};
+constexpr uint64_t kLandFormat = 1;
+constexpr size_t kLandHeader = sizeof(kLandMagic) + 3 * sizeof(uint64_t);  // magic, key, samples, checksum
+constexpr size_t kLandBytesPerSample = sizeof(float) + sizeof(Vec2) + sizeof(Vec3);
+
+// A checksum of the kept land, eight bytes at a time (the file is large; bytes one by one cost more
+// than reading it).
+uint64_t Checksum(const char* p, size_t n) {
+  uint64_t h = 1469598103934665603ull;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    h = (h ^ w) * 1099511628211ull;
+  }
+  for (; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * 1099511628211ull;
+  return h;
+}
+
+template <typename T>
+void Put(std::string& out, const T& v) {
+  out.append(reinterpret_cast<const char*>(&v), sizeof(T));
+}
+template <typename T>
+void PutAll(std::string& out, const std::vector<T>& v) {
+  out.append(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(T));
+}
+template <typename T>
+T Take(const char*& p) {
+  T v;
+  std::memcpy(&v, p, sizeof(T));
+  p += sizeof(T);
+  return v;
+}
+template <typename T>
+void TakeAll(const char*& p, std::vector<T>& v, size_t count) {
+  v.resize(count);
+  std::memcpy(v.data(), p, count * sizeof(T));
+  p += count * sizeof(T);
+}
+
+std::filesystem::path LandFile(uint64_t key) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%016llx.bin", static_cast<unsigned long long>(key));
+  return io::DataFolder() / "terrain" / name;
+}
+
+// The kept land for `key` with `count` samples, or false: missing (quietly) or not to be trusted
+// (with one line saying so).
+bool ReadLand(const std::filesystem::path& path, uint64_t key, size_t count, Land& out) {
+  std::optional<std::string> text = io::ReadFile(path, kLandHeader + count * kLandBytesPerSample);
+  if (!text) return false;
+  const char* p = text->data();
+  bool whole =
+      text->size() == kLandHeader + count * kLandBytesPerSample && std::memcmp(p, kLandMagic, sizeof kLandMagic) == 0;
+  if (whole) {
+    p += sizeof kLandMagic;
+    whole = Take<uint64_t>(p) == key && Take<uint64_t>(p) == count;
+    whole = whole && Take<uint64_t>(p) == Checksum(p, count * kLandBytesPerSample);
+  }
+  if (!whole) {
+    Log(path.string() + ": damaged; the land is made again");
+    return false;
+  }
+  TakeAll(p, out.heights, count);
+  TakeAll(p, out.uvs, count);
+  TakeAll(p, out.normals, count);
+  return true;
+}
+
+void WriteLand(const std::filesystem::path& path, uint64_t key, const Land& land) {
+  std::string body;
+  body.reserve(land.heights.size() * kLandBytesPerSample);
+  PutAll(body, land.heights);
+  PutAll(body, land.uvs);
+  PutAll(body, land.normals);
+  std::string text(kLandMagic, sizeof kLandMagic);
+  Put(text, key);
+  Put(text, static_cast<uint64_t>(land.heights.size()));
+  Put(text, Checksum(body.data(), body.size()));
+  text += body;
+  io::WriteFileAtomic(path, text);
+}
 
 }  // namespace
 
@@ -182,42 +282,85 @@ float terrain::SeaFloor(float x, float z, float land) const {
   return std::max(ground, hill);
 }
 
+namespace {
+
+// One sample of the grid: its height and the ground shader's mix (x dirt tracks, y sand up to the
+// shore's height, 1 at the waterline).
+struct Sample {
+  float height;
+  Vec2 mix;
+};
+
+Sample SampleAt(const terrain& t, const Tracks& tracks, float x, float z) {
+  float y = t.HeightAt(x, z);
+  float sand = 1.0f - Smooth(std::clamp((y - t.sand_level) / 1.5f, 0.0f, 1.0f));
+  return {y, {tracks.Weight(x, z), sand}};
+}
+
+// What the kept land depends on: every field of the land and a few of its samples, so that a change
+// to the making of the heights or the mix misses the old file even if the format is not raised.
+uint64_t LandKey(const terrain& t, const Tracks& tracks, int n) {
+  std::string bytes;
+  for (float f : {t.size, t.hill_height, t.flat_radius, t.sand_level, t.sea_side.x, t.sea_side.y, t.coast_distance,
+                  t.beach_width, t.shore_drop, t.shelf_width, t.shelf_depth, t.sea_depth, t.island.x, t.island.y,
+                  t.island.z, t.island_height, t.rim_width, t.rim_height})
+    Put(bytes, f);
+  for (int i : {n, t.seed}) Put(bytes, i);
+  Put(bytes, kLandFormat);
+  float step = t.size / n, half = t.size / 2;
+  for (auto [i, j] : {std::pair{0, 0}, {n, n}, {n / 2, n / 2}, {n / 4, n * 3 / 4}, {n * 5 / 8, n * 3 / 8}}) {
+    Sample s = SampleAt(t, tracks, -half + i * step, -half + j * step);
+    Put(bytes, s.height);
+    Put(bytes, s.mix);
+  }
+  return HashBytes(bytes);
+}
+
+}  // namespace
+
 void terrain::Awake() {
   int n = std::max(resolution, 2);
   float step = size / n, half = size / 2;
-  std::vector<Vec3> positions;
-  std::vector<Vec2> uvs;
-  positions.reserve(static_cast<size_t>(n + 1) * (n + 1));
-  uvs.reserve(positions.capacity());
+  const size_t count = static_cast<size_t>(n + 1) * (n + 1);
   const Tracks tracks(flat_radius);
-  for (int j = 0; j <= n; ++j)
-    for (int i = 0; i <= n; ++i) {
-      float x = -half + i * step, z = -half + j * step;
-      float y = HeightAt(x, z);
-      positions.push_back({x, y, z});
-      // The ground shader's mix: x dirt tracks, y sand up to the shore's height (1 at the waterline).
-      float sand = 1.0f - Smooth(std::clamp((y - sand_level) / 1.5f, 0.0f, 1.0f));
-      uvs.push_back({tracks.Weight(x, z), sand});
-    }
-  std::vector<uint32_t> indices;
-  indices.reserve(static_cast<size_t>(n) * n * 6);
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) {
+  const uint64_t key = LandKey(*this, tracks, n);
+  const std::filesystem::path kept_file = LandFile(key);
+  Land land;
+  const bool kept = ReadLand(kept_file, key, count, land);
+  if (!kept) {
+    land.heights.reserve(count);
+    land.uvs.reserve(count);
+    for (int j = 0; j <= n; ++j)
+      for (int i = 0; i <= n; ++i) {
+        Sample s = SampleAt(*this, tracks, -half + i * step, -half + j * step);
+        land.heights.push_back(s.height);
+        land.uvs.push_back(s.mix);
+      }
+  }
+  std::vector<Vec3> positions(count);
+  for (int j = 0, k = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i, ++k) positions[k] = {-half + i * step, land.heights[k], -half + j * step};
+  std::vector<uint32_t> indices(static_cast<size_t>(n) * n * 6);
+  for (int j = 0, k = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i, k += 6) {
       uint32_t a = j * (n + 1) + i, b = a + 1, c = a + (n + 1), d = c + 1;
       // Counter-clockwise seen from above: the faces point up.
-      indices.insert(indices.end(), {a, c, b, b, c, d});
+      const uint32_t quad[] = {a, c, b, b, c, d};
+      std::copy(std::begin(quad), std::end(quad), indices.begin() + k);
     }
-
-  // The ground collides as a height field of the same samples and diagonals as the mesh.
-  std::vector<float> heights(positions.size());
-  for (size_t k = 0; k < positions.size(); ++k) heights[k] = positions[k].y;
 
   auto mesh = std::make_shared<Mesh>();
   mesh->name = "terrain";
   mesh->positions = std::move(positions);
-  mesh->uvs = std::move(uvs);
   mesh->indices = std::move(indices);
-  mesh->RecalculateNormals();
+  if (kept) {
+    mesh->normals = std::move(land.normals);
+  } else {
+    mesh->RecalculateNormals();
+    land.normals = mesh->normals;
+    WriteLand(kept_file, key, land);
+  }
+  mesh->uvs = std::move(land.uvs);
 
   auto* r = GetComponent<MeshRenderer>();
   if (!r) r = object()->AddComponent<MeshRenderer>();
@@ -230,9 +373,10 @@ void terrain::Awake() {
   // The land's far edge melts into the haze of the horizon; the rim's mountains stand in it, seen
   // from across the land as hazy ridges.
   if (scene()) RenderSettings::Of(*scene()).fog_end = size * (rim_width > 0 ? 0.8f : 0.5f);
+  // The ground collides as a height field of the same samples and diagonals as the mesh.
   auto* col = GetComponent<HeightFieldCollider>();
   if (!col) col = object()->AddComponent<HeightFieldCollider>();
-  col->SetHeights(n + 1, n + 1, step, std::move(heights));
+  col->SetHeights(n + 1, n + 1, step, std::move(land.heights));
   MakeEdgeWalls();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The ground of the world: a square height field with rolling hills and open flat areas (one around
 // the origin, where creations start, and a few plateaus), drawn with the ground material and solid as
-// a static triangle mesh. Made when the object wakes; the same seed always gives the same land.
+// a static triangle mesh. Made when the object wakes; the same seed always gives the same land, which
+// is kept in the data folder after the first time and read back from there.
 
 #include "platform/scene/component.h"
 #include "platform/scene/math.h"
