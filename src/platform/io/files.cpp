@@ -154,11 +154,12 @@ std::optional<std::string> ReadFile(const fs::path& path, std::size_t max_bytes)
   out.resize(static_cast<std::size_t>(st.st_size));
   std::size_t done = 0;
   for (;;) {
-    if (done == out.size()) {
-      if (out.size() > max_bytes) break;  // grew while being read
-      out.resize(std::max<std::size_t>(out.size() * 2, 4096));
-    }
-    ssize_t n = read(fd, out.data() + done, out.size() - done);
+    if (done > max_bytes) break;  // grew while being read
+    // Once the buffer is full, the read that finds the end goes to a small buffer beside it, so that a
+    // file that kept its size is not given twice the memory it needs; a file that grew gets more room.
+    char probe[4096];
+    bool full = done == out.size();
+    ssize_t n = full ? read(fd, probe, sizeof probe) : read(fd, out.data() + done, out.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       Log("cannot read " + path.string() + ": " + std::strerror(errno));
@@ -166,6 +167,10 @@ std::optional<std::string> ReadFile(const fs::path& path, std::size_t max_bytes)
       return std::nullopt;
     }
     if (n == 0) break;
+    if (full) {
+      out.append(probe, static_cast<std::size_t>(n));
+      out.resize(std::max<std::size_t>(out.size() * 2, 4096));
+    }
     done += static_cast<std::size_t>(n);
   }
   close(fd);

@@ -113,9 +113,18 @@ TEST_F(FilesTest, OnlyPlainFilesWithinTheLimitAreRead) {
     auto started = std::chrono::steady_clock::now();
     std::optional<std::string> text = ReadFile(dir / c.name, c.limit);
     EXPECT_EQ(text.has_value(), c.read) << c.name << " " << c.limit;
-    if (text) EXPECT_EQ(*text, "0123456789");
+    if (text) {
+      EXPECT_EQ(*text, "0123456789");
+    }
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << c.name << " blocked";
   }
+#ifndef __EMSCRIPTEN__
+  // A file that says it is empty but is not (as the kernel's are) is read whole.
+  std::optional<std::string> status = ReadFile("/proc/self/status");
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(status->rfind("Name:", 0), 0u);
+  EXPECT_NE(status->find("\nPid:"), std::string::npos);
+#endif
   std::string log = TakeLoggedLines();
   EXPECT_NE(log.find("fifo: not a regular file"), std::string::npos) << log;
   EXPECT_NE(log.find("more than the 9 allowed"), std::string::npos) << log;
