@@ -302,6 +302,58 @@ TEST_F(SceneTest, ChangesMadeDuringAPhaseReachThePhasesAsTheyShould) {
          make(n, "n");
        },
        "a.F b.F q.F c.F a.U b.U c.U a.L b.L c.L n.L", "a.F b.F q.F c.F n.F a.U b.U c.U n.U a.L b.L c.L n.L"},
+      {"one that runs in another phase only moved last", [](Scene& s, World&) { s.Find("q")->SetSiblingIndex(4); },
+       "a.F b.F q.F c.F a.U b.U c.U a.L b.L c.L", "a.F b.F c.F q.F a.U b.U c.U a.L b.L c.L"},
+      {"a later one disabled and then moved first",
+       [](Scene&, World& w) {
+         w.tb->set_enabled(false);
+         w.b->SetSiblingIndex(0);
+       },
+       "a.F b.F q.F c.F a.U c.U a.L c.L", "a.F q.F c.F a.U c.U a.L c.L"},
+      {"a later one moved first and enabled again",
+       [](Scene&, World& w) {
+         w.tc->set_enabled(false);
+         w.c->SetSiblingIndex(0);
+         w.tc->set_enabled(true);
+       },
+       "a.F b.F q.F c.F a.U b.U c.U c.L a.L b.L", "c.F a.F b.F q.F c.U a.U b.U c.L a.L b.L"},
+      {"moved under a later object and destroyed",
+       [](Scene& s, World& w) {
+         w.b->SetParent(w.c);
+         s.Destroy(w.b);
+       },
+       "a.F b.F q.F c.F a.U b.U c.U a.L c.L b.L", "a.F q.F c.F a.U c.U a.L c.L"},
+      {"moved under a later object and made inactive",
+       [](Scene&, World& w) {
+         w.a->SetParent(w.c);
+         w.a->SetActive(false);
+       },
+       "a.F b.F q.F c.F a.U b.U c.U b.L c.L", "b.F q.F c.F b.U c.U b.L c.L"},
+      {"moved twice, the second into the first",
+       [](Scene&, World& w) {
+         w.a->SetParent(w.c);
+         w.b->SetParent(w.a);
+       },
+       "a.F b.F q.F c.F a.U b.U c.U c.L a.L b.L", "q.F c.F a.F b.F c.U a.U b.U c.L a.L b.L"},
+      {"a component added to the first object and then the last moved first",
+       [&](Scene&, World& w) {
+         make(w.a, "a2");
+         w.c->SetSiblingIndex(0);
+       },
+       "a.F b.F q.F c.F a.U b.U c.U c.L a.L a2.L b.L", "c.F a.F a2.F b.F q.F c.U a.U a2.U b.U c.L a.L a2.L b.L"},
+      {"an inactive one moved first and activated",
+       [](Scene&, World& w) {
+         w.b->SetSiblingIndex(0);
+         w.b->SetActive(true);
+       },
+       "a.F q.F c.F a.U c.U b.L a.L c.L", "b.F a.F q.F c.F b.U a.U c.U b.L a.L c.L",
+       [](World& w) { w.b->SetActive(false); }},
+      {"moved under a later object with a hook-free part given a hook",
+       [&](Scene& s, World& w) {
+         w.a->SetParent(w.c);
+         make(s.Find("n"), "n");
+       },
+       "a.F b.F q.F c.F a.U b.U c.U b.L c.L a.L n.L", "b.F q.F c.F a.F n.F b.U c.U a.U n.U b.L c.L a.L n.L"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
