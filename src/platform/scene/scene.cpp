@@ -311,29 +311,72 @@ void Scene::UnindexTree(Object& tree) {
   });
 }
 
-void Scene::SortInSceneOrder(std::vector<Component*>& list) const {
+namespace {
+
+/// The places of objects among their siblings, each list of siblings gone through once per sort: a
+/// creation's blocks share one parent, and finding each block's place by a search of its own would
+/// cost their number squared. Kept by handle slot with a stamp that is new for each sort, so nothing
+/// is cleared between sorts.
+class SiblingPlaces {
+ public:
+  SiblingPlaces() {
+    if (++stamp_ == 0) {  // the stamps went round: start the marks afresh
+      std::fill(marks_.begin(), marks_.end(), Mark{});
+      stamp_ = 1;
+    }
+  }
+  uint32_t Of(const Object* o, const std::vector<std::unique_ptr<Object>>& siblings) {
+    if (const Mark* m = Find(o)) return m->place;
+    for (size_t i = 0; i < siblings.size(); ++i) {
+      uint32_t slot = siblings[i]->slot();
+      if (slot >= marks_.size()) marks_.resize(std::max<size_t>(slot + 1, marks_.size() * 2));
+      marks_[slot] = {stamp_, static_cast<uint32_t>(i)};
+    }
+    const Mark* m = Find(o);
+    return m ? m->place : static_cast<uint32_t>(siblings.size());
+  }
+
+ private:
+  struct Mark {
+    uint32_t stamp = 0;
+    uint32_t place = 0;
+  };
+  const Mark* Find(const Object* o) const {
+    uint32_t slot = o->slot();
+    return slot < marks_.size() && marks_[slot].stamp == stamp_ ? &marks_[slot] : nullptr;
+  }
+  static thread_local std::vector<Mark> marks_;
+  static thread_local uint32_t stamp_;
+};
+thread_local std::vector<SiblingPlaces::Mark> SiblingPlaces::marks_;
+thread_local uint32_t SiblingPlaces::stamp_ = 0;
+
+}  // namespace
+
+void Scene::SortInSceneOrder(std::vector<Component*>& list, bool unique) const {
   if (list.size() < 2) return;
   // Each component's key is its path from the roots: the object's place among its siblings at each
   // level (counted from 1), then 0 and the component's place on its object, so that an object's own
   // components come before its children's.
-  auto place = [](const auto& siblings, const auto* item) {
-    for (size_t i = 0; i < siblings.size(); ++i)
-      if (siblings[i].get() == item) return static_cast<uint32_t>(i);
-    return static_cast<uint32_t>(siblings.size());
-  };
+  SiblingPlaces places;
   std::vector<std::pair<std::vector<uint32_t>, Component*>> keyed;
   keyed.reserve(list.size());
   for (Component* c : list) {
     std::vector<uint32_t> key;
-    key.push_back(place(c->object_->components_, c));
+    const auto& own = c->object_->components_;
+    auto at = std::find_if(own.begin(), own.end(), [c](auto& p) { return p.get() == c; });
+    key.push_back(static_cast<uint32_t>(at - own.begin()));
     key.push_back(0);
     for (const Object* o = c->object_; o; o = o->parent_)
-      key.push_back(place(o->parent_ ? o->parent_->children_ : roots_, o) + 1);
+      key.push_back(places.Of(o, o->parent_ ? o->parent_->children_ : roots_) + 1);
     std::reverse(key.begin(), key.end());
     keyed.emplace_back(std::move(key), c);
   }
   std::sort(keyed.begin(), keyed.end(), [](auto& a, auto& b) { return a.first < b.first; });
-  for (size_t i = 0; i < list.size(); ++i) list[i] = keyed[i].second;
+  size_t n = 0;
+  for (size_t i = 0; i < keyed.size(); ++i)
+    if (!unique || n == 0 || list[n - 1] != keyed[i].second) list[n++] = keyed[i].second;
+  list.resize(n);
 }
 
 Object* Scene::Find(std::string_view path) const {
@@ -384,12 +427,12 @@ bool Scene::NeedsListing(const Component& c) {
 }
 
 void Scene::NoteTreeMoving(Object& tree) {
-  if (order_dirty_) return;
+  if (order_dirty_ || live_unsorted_) return;
   tree.ForEachInTree([this](Object& o) {
-    if (order_dirty_) return;
+    if (live_unsorted_) return;
     for (auto& c : o.components_)
       if (c->live_epoch_ == live_epoch_ && MayRunHook(*c)) {
-        MarkOrderDirty();
+        live_unsorted_ = true;
         return;
       }
   });
@@ -408,8 +451,17 @@ void Scene::CollectLive(Object& o) {
   for (auto& ch : o.children_) CollectLive(*ch);
 }
 
+void Scene::SortLive() {
+  for (auto& list : live_) SortInSceneOrder(list, true);
+  live_unsorted_ = false;
+}
+
 void Scene::RefreshLive() {
-  if (!order_dirty_) return;
+  if (!order_dirty_) {
+    if (live_unsorted_) SortLive();
+    return;
+  }
+  live_unsorted_ = false;
   for (auto& list : live_) list.clear();
   live_epoch_ = NextLiveEpoch();
   live_dead_ = false;
