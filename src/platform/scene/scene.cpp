@@ -207,6 +207,7 @@ void Scene::FlushDestroyed() {
 
     auto objs = std::move(destroy_objects_);
     destroy_objects_.clear();
+    Tracked::Untracker untrack;
     for (auto& h : objs) {
       Object* o = h.Get();
       if (!o) continue;
@@ -225,7 +226,7 @@ void Scene::FlushDestroyed() {
       // Its components stay in the phase lists, skipped as destroyed, until DropDestroyedLive.
       live_dead_ = true;
       destroyed = true;
-      if (owned) Retire(std::move(owned));
+      if (owned) Retire(std::move(owned), untrack);
     }
   }
   // Destroyed trees are kept until a later flush: their components leave the lists before then.
@@ -253,9 +254,8 @@ void Scene::RunDestroyHooks(Object& o) {
   }
 }
 
-void Scene::Retire(std::unique_ptr<Object> tree) {
+void Scene::Retire(std::unique_ptr<Object> tree, Tracked::Untracker& untrack) {
   size_t objects = 0;
-  Tracked::Untracker untrack;
   tree->ForEachInTree([&](Object& o) {
     ++objects;
     untrack(o);
@@ -359,23 +359,32 @@ void Scene::SortInSceneOrder(std::vector<Component*>& list, bool unique) const {
   // level (counted from 1), then 0 and the component's place on its object, so that an object's own
   // components come before its children's.
   SiblingPlaces places;
-  std::vector<std::pair<std::vector<uint32_t>, Component*>> keyed;
+  // The keys lie end to end in one buffer; each entry names its stretch of it.
+  struct Keyed {
+    uint32_t begin, end;
+    Component* c;
+  };
+  std::vector<uint32_t> keys;
+  std::vector<Keyed> keyed;
   keyed.reserve(list.size());
   for (Component* c : list) {
-    std::vector<uint32_t> key;
+    auto begin = static_cast<uint32_t>(keys.size());
+    for (const Object* o = c->object_; o; o = o->parent_)
+      keys.push_back(places.Of(o, o->parent_ ? o->parent_->children_ : roots_) + 1);
+    std::reverse(keys.begin() + begin, keys.end());
     const auto& own = c->object_->components_;
     auto at = std::find_if(own.begin(), own.end(), [c](auto& p) { return p.get() == c; });
-    key.push_back(static_cast<uint32_t>(at - own.begin()));
-    key.push_back(0);
-    for (const Object* o = c->object_; o; o = o->parent_)
-      key.push_back(places.Of(o, o->parent_ ? o->parent_->children_ : roots_) + 1);
-    std::reverse(key.begin(), key.end());
-    keyed.emplace_back(std::move(key), c);
+    keys.push_back(0);
+    keys.push_back(static_cast<uint32_t>(at - own.begin()));
+    keyed.push_back({begin, static_cast<uint32_t>(keys.size()), c});
   }
-  std::sort(keyed.begin(), keyed.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  std::sort(keyed.begin(), keyed.end(), [&keys](const Keyed& a, const Keyed& b) {
+    return std::lexicographical_compare(keys.begin() + a.begin, keys.begin() + a.end, keys.begin() + b.begin,
+                                        keys.begin() + b.end);
+  });
   size_t n = 0;
-  for (size_t i = 0; i < keyed.size(); ++i)
-    if (!unique || n == 0 || list[n - 1] != keyed[i].second) list[n++] = keyed[i].second;
+  for (const Keyed& k : keyed)
+    if (!unique || n == 0 || list[n - 1] != k.c) list[n++] = k.c;
   list.resize(n);
 }
 

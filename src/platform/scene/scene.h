@@ -141,7 +141,7 @@ class Scene {
   std::unique_ptr<Object> Detach(Object* o);
   void RunDestroyHooks(Object& o);
   /// Keeps a destroyed tree, its handles already empty, for ReleaseRetired to delete.
-  void Retire(std::unique_ptr<Object> tree);
+  void Retire(std::unique_ptr<Object> tree, Tracked::Untracker& untrack);
   /// Deletes retired trees, about `most_objects` objects' worth (at least one tree when any wait).
   void ReleaseRetired(size_t most_objects);
 

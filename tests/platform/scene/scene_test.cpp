@@ -529,6 +529,14 @@ std::vector<T*> Walk(const Scene& scene, bool include_inactive) {
   return out;
 }
 
+// Runs `on_destroy` from its OnDestroy hook.
+struct looker : Component {
+  std::function<void()> on_destroy;
+  void OnDestroy() override {
+    if (on_destroy) on_destroy();
+  }
+};
+
 TEST_F(SceneTest, FindingAllOfATypeMatchesTheWalkThroughChanges) {
   Object* root = scene.CreateObject("root");
   Object* a = scene.CreateObject("a", root);
@@ -572,6 +580,26 @@ TEST_F(SceneTest, FindingAllOfATypeMatchesTheWalkThroughChanges) {
   // Past the count that is sorted, the walk answers; both ways agree.
   for (int i = 0; i < 80; ++i) scene.CreateObject("many", i % 2 ? root : nullptr)->AddComponent<probe>();
   check("many");
+
+  // Trees going in one flush: a hook in the middle of it sees the ones gone before it gone and the
+  // rest still there, and what comes after finds the lists whole.
+  std::vector<Object*> going;
+  for (int i = 0; i < 6; ++i) {
+    going.push_back(scene.CreateObject("going", i % 2 ? root : nullptr));
+    going.back()->AddComponent<probe>();
+  }
+  going[3]->AddComponent<looker>()->on_destroy = [&] { check("looked up while others go"); };
+  for (Object* o : going) scene.Destroy(o);
+  scene.Destroy(root->GetComponent<test::quiet>());
+  scene.FlushDestroyed();
+  check("many destroyed in one flush");
+  Object* late = scene.CreateObject("late", root);
+  late->AddComponent<test::quiet>();
+  late->AddComponent<probe>();
+  check("added after the flush");
+  scene.Destroy(late);
+  scene.FlushDestroyed();
+  check("and destroyed again");
 }
 
 // Moving many objects at once lands every one where one-by-one moves would: same world poses, same
