@@ -207,6 +207,7 @@ void Scene::FlushDestroyed() {
 
     auto objs = std::move(destroy_objects_);
     destroy_objects_.clear();
+    Tracked::Untracker untrack;
     for (auto& h : objs) {
       Object* o = h.Get();
       if (!o) continue;
@@ -225,7 +226,7 @@ void Scene::FlushDestroyed() {
       // Its components stay in the phase lists, skipped as destroyed, until DropDestroyedLive.
       live_dead_ = true;
       destroyed = true;
-      if (owned) Retire(std::move(owned));
+      if (owned) Retire(std::move(owned), untrack);
     }
   }
   // Destroyed trees are kept until a later flush: their components leave the lists before then.
@@ -253,9 +254,8 @@ void Scene::RunDestroyHooks(Object& o) {
   }
 }
 
-void Scene::Retire(std::unique_ptr<Object> tree) {
+void Scene::Retire(std::unique_ptr<Object> tree, Tracked::Untracker& untrack) {
   size_t objects = 0;
-  Tracked::Untracker untrack;
   tree->ForEachInTree([&](Object& o) {
     ++objects;
     untrack(o);
@@ -311,29 +311,81 @@ void Scene::UnindexTree(Object& tree) {
   });
 }
 
-void Scene::SortInSceneOrder(std::vector<Component*>& list) const {
+namespace {
+
+/// The places of objects among their siblings, each list of siblings gone through once per sort: a
+/// creation's blocks share one parent, and finding each block's place by a search of its own would
+/// cost their number squared. Kept by handle slot with a stamp that is new for each sort, so nothing
+/// is cleared between sorts.
+class SiblingPlaces {
+ public:
+  SiblingPlaces() {
+    if (++stamp_ == 0) {  // the stamps went round: start the marks afresh
+      std::fill(marks_.begin(), marks_.end(), Mark{});
+      stamp_ = 1;
+    }
+  }
+  uint32_t Of(const Object* o, const std::vector<std::unique_ptr<Object>>& siblings) {
+    if (const Mark* m = Find(o)) return m->place;
+    for (size_t i = 0; i < siblings.size(); ++i) {
+      uint32_t slot = siblings[i]->slot();
+      if (slot >= marks_.size()) marks_.resize(std::max<size_t>(slot + 1, marks_.size() * 2));
+      marks_[slot] = {stamp_, static_cast<uint32_t>(i)};
+    }
+    const Mark* m = Find(o);
+    return m ? m->place : static_cast<uint32_t>(siblings.size());
+  }
+
+ private:
+  struct Mark {
+    uint32_t stamp = 0;
+    uint32_t place = 0;
+  };
+  const Mark* Find(const Object* o) const {
+    uint32_t slot = o->slot();
+    return slot < marks_.size() && marks_[slot].stamp == stamp_ ? &marks_[slot] : nullptr;
+  }
+  static thread_local std::vector<Mark> marks_;
+  static thread_local uint32_t stamp_;
+};
+thread_local std::vector<SiblingPlaces::Mark> SiblingPlaces::marks_;
+thread_local uint32_t SiblingPlaces::stamp_ = 0;
+
+}  // namespace
+
+void Scene::SortInSceneOrder(std::vector<Component*>& list, bool unique) const {
   if (list.size() < 2) return;
   // Each component's key is its path from the roots: the object's place among its siblings at each
   // level (counted from 1), then 0 and the component's place on its object, so that an object's own
   // components come before its children's.
-  auto place = [](const auto& siblings, const auto* item) {
-    for (size_t i = 0; i < siblings.size(); ++i)
-      if (siblings[i].get() == item) return static_cast<uint32_t>(i);
-    return static_cast<uint32_t>(siblings.size());
+  SiblingPlaces places;
+  // The keys lie end to end in one buffer; each entry names its stretch of it.
+  struct Keyed {
+    uint32_t begin, end;
+    Component* c;
   };
-  std::vector<std::pair<std::vector<uint32_t>, Component*>> keyed;
+  std::vector<uint32_t> keys;
+  std::vector<Keyed> keyed;
   keyed.reserve(list.size());
   for (Component* c : list) {
-    std::vector<uint32_t> key;
-    key.push_back(place(c->object_->components_, c));
-    key.push_back(0);
+    auto begin = static_cast<uint32_t>(keys.size());
     for (const Object* o = c->object_; o; o = o->parent_)
-      key.push_back(place(o->parent_ ? o->parent_->children_ : roots_, o) + 1);
-    std::reverse(key.begin(), key.end());
-    keyed.emplace_back(std::move(key), c);
+      keys.push_back(places.Of(o, o->parent_ ? o->parent_->children_ : roots_) + 1);
+    std::reverse(keys.begin() + begin, keys.end());
+    const auto& own = c->object_->components_;
+    auto at = std::find_if(own.begin(), own.end(), [c](auto& p) { return p.get() == c; });
+    keys.push_back(0);
+    keys.push_back(static_cast<uint32_t>(at - own.begin()));
+    keyed.push_back({begin, static_cast<uint32_t>(keys.size()), c});
   }
-  std::sort(keyed.begin(), keyed.end(), [](auto& a, auto& b) { return a.first < b.first; });
-  for (size_t i = 0; i < list.size(); ++i) list[i] = keyed[i].second;
+  std::sort(keyed.begin(), keyed.end(), [&keys](const Keyed& a, const Keyed& b) {
+    return std::lexicographical_compare(keys.begin() + a.begin, keys.begin() + a.end, keys.begin() + b.begin,
+                                        keys.begin() + b.end);
+  });
+  size_t n = 0;
+  for (const Keyed& k : keyed)
+    if (!unique || n == 0 || list[n - 1] != k.c) list[n++] = k.c;
+  list.resize(n);
 }
 
 Object* Scene::Find(std::string_view path) const {
@@ -384,12 +436,12 @@ bool Scene::NeedsListing(const Component& c) {
 }
 
 void Scene::NoteTreeMoving(Object& tree) {
-  if (order_dirty_) return;
+  if (order_dirty_ || live_unsorted_) return;
   tree.ForEachInTree([this](Object& o) {
-    if (order_dirty_) return;
+    if (live_unsorted_) return;
     for (auto& c : o.components_)
       if (c->live_epoch_ == live_epoch_ && MayRunHook(*c)) {
-        MarkOrderDirty();
+        live_unsorted_ = true;
         return;
       }
   });
@@ -408,8 +460,17 @@ void Scene::CollectLive(Object& o) {
   for (auto& ch : o.children_) CollectLive(*ch);
 }
 
+void Scene::SortLive() {
+  for (auto& list : live_) SortInSceneOrder(list, true);
+  live_unsorted_ = false;
+}
+
 void Scene::RefreshLive() {
-  if (!order_dirty_) return;
+  if (!order_dirty_) {
+    if (live_unsorted_) SortLive();
+    return;
+  }
+  live_unsorted_ = false;
   for (auto& list : live_) list.clear();
   live_epoch_ = NextLiveEpoch();
   live_dead_ = false;

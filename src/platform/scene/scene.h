@@ -107,8 +107,12 @@ class Scene {
   void DisableComponent(Component& c);
   /// The frame's phases: FixedUpdate, Update, LateUpdate.
   enum Phase { kFixedPhase, kUpdatePhase, kLatePhase, kPhases };
-  /// Makes the phase lists again from the tree when the order changed.
+  /// Makes the phase lists again from the tree when the order changed, or puts them back in scene
+  /// order when only listed trees moved.
   void RefreshLive();
+  /// Sorts each phase list in scene order: after moves the lists hold what a walk of the scene would
+  /// list (or entries skipped alike), only some of them out of place.
+  void SortLive();
   void CollectLive(Object& o);
   void AddLive(Component& c);
   /// True when a component may have a per-frame hook but is not in the phase lists: bringing it to
@@ -116,7 +120,7 @@ class Scene {
   static bool NeedsListing(const Component& c);
   /// False once the component has been found to have none of the per-frame hooks.
   static bool MayRunHook(const Component& c);
-  /// Called before an object tree moves elsewhere in the scene: the order is rebuilt only when the
+  /// Called when an object tree moved elsewhere in the scene: the lists are sorted again only when the
   /// tree holds a listed component that may run a hook (the others' order is not kept anywhere).
   void NoteTreeMoving(Object& tree);
   /// Removes destroyed components from the phase lists, keeping the order of the rest.
@@ -132,11 +136,12 @@ class Scene {
   void IndexTree(Object& tree);
   void UnindexTree(Object& tree);
   /// Puts components of this scene in scene order (depth first, an object's own before its children's).
-  void SortInSceneOrder(std::vector<Component*>& list) const;
+  /// With `unique`, a component listed twice keeps one place.
+  void SortInSceneOrder(std::vector<Component*>& list, bool unique = false) const;
   std::unique_ptr<Object> Detach(Object* o);
   void RunDestroyHooks(Object& o);
   /// Keeps a destroyed tree, its handles already empty, for ReleaseRetired to delete.
-  void Retire(std::unique_ptr<Object> tree);
+  void Retire(std::unique_ptr<Object> tree, Tracked::Untracker& untrack);
   /// Deletes retired trees, about `most_objects` objects' worth (at least one tree when any wait).
   void ReleaseRetired(size_t most_objects);
 
@@ -152,6 +157,8 @@ class Scene {
   /// found not to have it (the base hook ran) leaves the list at the phase's next run.
   std::vector<Component*> live_[kPhases];
   bool live_idle_[kPhases] = {};
+  /// A tree with listed components moved: the next phase sorts the lists (SortLive).
+  bool live_unsorted_ = false;
   /// Destroyed components may still be in the phase lists (DropDestroyedLive).
   bool live_dead_ = false;
   /// This scene's number for the current phase lists, from a count shared by all scenes (a component

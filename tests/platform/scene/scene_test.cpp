@@ -302,6 +302,58 @@ TEST_F(SceneTest, ChangesMadeDuringAPhaseReachThePhasesAsTheyShould) {
          make(n, "n");
        },
        "a.F b.F q.F c.F a.U b.U c.U a.L b.L c.L n.L", "a.F b.F q.F c.F n.F a.U b.U c.U n.U a.L b.L c.L n.L"},
+      {"one that runs in another phase only moved last", [](Scene& s, World&) { s.Find("q")->SetSiblingIndex(4); },
+       "a.F b.F q.F c.F a.U b.U c.U a.L b.L c.L", "a.F b.F c.F q.F a.U b.U c.U a.L b.L c.L"},
+      {"a later one disabled and then moved first",
+       [](Scene&, World& w) {
+         w.tb->set_enabled(false);
+         w.b->SetSiblingIndex(0);
+       },
+       "a.F b.F q.F c.F a.U c.U a.L c.L", "a.F q.F c.F a.U c.U a.L c.L"},
+      {"a later one moved first and enabled again",
+       [](Scene&, World& w) {
+         w.tc->set_enabled(false);
+         w.c->SetSiblingIndex(0);
+         w.tc->set_enabled(true);
+       },
+       "a.F b.F q.F c.F a.U b.U c.U c.L a.L b.L", "c.F a.F b.F q.F c.U a.U b.U c.L a.L b.L"},
+      {"moved under a later object and destroyed",
+       [](Scene& s, World& w) {
+         w.b->SetParent(w.c);
+         s.Destroy(w.b);
+       },
+       "a.F b.F q.F c.F a.U b.U c.U a.L c.L b.L", "a.F q.F c.F a.U c.U a.L c.L"},
+      {"moved under a later object and made inactive",
+       [](Scene&, World& w) {
+         w.a->SetParent(w.c);
+         w.a->SetActive(false);
+       },
+       "a.F b.F q.F c.F a.U b.U c.U b.L c.L", "b.F q.F c.F b.U c.U b.L c.L"},
+      {"moved twice, the second into the first",
+       [](Scene&, World& w) {
+         w.a->SetParent(w.c);
+         w.b->SetParent(w.a);
+       },
+       "a.F b.F q.F c.F a.U b.U c.U c.L a.L b.L", "q.F c.F a.F b.F c.U a.U b.U c.L a.L b.L"},
+      {"a component added to the first object and then the last moved first",
+       [&](Scene&, World& w) {
+         make(w.a, "a2");
+         w.c->SetSiblingIndex(0);
+       },
+       "a.F b.F q.F c.F a.U b.U c.U c.L a.L a2.L b.L", "c.F a.F a2.F b.F q.F c.U a.U a2.U b.U c.L a.L a2.L b.L"},
+      {"an inactive one moved first and activated",
+       [](Scene&, World& w) {
+         w.b->SetSiblingIndex(0);
+         w.b->SetActive(true);
+       },
+       "a.F q.F c.F a.U c.U b.L a.L c.L", "b.F a.F q.F c.F b.U a.U c.U b.L a.L c.L",
+       [](World& w) { w.b->SetActive(false); }},
+      {"moved under a later object with a hook-free part given a hook",
+       [&](Scene& s, World& w) {
+         w.a->SetParent(w.c);
+         make(s.Find("n"), "n");
+       },
+       "a.F b.F q.F c.F a.U b.U c.U b.L c.L a.L n.L", "b.F q.F c.F a.F n.F b.U c.U a.U n.U b.L c.L a.L n.L"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -477,6 +529,14 @@ std::vector<T*> Walk(const Scene& scene, bool include_inactive) {
   return out;
 }
 
+// Runs `on_destroy` from its OnDestroy hook.
+struct looker : Component {
+  std::function<void()> on_destroy;
+  void OnDestroy() override {
+    if (on_destroy) on_destroy();
+  }
+};
+
 TEST_F(SceneTest, FindingAllOfATypeMatchesTheWalkThroughChanges) {
   Object* root = scene.CreateObject("root");
   Object* a = scene.CreateObject("a", root);
@@ -520,6 +580,26 @@ TEST_F(SceneTest, FindingAllOfATypeMatchesTheWalkThroughChanges) {
   // Past the count that is sorted, the walk answers; both ways agree.
   for (int i = 0; i < 80; ++i) scene.CreateObject("many", i % 2 ? root : nullptr)->AddComponent<probe>();
   check("many");
+
+  // Trees going in one flush: a hook in the middle of it sees the ones gone before it gone and the
+  // rest still there, and what comes after finds the lists whole.
+  std::vector<Object*> going;
+  for (int i = 0; i < 6; ++i) {
+    going.push_back(scene.CreateObject("going", i % 2 ? root : nullptr));
+    going.back()->AddComponent<probe>();
+  }
+  going[3]->AddComponent<looker>()->on_destroy = [&] { check("looked up while others go"); };
+  for (Object* o : going) scene.Destroy(o);
+  scene.Destroy(root->GetComponent<test::quiet>());
+  scene.FlushDestroyed();
+  check("many destroyed in one flush");
+  Object* late = scene.CreateObject("late", root);
+  late->AddComponent<test::quiet>();
+  late->AddComponent<probe>();
+  check("added after the flush");
+  scene.Destroy(late);
+  scene.FlushDestroyed();
+  check("and destroyed again");
 }
 
 // Moving many objects at once lands every one where one-by-one moves would: same world poses, same
