@@ -98,11 +98,13 @@ double ThreadSeconds() {
 
 constexpr int kPlacingLayer = 50;  // blocks a layer (5 rows of 10) while placing at a size
 
-// One block placed and the frame that finds its neighbours run, and a frame with nothing placed: kept
+// One block placed, the frame that finds its neighbours run and the frame after it too (the physics
+// moves the new colliders among the resting ones a step later); and a frame with nothing placed. Kept
 // apart, so that a profiler can count each alone (callgrind --toggle-collect=*PlaceTimedBlock*).
 [[gnu::noinline]] double PlaceTimedBlock(Game& g, int i, float step) {
   double t0 = ThreadSeconds();
   g.Place(i, step, kPlacingLayer);
+  g.app.RunFrames(1, step);
   return ThreadSeconds() - t0;
 }
 [[gnu::noinline]] double IdleTimedFrame(Game& g, float step) {
@@ -114,9 +116,9 @@ constexpr int kPlacingLayer = 50;  // blocks a layer (5 rows of 10) while placin
 // Placing one block while the creation holds about `state.range(0)` blocks. The creation grows in
 // layers of 50; the blocks before, `size - 50` of them, fill whole layers untimed, and the 100 timed go
 // on as the next two layers. So at every size each timed block has the same neighbours below and
-// beside it, and the creation holds `size` blocks, give or take 50. A timed block is made and the
-// frame that runs its neighbour scan is run, minus the median of three idle frames of the same scene
-// measured right after it (the frame's own work over the whole scene), all by the main thread's CPU
+// beside it, and the creation holds `size` blocks, give or take 50. A timed block is made and the two
+// frames that carry its work are run, minus twice the median of three idle frames of the same scene
+// measured right after them (the frame's own work over the whole scene), all by the main thread's CPU
 // time. The frames are one physics step long, so that each takes exactly one step: at 60 frames a
 // second one frame in six takes none, and a placing frame and its idle frames would often differ by a
 // whole step over every block, which has nothing to do with placing.
@@ -138,7 +140,7 @@ void BM_PlaceBlockAtSize(benchmark::State& state) {
     for (double& f : idle) f = IdleTimedFrame(*g, step);
     std::sort(idle, idle + 3);
     frames += idle[1];
-    state.SetIterationTime(std::max(place - idle[1], 0.0));
+    state.SetIterationTime(std::max(place - 2 * idle[1], 0.0));
   }
   state.counters["idle_frame_ms"] = state.iterations() ? 1e3 * frames / state.iterations() : 0;
 }
