@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <random>
 
+#include <time.h>
+
 #include "editor/constructor.h"
 #include "editor/placement.h"
 #include "editor/render_glue.h"
@@ -56,61 +58,89 @@ struct Game {
     std::error_code ec;
     fs::remove_all(data, ec);
   }
-  // Block i of a 10 × 10 column grid growing upwards, each standing on the one below or beside it.
-  std::shared_ptr<bm::ConstructionBlock> Record(int i) const {
+  // Block i of a column grid ten blocks wide growing upwards in layers of `per_layer` blocks (rows of
+  // ten), each standing on the one below or beside it.
+  std::shared_ptr<bm::ConstructionBlock> Record(int i, int per_layer = 100) const {
     auto r = std::make_shared<bm::ConstructionBlock>();
     r->name = bm::NString("cube");
-    r->trs = std::make_shared<bm::TRS>(bm::Vec3{float(i % 10), 1.0f + float(i / 100), float((i / 10) % 10)},
-                                       bm::Quat::Identity(), bm::Vec3::One());
+    r->trs =
+        std::make_shared<bm::TRS>(bm::Vec3{float(i % 10), 1.0f + float(i / per_layer), float((i % per_layer) / 10)},
+                                  bm::Quat::Identity(), bm::Vec3::One());
     r->color = std::make_shared<bm::ObjectColor>(0.5f, 0.5f, 0.5f, 1);
     return r;
   }
   // One block placed and its frame run (its neighbour scan happens at the end of that frame).
-  void Place(int i, float dt = 1.0f / 60) {
-    ctl->CreateObject(cr, Record(i));
+  void Place(int i, float dt = 1.0f / 60, int per_layer = 100) {
+    ctl->CreateObject(cr, Record(i, per_layer));
     app.RunFrames(1, dt);
   }
 };
 
 // A game whose creation holds `blocks` blocks placed one after another; null (and the benchmark
 // skipped) if the scene did not start.
-std::unique_ptr<Game> GameWithBlocks(benchmark::State& state, int blocks) {
+std::unique_ptr<Game> GameWithBlocks(benchmark::State& state, int blocks, int per_layer = 100) {
   auto g = std::make_unique<Game>();
   if (!g->ctl || !g->cr) {
     state.SkipWithError("the game scene did not start");
     return nullptr;
   }
-  for (int i = 0; i < blocks; ++i) g->Place(i);
+  for (int i = 0; i < blocks; ++i) g->Place(i, 1.0f / 60, per_layer);
   return g;
 }
 
-// Placing one block while the creation holds about `state.range(0)` blocks: the block is made and
-// the frame that runs its neighbour scan is run, minus an idle frame of the same scene measured right
-// after it (the frame's own work over the whole scene). The blocks before are placed untimed. The
-// timed frames are one physics step long, so that each takes exactly one step: at 60 frames a second
-// one frame in six takes none, and a placing frame and its idle frame would often differ by a whole
-// step over every block, which has nothing to do with placing.
+// The main thread's CPU time in seconds: the game's frames run there, and unlike the wall clock it
+// does not count the time the shared machine gives to other work.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+constexpr int kPlacingLayer = 50;  // blocks a layer (5 rows of 10) while placing at a size
+
+// One block placed, the frame that finds its neighbours run and the frame after it too (the physics
+// moves the new colliders among the resting ones a step later); and a frame with nothing placed. Kept
+// apart, so that a profiler can count each alone (callgrind --toggle-collect=*PlaceTimedBlock*).
+[[gnu::noinline]] double PlaceTimedBlock(Game& g, int i, float step) {
+  double t0 = ThreadSeconds();
+  g.Place(i, step, kPlacingLayer);
+  g.app.RunFrames(1, step);
+  return ThreadSeconds() - t0;
+}
+[[gnu::noinline]] double IdleTimedFrame(Game& g, float step) {
+  double t0 = ThreadSeconds();
+  g.app.RunFrames(1, step);
+  return ThreadSeconds() - t0;
+}
+
+// Placing one block while the creation holds about `state.range(0)` blocks. The creation grows in
+// layers of 50; the blocks before, `size - 50` of them, fill whole layers untimed, and the 100 timed go
+// on as the next two layers. So at every size each timed block has the same neighbours below and
+// beside it, and the creation holds `size` blocks, give or take 50. A timed block is made and the two
+// frames that carry its work are run, minus twice the median of three idle frames of the same scene
+// measured right after them (the frame's own work over the whole scene), all by the main thread's CPU
+// time. The frames are one physics step long, so that each takes exactly one step: at 60 frames a
+// second one frame in six takes none, and a placing frame and its idle frames would often differ by a
+// whole step over every block, which has nothing to do with placing.
 void BM_PlaceBlockAtSize(benchmark::State& state) {
   const int size = static_cast<int>(state.range(0));
-  auto g = GameWithBlocks(state, size - 100);
+  const int before = size - kPlacingLayer;
+  auto g = GameWithBlocks(state, before, kPlacingLayer);
   if (!g) return;
-  int i = size - 100;
+  int i = before;
   const float step = g->app.clock().fixed_delta_time;
   double frames = 0;
   for (auto _ : state) {
-    if (i >= size) {
+    if (i >= before + 100) {
       state.SkipWithError("ran out of blocks");
       break;
     }
-    auto t0 = std::chrono::steady_clock::now();
-    g->Place(i++, step);
-    auto t1 = std::chrono::steady_clock::now();
-    g->app.RunFrames(1, step);
-    auto t2 = std::chrono::steady_clock::now();
-    double place = std::chrono::duration<double>(t1 - t0).count(),
-           idle = std::chrono::duration<double>(t2 - t1).count();
-    frames += idle;
-    state.SetIterationTime(std::max(place - idle, 0.0));
+    double place = PlaceTimedBlock(*g, i++, step);
+    double idle[3];
+    for (double& f : idle) f = IdleTimedFrame(*g, step);
+    std::sort(idle, idle + 3);
+    frames += idle[1];
+    state.SetIterationTime(std::max(place - 2 * idle[1], 0.0));
   }
   state.counters["idle_frame_ms"] = state.iterations() ? 1e3 * frames / state.iterations() : 0;
 }

@@ -57,6 +57,10 @@ void turel::Fire(float amount) {
 }
 
 void turel::Scan() {
+  // Only a block of an assembled creation is a target. With none assembled (while building) the search
+  // would gather every collider in range, each block of the creation being built among them, for nothing.
+  auto creations = scene()->FindObjectsOfType<creation>(true);
+  if (std::none_of(creations.begin(), creations.end(), [](creation* c) { return c->inited; })) return;
   auto& world = scene()->Service<PhysicsWorld>();
   for (Collider* c : world.OverlapSphere(object()->position(), scan_radius)) {
     Object* o = c->object();
