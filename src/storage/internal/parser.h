@@ -52,12 +52,16 @@ struct ClassInfo {
   std::vector<std::string_view> members;
   std::vector<TypeInfo> types;
   std::uint32_t index = 0;  // its place in ParsedStream::classes
+  // When every member is a primitive of a set width, their bytes together (a record of the class is
+  // read in one step); 0 otherwise.
+  std::uint32_t fixed_bytes = 0;
 };
 
 struct ParsedObject {
   enum Kind : std::uint8_t { kClass, kString, kArray };
   Kind kind = kClass;
   bool primitive_elements = false;  // arrays of raw primitives (their values are not kept)
+  std::uint8_t referrers = 0;       // references to it in members and elements: 0, 1 or 2 for more
   std::uint32_t offset = 0;         // where its record began
   // Classes: members [first, first + count) of `values`; arrays: [first, first + count) of `elements`;
   // strings: the text at [first, first + count) of the stream's bytes.
