@@ -148,15 +148,23 @@ class Parser {
     Need(1);
     return static_cast<std::uint8_t>(in_[pos_]);
   }
+  template <class U>
+  static U Load(const char* p) {
+    U u;
+    std::memcpy(&u, p, sizeof u);
+    return u;
+  }
   /// The little-endian value of the `n` bytes at `p`, n at most 8.
   static std::uint64_t LittleEndian(const char* p, int n) {
     std::uint64_t v = 0;
     if constexpr (std::endian::native == std::endian::little) {
-      switch (n) {  // copies of a set width, which compile to single loads
-        case 1: v = static_cast<std::uint8_t>(*p); break;
-        case 2: std::memcpy(&v, p, 2); break;
-        case 4: std::memcpy(&v, p, 4); break;
-        case 8: std::memcpy(&v, p, 8); break;
+      // Loads of a set width into a variable of that width: a narrower copy into the wide `v` would
+      // be read back before the store reaches it, a stall at every member.
+      switch (n) {
+        case 1: return static_cast<std::uint8_t>(*p);
+        case 2: return Load<std::uint16_t>(p);
+        case 4: return Load<std::uint32_t>(p);
+        case 8: return Load<std::uint64_t>(p);
         default: std::memcpy(&v, p, static_cast<std::size_t>(n));
       }
     } else {
@@ -393,19 +401,19 @@ class Parser {
     // The members' places are taken first: records held in place add members of their own after them.
     auto count = static_cast<std::uint32_t>(info->types.size());
     auto first = static_cast<std::uint32_t>(out_.values.size());
-    out_.values.resize(first + std::size_t(count));
     if (info->fixed_bytes) {
       Need(info->fixed_bytes);
       for (std::uint32_t i = 0; i < count; ++i) {
         auto type = static_cast<PrimitiveType>(info->types[i].primitive);
         int size = PrimitiveSize(type);
-        Value& v = out_.values[first + i];
+        Value& v = out_.values.emplace_back();
         v.kind = Value::kPrimitive;
         v.primitive = type;
         if (size <= 4) v.bits = static_cast<std::uint32_t>(LittleEndian(in_.data() + pos_, size));
         pos_ += static_cast<std::size_t>(size);  // values of 8 bytes are not kept, as in Primitive
       }
     } else {
+      out_.values.resize(first + std::size_t(count));
       for (std::uint32_t i = 0; i < count; ++i) {
         const TypeInfo& t = info->types[i];
         Value v = t.type == kPrimitive ? Primitive(t.primitive) : ReadValue(depth + 1);

@@ -23,7 +23,7 @@ class Builder {
         element_budget_(static_cast<std::int64_t>(stream_size)),
         built_(stream.objects.size()),
         state_(stream.objects.size(), kUntouched),
-        layout_of_class_(stream.classes.size(), -1) {}
+        layout_of_class_(stream.classes.size(), nullptr) {}
 
   std::string RootClass() const {
     const ParsedObject& root = stream_.objects[stream_.root];
@@ -96,9 +96,8 @@ class Builder {
     std::vector<int> member_of_field;
   };
   const Layout& LayoutOf(const ClassInfo& info, const ClassDef& def) {
-    int& cached = layout_of_class_[info.index];
-    if (cached >= 0 && layouts_[static_cast<std::size_t>(cached)].def == &def)
-      return layouts_[static_cast<std::size_t>(cached)];
+    const Layout*& cached = layout_of_class_[info.index];
+    if (cached && cached->def == &def) return *cached;
     Layout l{&def, info.name == def.name, std::vector<int>(def.members.size(), -1)};
     for (std::size_t i = 0; i < info.members.size(); ++i) {
       for (std::size_t k = 0; k < def.members.size(); ++k) {
@@ -106,7 +105,7 @@ class Builder {
       }
     }
     layouts_.push_back(std::move(l));
-    if (cached < 0) cached = static_cast<int>(layouts_.size() - 1);
+    if (!cached) cached = &layouts_.back();
     return layouts_.back();
   }
 
@@ -203,8 +202,8 @@ class Builder {
   std::int64_t element_budget_;
   std::vector<std::shared_ptr<const void>> built_;  // by object index: its record or string object
   std::vector<State> state_;
-  std::vector<int> layout_of_class_;  // by class index, into layouts_
-  std::deque<Layout> layouts_;        // a deque: callers up the stack hold references into it
+  std::vector<const Layout*> layout_of_class_;  // by class index, the first layout worked out for it
+  std::deque<Layout> layouts_;                  // a deque: its elements stay where they are
 };
 
 void CheckSize(std::string_view bytes, std::size_t max_bytes) {
