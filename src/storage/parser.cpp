@@ -369,6 +369,14 @@ class Parser {
       fixed += static_cast<std::uint64_t>(size);
     }
     info.fixed_bytes = fixed <= in_.size() ? static_cast<std::uint32_t>(fixed) : 0;
+    if (info.fixed_bytes) {
+      for (const TypeInfo& t : info.types) {
+        Value& v = info.fixed_values.emplace_back();
+        v.kind = Value::kPrimitive;
+        v.primitive = static_cast<PrimitiveType>(t.primitive);
+      }
+      class_bytes_ += info.fixed_values.size() * sizeof(Value);
+    }
     class_bytes_ += sizeof(ClassInfo) + count * (sizeof(std::string_view) + sizeof(TypeInfo));
     if (!metadata_.Insert(id, info.index)) Fail("class record id used twice", at);
     return info;
@@ -403,15 +411,15 @@ class Parser {
     auto first = static_cast<std::uint32_t>(out_.values.size());
     if (info->fixed_bytes) {
       Need(info->fixed_bytes);
+      out_.values.insert(out_.values.end(), info->fixed_values.begin(), info->fixed_values.end());
+      const char* p = in_.data() + pos_;
+      Value* v = out_.values.data() + first;
       for (std::uint32_t i = 0; i < count; ++i) {
-        auto type = static_cast<PrimitiveType>(info->types[i].primitive);
-        int size = PrimitiveSize(type);
-        Value& v = out_.values.emplace_back();
-        v.kind = Value::kPrimitive;
-        v.primitive = type;
-        if (size <= 4) v.bits = static_cast<std::uint32_t>(LittleEndian(in_.data() + pos_, size));
-        pos_ += static_cast<std::size_t>(size);  // values of 8 bytes are not kept, as in Primitive
+        int size = PrimitiveSize(v[i].primitive);
+        if (size <= 4) v[i].bits = static_cast<std::uint32_t>(LittleEndian(p, size));
+        p += size;  // values of 8 bytes are not kept, as in Primitive
       }
+      pos_ += info->fixed_bytes;
     } else {
       out_.values.resize(first + std::size_t(count));
       for (std::uint32_t i = 0; i < count; ++i) {

@@ -55,6 +55,7 @@ struct ClassInfo {
   // When every member is a primitive of a set width, their bytes together (a record of the class is
   // read in one step); 0 otherwise.
   std::uint32_t fixed_bytes = 0;
+  std::vector<Value> fixed_values;  // then the members' types, their values to be filled in
 };
 
 struct ParsedObject {
