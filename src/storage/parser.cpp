@@ -31,13 +31,11 @@ std::size_t IdTable::SlotOf(std::int32_t id) const {
   return at;
 }
 
-bool IdTable::Insert(std::int32_t id, std::uint32_t index) {
-  if (id > 0 && static_cast<std::size_t>(id) <= dense_limit_) {
-    if (static_cast<std::size_t>(id) >= dense_.size()) {
-      // Grown by halves at least, so that ids counting up do not resize it at every one.
-      std::size_t size = std::max(static_cast<std::size_t>(id) + 1, dense_.size() + dense_.size() / 2);
-      dense_.resize(std::min(size, dense_limit_ + 1), 0);
-    }
+bool IdTable::InsertSlow(std::int32_t id, std::uint32_t index) {
+  if (IsDense(id)) {
+    // Grown by halves at least, so that ids counting up do not resize it at every one.
+    std::size_t size = std::max(static_cast<std::size_t>(id) + 1, dense_.size() + dense_.size() / 2);
+    dense_.resize(std::min(size, dense_limit_ + 1), 0);
     if (dense_[id]) return false;
     dense_[id] = index + 1;
     return true;
@@ -55,10 +53,7 @@ bool IdTable::Insert(std::int32_t id, std::uint32_t index) {
   return true;
 }
 
-std::uint32_t IdTable::Find(std::int32_t id) const {
-  if (id > 0 && static_cast<std::size_t>(id) <= dense_limit_) {
-    return static_cast<std::size_t>(id) < dense_.size() && dense_[id] ? dense_[id] - 1 : kNone;
-  }
+std::uint32_t IdTable::FindSparse(std::int32_t id) const {
   if (sparse_.empty()) return kNone;
   return sparse_[SlotOf(id)].index;
 }
