@@ -31,9 +31,11 @@ std::size_t IdTable::SlotOf(std::int32_t id) const {
   return at;
 }
 
-bool IdTable::Insert(std::int32_t id, std::uint32_t index) {
-  if (id > 0 && static_cast<std::size_t>(id) <= dense_limit_) {
-    if (static_cast<std::size_t>(id) >= dense_.size()) dense_.resize(static_cast<std::size_t>(id) + 1, 0);
+bool IdTable::InsertSlow(std::int32_t id, std::uint32_t index) {
+  if (IsDense(id)) {
+    // Grown by halves at least, so that ids counting up do not resize it at every one.
+    std::size_t size = std::max(static_cast<std::size_t>(id) + 1, dense_.size() + dense_.size() / 2);
+    dense_.resize(std::min(size, dense_limit_ + 1), 0);
     if (dense_[id]) return false;
     dense_[id] = index + 1;
     return true;
@@ -51,10 +53,7 @@ bool IdTable::Insert(std::int32_t id, std::uint32_t index) {
   return true;
 }
 
-std::uint32_t IdTable::Find(std::int32_t id) const {
-  if (id > 0 && static_cast<std::size_t>(id) <= dense_limit_) {
-    return static_cast<std::size_t>(id) < dense_.size() && dense_[id] ? dense_[id] - 1 : kNone;
-  }
+std::uint32_t IdTable::FindSparse(std::int32_t id) const {
   if (sparse_.empty()) return kNone;
   return sparse_[SlotOf(id)].index;
 }
@@ -113,11 +112,13 @@ class Parser {
   }
 
   /// Turns a reference's id into the index of its object.
-  void Resolve(Value& v) const {
+  void Resolve(Value& v) {
     if (v.kind != Value::kRef) return;
     std::uint32_t index = ids_.Find(v.ref);
     if (index == IdTable::kNone) throw ReadFailure("reference to missing object " + std::to_string(v.ref));
     v.ref = static_cast<std::int32_t>(index);
+    std::uint8_t& referrers = out_.objects[index].referrers;
+    if (referrers < 2) ++referrers;
   }
 
   /// Refuses a stream whose table grows past its allowance (many tiny records that each cost more in
@@ -142,15 +143,33 @@ class Parser {
     Need(1);
     return static_cast<std::uint8_t>(in_[pos_]);
   }
-  /// A little-endian value of `n` bytes, n at most 8.
-  std::uint64_t Bits(int n) {
-    Need(n);
+  template <class U>
+  static U Load(const char* p) {
+    U u;
+    std::memcpy(&u, p, sizeof u);
+    return u;
+  }
+  /// The little-endian value of the `n` bytes at `p`, n at most 8.
+  static std::uint64_t LittleEndian(const char* p, int n) {
     std::uint64_t v = 0;
     if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(&v, in_.data() + pos_, static_cast<std::size_t>(n));
+      // Loads of a set width into a variable of that width: a narrower copy into the wide `v` would
+      // be read back before the store reaches it, a stall at every member.
+      switch (n) {
+        case 1: return static_cast<std::uint8_t>(*p);
+        case 2: return Load<std::uint16_t>(p);
+        case 4: return Load<std::uint32_t>(p);
+        case 8: return Load<std::uint64_t>(p);
+        default: std::memcpy(&v, p, static_cast<std::size_t>(n));
+      }
     } else {
-      for (int i = 0; i < n; ++i) v |= std::uint64_t(static_cast<std::uint8_t>(in_[pos_ + i])) << (8 * i);
+      for (int i = 0; i < n; ++i) v |= std::uint64_t(static_cast<std::uint8_t>(p[i])) << (8 * i);
     }
+    return v;
+  }
+  std::uint64_t Bits(int n) {
+    Need(n);
+    std::uint64_t v = LittleEndian(in_.data() + pos_, n);
     pos_ += n;
     return v;
   }
@@ -190,32 +209,17 @@ class Parser {
   }
 
   // ---- primitives ----
-  static int PrimitiveSize(std::uint8_t type) {
-    switch (type) {
-      case kBoolean:
-      case kByte:
-      case kSByte: return 1;
-      case kInt16:
-      case kUInt16: return 2;
-      case kInt32:
-      case kUInt32:
-      case kSingle: return 4;
-      case kInt64:
-      case kUInt64:
-      case kDouble:
-      case kTimeSpan:
-      case kDateTime: return 8;
-      case kChar:
-      case kDecimal: return 0;  // of varying length
-      default: return -1;
-    }
-  }
+  /// Bytes of each primitive type: 0 for those of varying length (char, decimal), -1 for no type.
+  static constexpr std::array<std::int8_t, 17> kPrimitiveSizes = {-1, 1, 1, 0, -1, 0, 8, 2, 4, 8, 1, 4, 8, 8, 2, 4, 8};
+  static int PrimitiveSize(std::uint8_t type) { return type < kPrimitiveSizes.size() ? kPrimitiveSizes[type] : -1; }
   Value Primitive(std::uint8_t type) {
     Value v;
     v.kind = Value::kPrimitive;
     v.primitive = static_cast<PrimitiveType>(type);
     int size = PrimitiveSize(type);
-    if (size == 8) {
+    if (size == 4 && Remaining() >= 4) {  // the floats and ints of nearly every member
+      v.bits = static_cast<std::uint32_t>(Bits(4));
+    } else if (size == 8) {
       Skip(8);  // no record field is this wide: its type is checked, its value not needed
     } else if (size > 0) {
       v.bits = static_cast<std::uint32_t>(Bits(size));
@@ -267,13 +271,14 @@ class Parser {
     if (libraries_.Find(id) == IdTable::kNone) Fail("unknown library " + std::to_string(id));
   }
   void SkipLibraries() {
-    while (Remaining() && PeekByte() == kLibrary) {
-      ++pos_;
-      std::int32_t id = Int();
-      Text();
-      if (!libraries_.Insert(id, 0)) Fail("library " + std::to_string(id) + " defined twice");
-      class_bytes_ += 32;
-    }
+    while (pos_ < in_.size() && static_cast<std::uint8_t>(in_[pos_]) == kLibrary) SkipLibrary();
+  }
+  void SkipLibrary() {
+    ++pos_;
+    std::int32_t id = Int();
+    Text();
+    if (!libraries_.Insert(id, 0)) Fail("library " + std::to_string(id) + " defined twice");
+    class_bytes_ += 32;
   }
 
   // ---- records ----
@@ -349,6 +354,24 @@ class Parser {
       info.types.assign(static_cast<std::size_t>(count), TypeInfo{kObject, 0});
     }
     if (has_library) Library(Int());
+    std::uint64_t fixed = 0;
+    for (const TypeInfo& t : info.types) {
+      int size = t.type == kPrimitive ? PrimitiveSize(t.primitive) : 0;
+      if (size <= 0) {
+        fixed = 0;
+        break;
+      }
+      fixed += static_cast<std::uint64_t>(size);
+    }
+    info.fixed_bytes = fixed <= in_.size() ? static_cast<std::uint32_t>(fixed) : 0;
+    if (info.fixed_bytes) {
+      for (const TypeInfo& t : info.types) {
+        Value& v = info.fixed_values.emplace_back();
+        v.kind = Value::kPrimitive;
+        v.primitive = static_cast<PrimitiveType>(t.primitive);
+      }
+      class_bytes_ += info.fixed_values.size() * sizeof(Value);
+    }
     class_bytes_ += sizeof(ClassInfo) + count * (sizeof(std::string_view) + sizeof(TypeInfo));
     if (!metadata_.Insert(id, info.index)) Fail("class record id used twice", at);
     return info;
@@ -378,16 +401,28 @@ class Parser {
     } else {
       info = &Describe(type, id, at);
     }
-    // The members gather apart first: records held in place add members of their own meanwhile.
-    std::vector<Value>& members = scratch_values_[static_cast<std::size_t>(depth)];
-    members.clear();
+    // The members' places are taken first: records held in place add members of their own after them.
     auto count = static_cast<std::uint32_t>(info->types.size());
-    for (std::uint32_t i = 0; i < count; ++i) {
-      const TypeInfo& t = info->types[i];
-      members.push_back(t.type == kPrimitive ? Primitive(t.primitive) : ReadValue(depth + 1));
-    }
     auto first = static_cast<std::uint32_t>(out_.values.size());
-    out_.values.insert(out_.values.end(), members.begin(), members.end());
+    if (info->fixed_bytes) {
+      Need(info->fixed_bytes);
+      out_.values.insert(out_.values.end(), info->fixed_values.begin(), info->fixed_values.end());
+      const char* p = in_.data() + pos_;
+      Value* v = out_.values.data() + first;
+      for (std::uint32_t i = 0; i < count; ++i) {
+        int size = PrimitiveSize(v[i].primitive);
+        if (size <= 4) v[i].bits = static_cast<std::uint32_t>(LittleEndian(p, size));
+        p += size;  // values of 8 bytes are not kept, as in Primitive
+      }
+      pos_ += info->fixed_bytes;
+    } else {
+      out_.values.resize(first + std::size_t(count));
+      for (std::uint32_t i = 0; i < count; ++i) {
+        const TypeInfo& t = info->types[i];
+        Value v = t.type == kPrimitive ? Primitive(t.primitive) : ReadValue(depth + 1);
+        out_.values[first + i] = v;
+      }
+    }
     if (count > 256) CheckBudget();
     ParsedObject& o = Define(id, ParsedObject::kClass, at);
     o.info = info;
@@ -482,7 +517,6 @@ class Parser {
   std::size_t budget_;
   std::size_t class_bytes_ = 0;
   std::array<std::vector<Element>, kMaxDepth + 2> scratch_;
-  std::array<std::vector<Value>, kMaxDepth + 2> scratch_values_;
 };
 
 }  // namespace

@@ -23,7 +23,7 @@ class Builder {
         element_budget_(static_cast<std::int64_t>(stream_size)),
         built_(stream.objects.size()),
         state_(stream.objects.size(), kUntouched),
-        layout_of_class_(stream.classes.size(), -1) {}
+        layout_of_class_(stream.classes.size(), nullptr) {}
 
   std::string RootClass() const {
     const ParsedObject& root = stream_.objects[stream_.root];
@@ -69,7 +69,9 @@ class Builder {
     if (v.kind != Value::kRef) Fail("member " + std::string(member) + " is not a string");
     const ParsedObject& o = Get(v.ref);
     if (o.kind != ParsedObject::kString) Fail("member " + std::string(member) + " is not a string");
-    // One string object per string record, so that what the stream shares stays shared.
+    // One string object per string record, so that what the stream shares stays shared; a string
+    // referred to once needs no keeping.
+    if (o.referrers <= 1) return NString::Shared(std::make_shared<const std::string>(stream_.Text(o)));
     std::shared_ptr<const void>& slot = built_[static_cast<std::size_t>(v.ref)];
     if (!slot) slot = std::make_shared<const std::string>(stream_.Text(o));
     return NString::Shared(std::static_pointer_cast<const std::string>(slot));
@@ -94,9 +96,8 @@ class Builder {
     std::vector<int> member_of_field;
   };
   const Layout& LayoutOf(const ClassInfo& info, const ClassDef& def) {
-    int& cached = layout_of_class_[info.index];
-    if (cached >= 0 && layouts_[static_cast<std::size_t>(cached)].def == &def)
-      return layouts_[static_cast<std::size_t>(cached)];
+    const Layout*& cached = layout_of_class_[info.index];
+    if (cached && cached->def == &def) return *cached;
     Layout l{&def, info.name == def.name, std::vector<int>(def.members.size(), -1)};
     for (std::size_t i = 0; i < info.members.size(); ++i) {
       for (std::size_t k = 0; k < def.members.size(); ++k) {
@@ -104,13 +105,16 @@ class Builder {
       }
     }
     layouts_.push_back(std::move(l));
-    if (cached < 0) cached = static_cast<int>(layouts_.size() - 1);
+    if (!cached) cached = &layouts_.back();
     return layouts_.back();
   }
 
   // ---- objects ----
+  /// The record `v` refers to, built on the first visit. It is kept for later visits only if there can
+  /// be any: when more than one reference names it, or when it is an element of a list or array that
+  /// is itself met more than once (`revisited`: a list is built anew wherever it is met).
   template <class T>
-  std::shared_ptr<T> Object(const Value& v, const ClassDef& def) {
+  std::shared_ptr<T> Object(const Value& v, const ClassDef& def, bool revisited = false) {
     if (v.kind == Value::kNull) return nullptr;
     if (v.kind != Value::kRef) Fail("expected a " + def.name);
     const ParsedObject& o = Get(v.ref);
@@ -120,7 +124,10 @@ class Builder {
     // Only an object of this class can have been built under this index.
     auto index = static_cast<std::size_t>(v.ref);
     if (state_[index] == kBuilding) Fail("reference cycle through object " + std::to_string(v.ref));
-    if (state_[index] == kBuilt) return std::const_pointer_cast<T>(std::static_pointer_cast<const T>(built_[index]));
+    if (state_[index] == kBuilt) {
+      if (!built_[index]) Fail("object " + std::to_string(v.ref) + " met again");  // cannot happen, see above
+      return std::const_pointer_cast<T>(std::static_pointer_cast<const T>(built_[index]));
+    }
     state_[index] = kBuilding;
     auto record = std::make_shared<T>();
     std::size_t k = 0;
@@ -128,7 +135,7 @@ class Builder {
       int member = layout.member_of_field[k++];
       if (member >= 0) Read(field, MemberValue(o, static_cast<std::size_t>(member)), name);
     });
-    built_[index] = record;
+    if (revisited || o.referrers > 1) built_[index] = record;
     state_[index] = kBuilt;
     return record;
   }
@@ -167,9 +174,10 @@ class Builder {
     if (element_budget_ < 0) Fail("lists larger than the stream");
     list.capacity = static_cast<std::int32_t>(length);
     list.items.resize(static_cast<std::size_t>(size));
+    bool revisited = o.referrers > 1 || (array && array->referrers > 1);
     for (std::size_t k = 0; k < (array ? array->count : 0); ++k) {
       const Element& e = stream_.elements[array->first + k];
-      if (e.index < size) list.items[static_cast<std::size_t>(e.index)] = Object<T>(e.value, element);
+      if (e.index < size) list.items[static_cast<std::size_t>(e.index)] = Object<T>(e.value, element, revisited);
     }
     state_[index] = kUntouched;  // a list is built anew wherever it is met, as before
   }
@@ -194,8 +202,8 @@ class Builder {
   std::int64_t element_budget_;
   std::vector<std::shared_ptr<const void>> built_;  // by object index: its record or string object
   std::vector<State> state_;
-  std::vector<int> layout_of_class_;  // by class index, into layouts_
-  std::deque<Layout> layouts_;        // a deque: callers up the stack hold references into it
+  std::vector<const Layout*> layout_of_class_;  // by class index, the first layout worked out for it
+  std::deque<Layout> layouts_;                  // a deque: its elements stay where they are
 };
 
 void CheckSize(std::string_view bytes, std::size_t max_bytes) {

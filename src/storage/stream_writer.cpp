@@ -4,9 +4,10 @@
 // has an id (the number is then lost), except when it is the very thing met just before; the files of
 // the reference writer have exactly these gaps, so a rewritten file keeps its bytes.
 
+#include <algorithm>
 #include <cstring>
-#include <functional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "storage/internal/classes.h"
@@ -25,10 +26,47 @@ struct Key {
   Kind kind = Kind::kObject;
   bool operator==(const Key&) const = default;
 };
-struct KeyHash {
-  std::size_t operator()(const Key& k) const {
-    return std::hash<const void*>()(k.address) ^ (static_cast<std::size_t>(k.kind) << 1);
+/// Ids by key: an open table in one block of memory (a node per key would cost more than the writing).
+/// Keys are addresses of the tree being written, not choices of a file, so a plain mix spreads them.
+class IdMap {
+ public:
+  void Reserve(std::size_t keys) {
+    std::size_t size = 16;
+    while (size < 2 * keys) size *= 2;
+    if (size > slots_.size()) Rehash(size);
   }
+  /// The id of `key`, given `id` if it has none yet (then `inserted` is true).
+  std::int32_t FindOrAdd(Key key, std::int32_t id, bool& inserted) {
+    if (2 * (count_ + 1) > slots_.size()) Rehash(slots_.empty() ? 16 : 2 * slots_.size());
+    Slot& slot = slots_[SlotOf(key)];
+    inserted = slot.key.address == nullptr;
+    if (inserted) {
+      slot = {key, id};
+      ++count_;
+    }
+    return slot.id;
+  }
+
+ private:
+  struct Slot {
+    Key key;
+    std::int32_t id = 0;
+  };
+  std::size_t SlotOf(Key key) const {
+    std::size_t mask = slots_.size() - 1;
+    std::uint64_t x = reinterpret_cast<std::uintptr_t>(key.address) ^ static_cast<std::uint64_t>(key.kind);
+    std::size_t at = static_cast<std::size_t>((x * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+    while (slots_[at].key.address != nullptr && !(slots_[at].key == key)) at = (at + 1) & mask;
+    return at;
+  }
+  void Rehash(std::size_t size) {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(size, Slot{});
+    for (const Slot& s : old)
+      if (s.key.address != nullptr) slots_[SlotOf(s.key)] = s;
+  }
+  std::vector<Slot> slots_;  // a power of two long, at most half full
+  std::size_t count_ = 0;
 };
 
 /// The zero-length backing array that every list of one element class with no capacity shares.
@@ -38,10 +76,50 @@ const void* EmptyArrayOf() {
   return &tag;
 }
 
+/// Roughly the bytes and the things with ids that a record tree takes in the stream, so that the
+/// writer makes room once: growing a large stream step by step costs more than writing it. Shared
+/// strings and records count at every use, except a construction in several world entries.
+struct SizeEstimate {
+  std::size_t bytes = 0;
+  std::size_t things = 0;
+  std::unordered_set<const ConstructionSave*> constructions;
+
+  void operator()(const char*, bool) { bytes += 1; }
+  void operator()(const char*, float) { bytes += 4; }
+  void operator()(const char*, std::int32_t) { bytes += 4; }
+  void operator()(const char*, KeyCode) { bytes += 13, ++things; }
+  void operator()(const char*, const NString& s) { bytes += 6 + s.str().size(), ++things; }
+  template <class T>
+  void operator()(const char*, const std::shared_ptr<T>& record) {
+    bytes += 5;
+    if (record) Record(*record);
+  }
+  template <class T>
+  void operator()(const char*, const List<T>& list) {
+    bytes += 40 + 5 * static_cast<std::size_t>(std::max<std::int32_t>(list.capacity, 0)), things += 2;
+    for (const auto& item : list) (*this)(nullptr, item);
+  }
+  template <class T>
+  void Record(const T& record) {
+    bytes += 9, ++things;
+    Fields(record, *this);
+  }
+  void Record(const ConstructionSave& record) {
+    if (!constructions.insert(&record).second) return;
+    bytes += 9, ++things;
+    Fields(record, *this);
+  }
+};
+
 class Writer {
  public:
   template <class T>
   std::string Run(const T& root) {
+    SizeEstimate estimate;
+    estimate.Record(root);
+    out_.reserve(std::min(estimate.bytes + 1024, kMaxStreamBytes));  // the class records come on top
+    ids_.Reserve(estimate.things);
+    queue_.reserve(estimate.things);
     bool is_new = false;
     std::int32_t root_id = Meet({&root, Kind::kObject}, is_new);
     PutByte(kHeader);
@@ -89,11 +167,10 @@ class Writer {
     is_new = false;
     if (key == previous_) return previous_id_;
     std::int32_t number = next_id_++;
-    auto [it, inserted] = ids_.try_emplace(key, number);
-    is_new = inserted;
+    std::int32_t id = ids_.FindOrAdd(key, number, is_new);
     previous_ = key;
-    previous_id_ = it->second;
-    return it->second;
+    previous_id_ = id;
+    return id;
   }
 
   std::int32_t LibraryId(Library library) {
@@ -270,7 +347,7 @@ class Writer {
 
   std::string out_;
   std::int32_t next_id_ = 1;
-  std::unordered_map<Key, std::int32_t, KeyHash> ids_;
+  IdMap ids_;
   Key previous_;
   std::int32_t previous_id_ = 0;
   /// A record, list or array that has its id and waits to be written.

@@ -100,6 +100,44 @@ TEST(ReaderAccepts, KeyCodesBoxedOrAsRecordsElsewhere) {
   EXPECT_TRUE(read.record->custom_buttons[1]->targets.empty());
 }
 
+/// A world of two creations whose constructions have lists of blocks that are one list record, or two
+/// list records of one array: each is built anew where it is met, and its blocks stay the same objects.
+TEST(ReaderAccepts, ListsAndArraysMetTwiceShareTheirElements) {
+  for (bool one_list : {true, false}) {
+    SCOPED_TRACE(one_list ? "one list record" : "two list records of one array");
+    Bytes b;
+    b.Header().Library(2);
+    b.Class(1, "World", {{"w_creation", kSystemClass, 0, ListTypeName("WorldCreation"), 0}}).Ref(2);
+    b.ListClass(2, "WorldCreation").Ref(3).I32(2).I32(2);
+    b.Array(3, 2, "WorldCreation").Ref(4).Ref(5);
+    std::vector<test::MemberType> creation = {PrimMember("x_pos", kSingle), PrimMember("y_pos", kSingle),
+                                              PrimMember("z_pos", kSingle),
+                                              ClassMember("construction", "ConstructionSave")};
+    b.Class(4, "WorldCreation", creation).F32(1).F32(2).F32(3).Ref(6);
+    b.ClassWithId(5, 4).F32(4).F32(5).F32(6).Ref(7);
+    b.Class(6, "ConstructionSave", ConstructionSaveMembers()).U8(0).Null().Ref(8).Null();
+    b.ClassWithId(7, 6).U8(1).Null().Ref(one_list ? 8 : 11).Null();
+    b.ListClass(8, "ConstructionBlock").Ref(9).I32(2).I32(1);
+    b.Array(9, 2, "ConstructionBlock").Ref(10).Ref(12);
+    b.Class(10, "ConstructionBlock", BlockMembers()).String(13, "cube").Null().Null().Null().Null();
+    b.ClassWithId(12, 10).String(14, "wheel").Null().Null().Null().Null();
+    if (!one_list) b.ClassWithId(11, 8).Ref(9).I32(1).I32(7);
+    b.End();
+
+    ReadResult<World> read = ReadWorld(b);
+    ASSERT_TRUE(read) << read.error;
+    ASSERT_EQ(read.record->w_creation.size(), 2u);
+    const ConstructionSave& first = *read.record->w_creation[0]->construction;
+    const ConstructionSave& second = *read.record->w_creation[1]->construction;
+    ASSERT_EQ(first.blocks.size(), 2u);
+    ASSERT_EQ(second.blocks.size(), one_list ? 2u : 1u);
+    EXPECT_EQ(first.blocks[0].get(), second.blocks[0].get());
+    if (one_list) EXPECT_EQ(first.blocks[1].get(), second.blocks[1].get());
+    EXPECT_EQ(first.blocks[1]->name, "wheel");
+    EXPECT_EQ(second.blocks.version, one_list ? 1 : 7);
+  }
+}
+
 // ---- refused streams ----
 
 /// A construction whose blocks list (id 3) has the array 4 that the caller writes.

@@ -52,12 +52,17 @@ struct ClassInfo {
   std::vector<std::string_view> members;
   std::vector<TypeInfo> types;
   std::uint32_t index = 0;  // its place in ParsedStream::classes
+  // When every member is a primitive of a set width, their bytes together (a record of the class is
+  // read in one step); 0 otherwise.
+  std::uint32_t fixed_bytes = 0;
+  std::vector<Value> fixed_values;  // then the members' types, their values to be filled in
 };
 
 struct ParsedObject {
   enum Kind : std::uint8_t { kClass, kString, kArray };
   Kind kind = kClass;
   bool primitive_elements = false;  // arrays of raw primitives (their values are not kept)
+  std::uint8_t referrers = 0;       // references to it in members and elements: 0, 1 or 2 for more
   std::uint32_t offset = 0;         // where its record began
   // Classes: members [first, first + count) of `values`; arrays: [first, first + count) of `elements`;
   // strings: the text at [first, first + count) of the stream's bytes.
@@ -79,8 +84,16 @@ class IdTable {
   /// Makes room for dense ids up to `ids` at once.
   void Reserve(std::size_t ids) { dense_.reserve(std::min(ids, dense_limit_) + 1); }
   /// False if the id is there already.
-  bool Insert(std::int32_t id, std::uint32_t index);
-  std::uint32_t Find(std::int32_t id) const;
+  bool Insert(std::int32_t id, std::uint32_t index) {
+    if (!IsDense(id) || static_cast<std::size_t>(id) >= dense_.size()) return InsertSlow(id, index);
+    if (dense_[id]) return false;
+    dense_[id] = index + 1;
+    return true;
+  }
+  std::uint32_t Find(std::int32_t id) const {
+    if (!IsDense(id)) return FindSparse(id);
+    return static_cast<std::size_t>(id) < dense_.size() && dense_[id] ? dense_[id] - 1 : kNone;
+  }
   /// Bytes held, for the memory bound.
   std::size_t bytes() const { return dense_.capacity() * 4 + sparse_.capacity() * sizeof(Slot); }
 
@@ -89,6 +102,9 @@ class IdTable {
     std::int32_t id = 0;
     std::uint32_t index = kNone;  // kNone: an empty slot
   };
+  bool IsDense(std::int32_t id) const { return id > 0 && static_cast<std::size_t>(id) <= dense_limit_; }
+  bool InsertSlow(std::int32_t id, std::uint32_t index);  // a sparse id, or one past the vector's end
+  std::uint32_t FindSparse(std::int32_t id) const;
   static std::size_t Hash(std::int32_t id);
   std::size_t SlotOf(std::int32_t id) const;  // where `id` is or would go
   std::size_t dense_limit_;
