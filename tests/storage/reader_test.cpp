@@ -132,7 +132,9 @@ TEST(ReaderAccepts, ListsAndArraysMetTwiceShareTheirElements) {
     ASSERT_EQ(first.blocks.size(), 2u);
     ASSERT_EQ(second.blocks.size(), one_list ? 2u : 1u);
     EXPECT_EQ(first.blocks[0].get(), second.blocks[0].get());
-    if (one_list) EXPECT_EQ(first.blocks[1].get(), second.blocks[1].get());
+    if (one_list) {
+      EXPECT_EQ(first.blocks[1].get(), second.blocks[1].get());
+    }
     EXPECT_EQ(first.blocks[1]->name, "wheel");
     EXPECT_EQ(second.blocks.version, one_list ? 1 : 7);
   }
