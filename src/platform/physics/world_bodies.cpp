@@ -115,7 +115,7 @@ void WorldImpl::RemoveFromBroadphase() {
     if (p->links[1]) p->links[1]->links[0] = p->links[0];
     btAlignedFree(p);
     o->setBroadphaseHandle(nullptr);
-    world->btCollisionWorld::removeCollisionObject(o);  // now only its place in the world's list
+    world->removeCollisionObject(o);  // now only its place in the world's list
     o->setUserIndex(static_cast<int>(Kind::Collider));
   }
   if (remake_fixed) {
