@@ -31,7 +31,6 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   ~DynamicsWorld() override;
 
   void addCollisionObject(btCollisionObject* o, int group, int mask) override;
-  using btDiscreteDynamicsWorld::addRigidBody;
   void removeCollisionObject(btCollisionObject* o) override;
   void removeRigidBody(btRigidBody* body) override;
   void updateAabbs() override;
