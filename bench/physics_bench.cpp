@@ -1,7 +1,9 @@
 // Physics layer costs, each beside the same work done directly in Bullet in the same run:
 //  - one fixed step of 1,000 boxes in 500 pairs, each pair joined by a configurable joint with a
 //    velocity drive (falling, so nothing sleeps);
-//  - 1,000 rays into a field of 2,000 static boxes.
+//  - 1,000 rays into a field of 2,000 static boxes;
+//  - a step of a world of 14,000 static colliders and no body (a creation of 2,000 blocks being built,
+//    each block and its six anchors), beside the same step with 100: what each resting collider costs.
 // The direct Bullet world is set up as the layer sets up its own (no split impulses, bodies without
 // gyroscopic forces, the layer's solver and the same soft drive row: a damper of 10 toward 3 rad/s, at
 // most 100 N·m), so that both do much the same work. Two things of the layer's are left out of the direct
@@ -198,6 +200,27 @@ void BM_PhysicsBulletRaycastStaticBoxes(benchmark::State& state) {
 }
 BENCHMARK(BM_PhysicsBulletRaycastStaticBoxes)->Unit(benchmark::kMicrosecond);
 BM_RATIO(BM_PhysicsLayerRaycastStaticBoxes, BM_PhysicsBulletRaycastStaticBoxes);
+
+// A step of a world of static colliders only, as in the editor, where nothing moves: solid boxes, each
+// with six triggers above it for its anchors. The step should cost next to nothing per collider: compare
+// the row of 14,000 with that of 100.
+void BM_PhysicsLayerStepStaticColliders(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  App app;
+  Scene& scene = app.scene();
+  PhysicsWorld& world = scene.Service<PhysicsWorld>();
+  for (int i = 0; i < count; ++i) {
+    Object* o = scene.CreateObject("collider");
+    o->SetPosition(StaticPlace(i / 7) + Vec3{0, static_cast<float>(i % 7), 0});
+    auto* box = o->AddComponent<BoxCollider>();
+    box->is_trigger = i % 7 != 0;
+  }
+  world.Step(kStep);
+  world.Step(kStep);
+  for (auto _ : state) world.Step(kStep);
+}
+BENCHMARK(BM_PhysicsLayerStepStaticColliders)->Arg(100)->Arg(14000)->Unit(benchmark::kMicrosecond);
+BM_RATIO(BM_PhysicsLayerStepStaticColliders/14000, BM_PhysicsLayerStepStaticColliders/100);
 
 }  // namespace
 }  // namespace bm

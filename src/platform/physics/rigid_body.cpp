@@ -77,6 +77,7 @@ void RigidBody::Sleep() {
     s->rb->setLinearVelocity({0, 0, 0});
     s->rb->setAngularVelocity({0, 0, 0});
     s->rb->setActivationState(ISLAND_SLEEPING);
+    world_->asleep_known = false;
   }
 }
 

@@ -65,6 +65,7 @@ void WorldImpl::TakeOut(ColliderState& cs) {
   btCollisionObject* o = cs.object.get();
   cs.object_in_world = false;
   if (IsLeaving(o)) return;
+  if (const btBroadphaseProxy* p = o->getBroadphaseHandle()) WakeAround(*o, p->m_aabbMin, p->m_aabbMax);
   o->setUserIndex(static_cast<int>(Kind::Leaving));
   out_.push_back(o);
   out_pairs_ = true;
@@ -115,7 +116,7 @@ void WorldImpl::RemoveFromBroadphase() {
     if (p->links[1]) p->links[1]->links[0] = p->links[0];
     btAlignedFree(p);
     o->setBroadphaseHandle(nullptr);
-    world->btCollisionWorld::removeCollisionObject(o);  // now only its place in the world's list
+    world->removeCollisionObject(o);  // now only its place in the world's list
     o->setUserIndex(static_cast<int>(Kind::Collider));
   }
   if (remake_fixed) {
@@ -270,6 +271,7 @@ void WorldImpl::Place(ColliderState& cs) {
   if (cs.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   bool refresh = o.getCollisionShape() != cs.built.shape.get() || o.getCollisionFlags() != flags;
   if (refresh && cs.object_in_world) {
+    if (const btBroadphaseProxy* p = o.getBroadphaseHandle()) WakeAround(o, p->m_aabbMin, p->m_aabbMax);
     world->removeCollisionObject(&o);
     cs.object_in_world = false;
   }
@@ -285,8 +287,39 @@ void WorldImpl::Place(ColliderState& cs) {
     o.forceActivationState(cs.body ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
     cs.object_in_world = true;
   } else {
+    btBroadphaseProxy* p = o.getBroadphaseHandle();
+    btVector3 low = p->m_aabbMin, high = p->m_aabbMax;
     world->updateSingleAabb(&o);
+    if (low != p->m_aabbMin || high != p->m_aabbMax) {
+      // Moved: what rested on it at its old place, and what it came to.
+      WakeAround(o, low, high);
+      WakeAround(o, p->m_aabbMin, p->m_aabbMax);
+    }
   }
+}
+
+bool WorldImpl::AnyAsleep() {
+  if (!asleep_known) {
+    any_asleep = false;
+    const auto& bodies = world->getNonStaticRigidBodies();
+    for (int i = 0; i < bodies.size() && !any_asleep; ++i)
+      any_asleep = !bodies[i]->isStaticOrKinematicObject() && !bodies[i]->isActive();
+    asleep_known = true;
+  }
+  return any_asleep;
+}
+
+void WorldImpl::WakeAround(const btCollisionObject& o, const btVector3& low, const btVector3& high) {
+  if (!o.isStaticObject() || (o.getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) || !AnyAsleep())
+    return;
+  struct Wake : btBroadphaseAabbCallback {
+    bool process(const btBroadphaseProxy* q) override {
+      auto* rb = btRigidBody::upcast(static_cast<btCollisionObject*>(q->m_clientObject));
+      if (rb && !rb->isStaticOrKinematicObject() && !rb->isActive()) rb->activate();
+      return true;
+    }
+  } wake;
+  broadphase->aabbTest(low, high, wake);
 }
 
 // Brings one collider up to date: owner body, shape, trigger flag, layer and pose.

@@ -36,6 +36,7 @@ void WorldImpl::Step(float dt) {
     if (j->constraint) ApplyJointSettings(*j, dt);
   world->stepSimulation(dt, 0, dt);
   ++step_count;
+  asleep_known = false;
   WriteBack();
   DeliverEvents();
 }

@@ -260,5 +260,43 @@ TEST_F(BodyTest, KinematicBodyFollowsItsObjectAndPushes) {
   EXPECT_GT(box->object()->position().x, 0.3f);
 }
 
+// Static colliders are left out of the step's passes over every object: a body asleep on one must
+// still wake and fall when it moves away or goes, and stay put on the ones that stay.
+TEST_F(BodyTest, ABoxAsleepOnAStaticColliderFallsWhenItMovesAwayOrGoes) {
+  enum class Change { Moves, Goes, Stays };
+  for (Change change : {Change::Moves, Change::Goes, Change::Stays}) {
+    SCOPED_TRACE(static_cast<int>(change));
+    App app;
+    Scene& scene = app.scene();
+    PhysicsWorld& world = scene.Service<PhysicsWorld>();
+    auto box = [&](Vec3 at, Vec3 size) {
+      Object* o = scene.CreateObject("box");
+      o->SetPosition(at);
+      o->AddComponent<BoxCollider>()->size = size;
+      return o;
+    };
+    box({0, -10.5f, 0}, {40, 1, 40});  // the ground, far below
+    for (int i = 0; i < 50; ++i) box({float(i % 10) * 3 - 15, 0, float(i / 10) * 3 + 5}, {1, 1, 1});
+    Object* shelf = box({0, -0.5f, 0}, {2, 1, 2});
+    Object* o = box({0, 0.5f, 0}, {1, 1, 1});
+    auto* body = o->AddComponent<RigidBody>();
+    for (int i = 0; i < 150 && !body->IsSleeping(); ++i) world.Step(kStep);
+    ASSERT_TRUE(body->IsSleeping());
+    if (change == Change::Moves) shelf->SetPosition({5, -0.5f, 0});
+    if (change == Change::Goes) {
+      scene.Destroy(shelf);
+      scene.FlushDestroyed();
+    }
+    for (int i = 0; i < 50; ++i) world.Step(kStep);
+    if (change == Change::Stays) {
+      EXPECT_NEAR(o->position().y, 0.5f, 0.01f);
+    } else {
+      EXPECT_LT(o->position().y, -2.0f);
+      // Found where it went, and no longer where it was.
+      EXPECT_EQ(world.OverlapSphere({5, -0.5f, 0}, 0.1f).size(), change == Change::Moves ? 1u : 0u);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace bm::test

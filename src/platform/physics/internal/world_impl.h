@@ -225,6 +225,13 @@ class WorldImpl {
   void Step(float dt);
   BodyState* ReadyBody(const RigidBody& b);
 
+  /// Wakes the bodies asleep within these bounds of a static solid's object (its place as the
+  /// broadphase has it, before or after a move): Bullet wakes nothing when a static object moves or
+  /// goes, so a body asleep on it would hang in the air.
+  void WakeAround(const btCollisionObject& o, const btVector3& low, const btVector3& high);
+  /// Whether some body may be asleep; found again after a step or a body put to sleep.
+  bool AnyAsleep();
+
   bool MayTouch(const ColliderState& a, const ColliderState& b) const;
   bool LayersCollide(int a, int b) const;
 
@@ -247,6 +254,8 @@ class WorldImpl {
   unsigned layer_masks[32];
   std::unordered_set<uint64_t> ignored_pairs;
   uint64_t step_count = 0;
+  /// AnyAsleep's answer, while `asleep_known`.
+  bool asleep_known = false, any_asleep = false;
   unsigned debug_flags = 0;
 
   std::unique_ptr<btDefaultCollisionConfiguration> config;
