@@ -146,6 +146,12 @@ WorldImpl::WorldImpl() {
   dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
   dispatcher->setNearCallback(&NearCallback);
   broadphase = std::make_unique<btDbvtBroadphase>();
+  // Each time colliders settle into the fixed tree, Bullet re-inserts 1 % of that tree's leaves a step for
+  // the next hundred steps to tidy it. With a creation's 14,000 colliders (blocks and anchors) that is 140
+  // re-inserts in every frame of building, where a block settles every few frames: a cost that grows with
+  // the creation. One leaf a step tidies a tree that is only ever added to by inserts, which keep it
+  // balanced anyway.
+  broadphase->m_fupdates = 0;
   solver = std::make_unique<IslandSolver>();
   world = std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
   world->setGravity(gravity);
