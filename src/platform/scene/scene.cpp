@@ -268,9 +268,23 @@ void Scene::Retire(std::unique_ptr<Object> tree, Tracked::Untracker& untrack) {
 }
 
 void Scene::ReleaseRetired(size_t most_objects) {
-  // Oldest first; a tree is deleted whole.
+  // Oldest first. A tree bigger than what is left of the slice (a creation's anchors, gathered under
+  // one object at assembly) gives back its last branches first; a branch is deleted whole.
   size_t done = 0, released = 0;
-  while (done < retired_.size() && released < most_objects) released += retired_[done++].second;
+  while (done < retired_.size() && released < most_objects) {
+    auto& [tree, objects] = retired_[done];
+    auto& branches = tree->children_;
+    while (objects > most_objects - released && !branches.empty() && released < most_objects) {
+      size_t n = 0;
+      branches.back()->ForEachInTree([&n](Object&) { ++n; });
+      branches.pop_back();
+      objects -= n;
+      released += n;
+    }
+    if (released >= most_objects) break;
+    released += objects;
+    ++done;
+  }
   if (done == retired_.size()) {
     auto trees = std::move(retired_);
     retired_.clear();

@@ -143,6 +143,34 @@ TEST_F(SceneTest, ThousandsDestroyedAtOnceReadAsGoneAtOnceAndAreDeletedOverTheNe
   EXPECT_EQ(counted::alive, 0);
 }
 
+TEST_F(SceneTest, OneBigDestroyedTreeIsGoneAtTheFrameEndAndDeletedABranchAtATime) {
+  // A creation's anchors, gathered under one object at assembly and destroyed as one tree.
+  Object* holder = scene.CreateObject("anchors");
+  std::vector<Handle<Object>> objects;
+  std::vector<Handle<counted>> parts;
+  for (int i = 0; i < 5000; ++i) {
+    Object* o = scene.CreateObject("anchor", holder);
+    parts.emplace_back(scene.CreateObject("mark", o)->AddComponent<counted>());
+    objects.emplace_back(o);
+  }
+  Handle<Object> hh = holder;
+  scene.Destroy(holder);
+  app.Frame(0.01f);
+  EXPECT_FALSE(hh);
+  for (size_t i = 0; i < objects.size(); ++i) {
+    ASSERT_FALSE(objects[i]) << i;
+    ASSERT_FALSE(parts[i]) << i;
+  }
+  EXPECT_TRUE(scene.FindObjectsOfType<counted>(true).empty());
+  EXPECT_TRUE(scene.roots().empty());
+  // Not all of it in the next frame: a slice per frame, then nothing is left.
+  app.Frame(0.01f);
+  EXPECT_GT(counted::alive, 0);
+  EXPECT_LT(counted::alive, 5000);
+  app.RunFrames(10, 0.01f);
+  EXPECT_EQ(counted::alive, 0);
+}
+
 TEST_F(SceneTest, HooksRunInOrderWithStartBeforeTheFirstUpdate) {
   Object* o = scene.CreateObject("o");
   auto* p = o->AddComponent<probe>();
