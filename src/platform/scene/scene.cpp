@@ -255,15 +255,21 @@ void Scene::RunDestroyHooks(Object& o) {
 }
 
 void Scene::Retire(std::unique_ptr<Object> tree, Tracked::Untracker& untrack) {
+  // Depth-first with a stack of its own, in the order of ForEachInTree: a tree of thousands of small
+  // branches (a creation's anchors) costs no call per object.
   size_t objects = 0;
-  tree->ForEachInTree([&](Object& o) {
+  std::vector<Object*> stack{tree.get()};
+  while (!stack.empty()) {
+    Object& o = *stack.back();
+    stack.pop_back();
     ++objects;
     untrack(o);
     for (auto& c : o.components_) {
       Unindex(*c);
       untrack(*c);
     }
-  });
+    for (auto it = o.children_.rbegin(); it != o.children_.rend(); ++it) stack.push_back(it->get());
+  }
   retired_.emplace_back(std::move(tree), objects);
 }
 
