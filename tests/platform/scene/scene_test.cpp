@@ -150,12 +150,28 @@ TEST_F(SceneTest, OneBigDestroyedTreeIsGoneAtTheFrameEndAndDeletedABranchAtATime
   std::vector<Handle<counted>> parts;
   for (int i = 0; i < 5000; ++i) {
     Object* o = scene.CreateObject("anchor", holder);
-    parts.emplace_back(scene.CreateObject("mark", o)->AddComponent<counted>());
+    Object* mark = scene.CreateObject("mark", o);
+    parts.emplace_back(mark->AddComponent<counted>());
     objects.emplace_back(o);
+    if (i % 2000 == 0) {  // a few branches with hooks
+      o->AddComponent<probe>()->label = "anchor" + std::to_string(i);
+      mark->AddComponent<probe>()->label = "mark" + std::to_string(i);
+    }
   }
   Handle<Object> hh = holder;
   scene.Destroy(holder);
+  Journal::Lines().clear();
   app.Frame(0.01f);
+  auto destroys = [] {
+    std::vector<std::string> out;
+    for (auto& l : Journal::Lines())
+      if (l.find("OnDestroy") != std::string::npos) out.push_back(l);
+    return out;
+  };
+  // Each hook once, children first, at the end of the frame.
+  EXPECT_EQ(destroys(),
+            (std::vector<std::string>{"mark0.OnDestroy", "anchor0.OnDestroy", "mark2000.OnDestroy",
+                                      "anchor2000.OnDestroy", "mark4000.OnDestroy", "anchor4000.OnDestroy"}));
   EXPECT_FALSE(hh);
   for (size_t i = 0; i < objects.size(); ++i) {
     ASSERT_FALSE(objects[i]) << i;
@@ -169,6 +185,7 @@ TEST_F(SceneTest, OneBigDestroyedTreeIsGoneAtTheFrameEndAndDeletedABranchAtATime
   EXPECT_LT(counted::alive, 5000);
   app.RunFrames(10, 0.01f);
   EXPECT_EQ(counted::alive, 0);
+  EXPECT_EQ(destroys().size(), 6u) << "no hook runs again as the memory goes";
 }
 
 TEST_F(SceneTest, HooksRunInOrderWithStartBeforeTheFirstUpdate) {
