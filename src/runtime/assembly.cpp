@@ -139,8 +139,14 @@ void creation::InitCreation() {
   // Physics joints between the bodies (the root joints that bodies make for loose bases join nothing).
   for (const Handle<joint>& j : joints)
     if (j) j->CreateJoint();
-  // Anchors go at the end of the frame.
-  for (Object* a : parts.anchors) s.Destroy(a);
+  // Anchors go at the end of the frame, gathered first under one object of their own: out of the
+  // blocks, the bodies' first step does not carry them along, and their destruction is one tree
+  // rather than thousands, each looked for among its block's children.
+  if (!parts.anchors.empty()) {
+    Object* going = s.CreateObject(self.name() + " anchors");
+    going->AdoptAll(parts.anchors);
+    s.Destroy(going);
+  }
 
   // The registered steps, the core's waking of the bodies among them.
   RunAssemblySteps(*this);

@@ -103,9 +103,18 @@ TEST_F(AssemblyTest, AfterAssemblyNoAnchorIsLeftAndEveryBlockHangsBelowOneBody) 
   Object* arm = Place("cube", hinge->Find("part"), "anhor_py");
   Place("plate", arm, "anhor_py");
   Place("spring", Root(), "anhor_nz", Quat::Euler(-90, 0, 0));
+  Handle<Object> an_anchor = a->Find("anhor_nx");
+  Handle<Object> a_mark = a->Find("anhor_nx/mark");
+  ASSERT_TRUE(an_anchor && a_mark);
+  const size_t roots = scene().roots().size();
   Assemble();
   EXPECT_TRUE(cr->object()->GetComponentsInChildren<anhor>(true).empty());
   EXPECT_EQ(cr->object()->Find("anhor_py"), nullptr);
+  // Gone from the whole scene, not only from below the creation.
+  EXPECT_TRUE(scene().FindObjectsOfType<anhor>(true).empty());
+  EXPECT_FALSE(an_anchor);
+  EXPECT_FALSE(a_mark);
+  EXPECT_EQ(scene().roots().size(), roots);
   ASSERT_EQ(cr->creation_objects.size(), 7u);
   for (auto& h : cr->creation_objects) {
     Object* block = h.Get();

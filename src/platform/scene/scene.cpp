@@ -255,22 +255,42 @@ void Scene::RunDestroyHooks(Object& o) {
 }
 
 void Scene::Retire(std::unique_ptr<Object> tree, Tracked::Untracker& untrack) {
+  // Depth-first with a stack of its own, in the order of ForEachInTree: a tree of thousands of small
+  // branches (a creation's anchors) costs no call per object.
   size_t objects = 0;
-  tree->ForEachInTree([&](Object& o) {
+  std::vector<Object*> stack{tree.get()};
+  while (!stack.empty()) {
+    Object& o = *stack.back();
+    stack.pop_back();
     ++objects;
     untrack(o);
     for (auto& c : o.components_) {
       Unindex(*c);
       untrack(*c);
     }
-  });
+    for (auto it = o.children_.rbegin(); it != o.children_.rend(); ++it) stack.push_back(it->get());
+  }
   retired_.emplace_back(std::move(tree), objects);
 }
 
 void Scene::ReleaseRetired(size_t most_objects) {
-  // Oldest first; a tree is deleted whole.
+  // Oldest first. A tree bigger than what is left of the slice (a creation's anchors, gathered under
+  // one object at assembly) gives back its last branches first; a branch is deleted whole.
   size_t done = 0, released = 0;
-  while (done < retired_.size() && released < most_objects) released += retired_[done++].second;
+  while (done < retired_.size() && released < most_objects) {
+    auto& [tree, objects] = retired_[done];
+    auto& branches = tree->children_;
+    while (objects > most_objects - released && !branches.empty() && released < most_objects) {
+      size_t n = 0;
+      branches.back()->ForEachInTree([&n](Object&) { ++n; });
+      branches.pop_back();
+      objects -= n;
+      released += n;
+    }
+    if (released >= most_objects) break;
+    released += objects;
+    ++done;
+  }
   if (done == retired_.size()) {
     auto trees = std::move(retired_);
     retired_.clear();

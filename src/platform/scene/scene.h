@@ -142,7 +142,8 @@ class Scene {
   void RunDestroyHooks(Object& o);
   /// Keeps a destroyed tree, its handles already empty, for ReleaseRetired to delete.
   void Retire(std::unique_ptr<Object> tree, Tracked::Untracker& untrack);
-  /// Deletes retired trees, about `most_objects` objects' worth (at least one tree when any wait).
+  /// Deletes retired trees, about `most_objects` objects' worth (a big tree a branch at a time; at
+  /// least one branch or tree when any wait).
   void ReleaseRetired(size_t most_objects);
 
   std::string name_;

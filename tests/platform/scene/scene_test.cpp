@@ -143,6 +143,51 @@ TEST_F(SceneTest, ThousandsDestroyedAtOnceReadAsGoneAtOnceAndAreDeletedOverTheNe
   EXPECT_EQ(counted::alive, 0);
 }
 
+TEST_F(SceneTest, OneBigDestroyedTreeIsGoneAtTheFrameEndAndDeletedABranchAtATime) {
+  // A creation's anchors, gathered under one object at assembly and destroyed as one tree.
+  Object* holder = scene.CreateObject("anchors");
+  std::vector<Handle<Object>> objects;
+  std::vector<Handle<counted>> parts;
+  for (int i = 0; i < 5000; ++i) {
+    Object* o = scene.CreateObject("anchor", holder);
+    Object* mark = scene.CreateObject("mark", o);
+    parts.emplace_back(mark->AddComponent<counted>());
+    objects.emplace_back(o);
+    if (i % 2000 == 0) {  // a few branches with hooks
+      o->AddComponent<probe>()->label = "anchor" + std::to_string(i);
+      mark->AddComponent<probe>()->label = "mark" + std::to_string(i);
+    }
+  }
+  Handle<Object> hh = holder;
+  scene.Destroy(holder);
+  Journal::Lines().clear();
+  app.Frame(0.01f);
+  auto destroys = [] {
+    std::vector<std::string> out;
+    for (auto& l : Journal::Lines())
+      if (l.find("OnDestroy") != std::string::npos) out.push_back(l);
+    return out;
+  };
+  // Each hook once, children first, at the end of the frame.
+  EXPECT_EQ(destroys(),
+            (std::vector<std::string>{"mark0.OnDestroy", "anchor0.OnDestroy", "mark2000.OnDestroy",
+                                      "anchor2000.OnDestroy", "mark4000.OnDestroy", "anchor4000.OnDestroy"}));
+  EXPECT_FALSE(hh);
+  for (size_t i = 0; i < objects.size(); ++i) {
+    ASSERT_FALSE(objects[i]) << i;
+    ASSERT_FALSE(parts[i]) << i;
+  }
+  EXPECT_TRUE(scene.FindObjectsOfType<counted>(true).empty());
+  EXPECT_TRUE(scene.roots().empty());
+  // Not all of it in the next frame: a slice per frame, then nothing is left.
+  app.Frame(0.01f);
+  EXPECT_GT(counted::alive, 0);
+  EXPECT_LT(counted::alive, 5000);
+  app.RunFrames(10, 0.01f);
+  EXPECT_EQ(counted::alive, 0);
+  EXPECT_EQ(destroys().size(), 6u) << "no hook runs again as the memory goes";
+}
+
 TEST_F(SceneTest, HooksRunInOrderWithStartBeforeTheFirstUpdate) {
   Object* o = scene.CreateObject("o");
   auto* p = o->AddComponent<probe>();
