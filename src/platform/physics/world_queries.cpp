@@ -161,9 +161,30 @@ std::vector<Collider*> WorldImpl::Overlap(Vec3 center, float radius, unsigned ma
     const btCollisionObject* query;
     unsigned mask;
     QueryTriggers t;
-    std::map<uint64_t, Collider*> found;
+    btVector3 center;
+    btScalar radius;
+    mutable std::map<uint64_t, Collider*> found;
     bool needsCollision(btBroadphaseProxy* p) const override {
-      return w->MayAccept(static_cast<const btCollisionObject*>(p->m_clientObject), mask, t);
+      const auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
+      if (!w->MayAccept(o, mask, t)) return false;
+      // A lone box (every block and anchor) is tested here: Bullet finds a sphere whose centre is inside a
+      // box (the neighbour scans' usual case) with its general convex penetration solver, about a hundred
+      // thousand instructions a pair. The test is the one that solver answers: the centre within the box
+      // shrunk by its margin, grown by both margins (a sphere's margin is its radius).
+      const btCollisionShape* shape = o->getCollisionShape();
+      if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE) return true;
+      const auto* box = static_cast<const btBoxShape*>(shape);
+      btVector3 local = o->getWorldTransform().invXform(center), core = box->getHalfExtentsWithoutMargin();
+      btScalar reach = radius + box->getMargin(), d2 = 0;
+      for (int k = 0; k < 3; ++k) {
+        btScalar out = btFabs(local[k]) - core[k];
+        if (out > 0) d2 += out * out;
+      }
+      if (d2 <= reach * reach) {
+        ColliderState* cs = w->Resolve(o, shape, -1);
+        if (cs && w->Accepts(*cs, mask, t)) found.emplace(cs->order, cs->collider);
+      }
+      return false;
     }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
                              const btCollisionObjectWrapper* w1, int, int i1) override {
@@ -176,6 +197,7 @@ std::vector<Collider*> WorldImpl::Overlap(Vec3 center, float radius, unsigned ma
     }
   } cb;
   cb.w = this, cb.query = &query, cb.mask = mask, cb.t = t;
+  cb.center = ToBt(center), cb.radius = sphere.getRadius();
   world->contactTest(&query, cb);
   std::vector<Collider*> out;
   for (auto& [order, c] : cb.found) {

@@ -1,3 +1,6 @@
+#include <btBulletCollisionCommon.h>
+
+#include <algorithm>
 #include <cmath>
 
 #include "platform/physics/physics_fixture.h"
@@ -79,6 +82,57 @@ TEST_F(QueryTest, OverlapSphereListsCollidersInTheOrderTheyJoined) {
   ASSERT_EQ(masked.size(), 2u);
   EXPECT_EQ(masked[1]->object(), b->object());
   EXPECT_FALSE(world.CheckSphere({5, 5, 5}, 1));
+}
+
+// A sphere against a lone box is decided without Bullet's general convex solver; the answer must be the
+// solver's at the faces, edges and corners of a turned, stretched box, inside it and around it. (A sphere
+// exactly touching the box is left out: there the solver's answer is rounding, either way.)
+TEST_F(QueryTest, OverlapSphereAgreesWithBulletOnBoxes) {
+  const Vec3 size{1.0f, 0.4f, 2.0f}, pos{0.3f, 1.0f, -0.2f};
+  const Quat turn = Quat::Euler(20, 35, -10);
+  Object* box = StaticBox("box", pos, size);
+  box->SetRotation(turn);
+
+  // Bullet's own answer, from a world holding only the same box.
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher(&config);
+  btDbvtBroadphase broadphase;
+  btCollisionWorld raw(&dispatcher, &broadphase, &config);
+  btBoxShape shape(btVector3(size.x, size.y, size.z) * 0.5f);
+  shape.setMargin(std::min(0.04f, 0.25f * std::min({size.x, size.y, size.z})));  // as the layer's boxes
+  btCollisionObject solid;
+  solid.setCollisionShape(&shape);
+  solid.setWorldTransform(btTransform(btQuaternion(turn.x, turn.y, turn.z, turn.w), btVector3(pos.x, pos.y, pos.z)));
+  raw.addCollisionObject(&solid);
+  auto bullet = [&](Vec3 c, float r) {
+    btSphereShape sphere(r);
+    btCollisionObject query;
+    query.setCollisionShape(&sphere);
+    query.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(c.x, c.y, c.z)));
+    struct Cb : btCollisionWorld::ContactResultCallback {
+      bool hit = false;
+      btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                               const btCollisionObjectWrapper*, int, int) override {
+        hit = hit || cp.getDistance() <= 0;
+        return 0;
+      }
+    } cb;
+    raw.contactTest(&query, cb);
+    return cb.hit;
+  };
+
+  int hits = 0, misses = 0;
+  for (float r : {0.05f, 0.3f})
+    for (int i = -6; i <= 6; ++i)
+      for (int j = -6; j <= 6; ++j)
+        for (int k = -6; k <= 6; ++k) {
+          Vec3 c = pos + turn * Vec3{i * 0.11f + 0.013f, j * 0.05f + 0.007f, k * 0.2f + 0.031f};
+          bool expected = bullet(c, r);
+          EXPECT_EQ(!world.OverlapSphere(c, r).empty(), expected) << i << " " << j << " " << k << " r " << r;
+          ++(expected ? hits : misses);
+        }
+  EXPECT_GT(hits, 500);
+  EXPECT_GT(misses, 500);
 }
 
 TEST_F(QueryTest, SphereCastReportsHowFarTheCentreTravelled) {
