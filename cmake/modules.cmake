@@ -67,12 +67,12 @@ function(brickmoor_link_modules target)
 endfunction()
 
 # brickmoor_tests(NAME [LIBS modules/targets...])
-# Makes the GoogleTest executable test_NAME from every .cpp of the calling folder and registers its
-# tests with ctest.
+# Makes the GoogleTest executable test_NAME from every .cpp of the calling folder (and the crash report
+# every test program has) and registers its tests with ctest.
 function(brickmoor_tests name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_executable(test_${name} ${sources})
+  add_executable(test_${name} ${sources} ${CMAKE_SOURCE_DIR}/tests/support/crash_report.cpp)
   target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   set(mods "")
   foreach(lib IN LISTS ARG_LIBS)
