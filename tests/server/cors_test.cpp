@@ -58,7 +58,9 @@ TEST(CrossOrigin, AllowedPagesReadAndPreflightOthersDoNot) {
       EXPECT_NE(r->get_header_value("Access-Control-Allow-Methods").find("PUT"), std::string::npos);
       EXPECT_NE(r->get_header_value("Access-Control-Allow-Headers").find("X-Publish-Key"), std::string::npos);
     }
-    if (!a.allowed.empty()) EXPECT_EQ(r->get_header_value("Vary"), "Origin");
+    if (!a.allowed.empty()) {
+      EXPECT_EQ(r->get_header_value("Vary"), "Origin");
+    }
   }
 }
 

@@ -88,7 +88,7 @@ bool Install() {
   s.ss_sp = alternate;
   s.ss_size = sizeof alternate;
   sigaltstack(&s, nullptr);
-  struct sigaction a{};
+  struct sigaction a {};
   a.sa_sigaction = OnCrash;
   a.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
   sigemptyset(&a.sa_mask);
