@@ -149,8 +149,8 @@ WorldImpl::WorldImpl() {
   // Each time colliders settle into the fixed tree, Bullet re-inserts 1 % of that tree's leaves a step for
   // the next hundred steps to tidy it. With a creation's 14,000 colliders (blocks and anchors) that is 140
   // re-inserts in every frame of building, where a block settles every few frames: a cost that grows with
-  // the creation. One leaf a step tidies a tree that is only ever added to by inserts, which keep it
-  // balanced anyway.
+  // the creation, and re-inserting the same way does not make the tree much shallower. One leaf a step
+  // here; the fixed tree's depth is kept by rebuilding what grows out of balance (FixedTreeKeeper).
   broadphase->m_fupdates = 0;
   solver = std::make_unique<IslandSolver>();
   world = std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());

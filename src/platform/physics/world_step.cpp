@@ -35,6 +35,7 @@ void WorldImpl::Step(float dt) {
   for (auto& j : joints_)
     if (j->constraint) ApplyJointSettings(*j, dt);
   world->stepSimulation(dt, 0, dt);
+  fixed_tree.AfterStep(*broadphase);
   ++step_count;
   asleep_known = false;
   WriteBack();

@@ -12,6 +12,7 @@
 
 #include "platform/physics/collider.h"
 #include "platform/physics/configurable_joint.h"
+#include "platform/physics/internal/fixed_tree.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 
@@ -261,6 +262,7 @@ class WorldImpl {
   std::unique_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<btCollisionDispatcher> dispatcher;
   std::unique_ptr<btDbvtBroadphase> broadphase;
+  FixedTreeKeeper fixed_tree;  // keeps the broadphase's tree of resting colliders shallow
   std::unique_ptr<btConstraintSolver> solver;
   std::unique_ptr<btDiscreteDynamicsWorld> world;
 
