@@ -95,7 +95,8 @@ void WorldImpl::DrainLeaving() {
 // Bullet's broadphase is a btDbvtBroadphase, whose proxies sit in one of two trees (moving, fixed) and
 // in a list by stage. Each proxy leaves them as destroyProxy takes it out, without its passes over the
 // pair cache (ForgetLeavingPairs made one for all); and when most of the fixed tree goes, that tree is
-// made again from the proxies that stay rather than taken apart leaf by leaf.
+// made again from the proxies that stay rather than taken apart leaf by leaf. The proxies and the old
+// tree are freed later, a slice a step (ReleaseRetired).
 void WorldImpl::RemoveFromBroadphase() {
   btDbvtBroadphase& bp = *broadphase;
   constexpr int kFixed = btDbvtBroadphase::STAGECOUNT;
@@ -114,18 +115,42 @@ void WorldImpl::RemoveFromBroadphase() {
     if (p->links[0]) p->links[0]->links[1] = p->links[1];
     else list = p->links[1];
     if (p->links[1]) p->links[1]->links[0] = p->links[0];
-    btAlignedFree(p);
+    retired_proxies_.push_back(p);
     o->setBroadphaseHandle(nullptr);
     world->removeCollisionObject(o);  // now only its place in the world's list
     o->setUserIndex(static_cast<int>(Kind::Collider));
   }
   if (remake_fixed) {
-    bp.m_sets[1].clear();
+    // What btDbvt::clear leaves, but for the nodes, which wait in retired_nodes_, and the count of
+    // leaves, which clear keeps (and the next batch's choice above reads).
+    btDbvt& fixed = bp.m_sets[1];
+    if (fixed.m_root) retired_nodes_.push_back(fixed.m_root);
+    fixed.m_root = nullptr;
+    fixed.m_leaves = 0;
+    fixed.m_lkhd = -1;
+    fixed.m_opath = 0;
     for (btDbvtProxy* p = bp.m_stageRoots[kFixed]; p; p = p->links[1])
-      p->leaf = bp.m_sets[1].insert(btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax), p);
+      p->leaf = fixed.insert(btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax), p);
   }
   bp.m_needcleanup = true;
   out_.clear();
+}
+
+void WorldImpl::ReleaseRetired(size_t most) {
+  size_t freed = 0;
+  for (; freed < most && !retired_nodes_.empty(); ++freed) {
+    btDbvtNode* n = retired_nodes_.back();
+    retired_nodes_.pop_back();
+    if (n->isinternal()) {
+      retired_nodes_.push_back(n->childs[1]);
+      retired_nodes_.push_back(n->childs[0]);
+    }
+    btAlignedFree(n);
+  }
+  for (; freed < most && !retired_proxies_.empty(); ++freed) {
+    btAlignedFree(retired_proxies_.back());
+    retired_proxies_.pop_back();
+  }
 }
 
 void WorldImpl::ForgetLeavingPairs() {

@@ -190,6 +190,8 @@ class WorldImpl {
   void RemoveCollider(Collider& c);
   /// Takes the objects waiting to leave Bullet out, together (see out_).
   void DrainLeaving();
+  /// Frees up to `most` of the broadphase's blocks that a batch of removals let go (see retired_nodes_).
+  void ReleaseRetired(size_t most);
   void AddBody(RigidBody& b);
   void RemoveBody(RigidBody& b);
   void AddJoint(Joint& j);
@@ -324,6 +326,12 @@ class WorldImpl {
   /// States of removed colliders whose objects are in out_, kept alive until they are out.
   std::vector<std::unique_ptr<ColliderState>> leaving_;
   bool out_pairs_ = false;  // objects in out_ may still have pairs
+  /// What a batch of removals took out of the broadphase, not yet freed: the roots of a fixed tree
+  /// made anew (each freed with everything below it) and the proxies of the objects that left. A
+  /// creation's assembly lets go of some 40,000 of them at once; freeing them a slice a step keeps
+  /// that off the frame of the assembly, and nothing refers to them any more.
+  std::vector<btDbvtNode*> retired_nodes_;
+  std::vector<void*> retired_proxies_;
   /// States of removed colliders kept for new ones (with their shape and Bullet object when those
   /// can serve again), so that removing and adding many colliders frees and allocates nothing.
   std::vector<std::unique_ptr<ColliderState>> spare_;
