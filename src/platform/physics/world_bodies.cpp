@@ -17,6 +17,16 @@ bool Near(const btTransform& a, const btTransform& b) {
          std::fabs(std::fabs(a.getRotation().dot(b.getRotation())) - 1) < 1e-7f;
 }
 
+const btTransform& InverseOfObjectPose(BodyState& b) {
+  const Object& o = *b.body->object();
+  if (!b.has_inverse || b.inverse_pose != o.pose_version()) {
+    b.object_inverse = PoseOf(o).inverse();
+    b.inverse_pose = o.pose_version();
+    b.has_inverse = true;
+  }
+  return b.object_inverse;
+}
+
 }  // namespace
 
 void WorldImpl::AddCollider(Collider& c) {
@@ -266,9 +276,11 @@ void WorldImpl::RemoveBody(RigidBody& b) {
 }
 
 BodyState* WorldImpl::FindOwner(const Collider& c) const {
+  std::vector<int32_t>& casts = scene_internal::CastCache<RigidBody>();  // looked up once for the walk
   for (const Object* o = c.object(); o; o = o->parent())
     for (auto& comp : o->components())
-      if (auto* b = ComponentCast<RigidBody>(comp.get()); b && b->world_ == this && b->state_) return b->state_;
+      if (auto* b = scene_internal::CastWith<RigidBody>(comp.get(), casts); b && b->world_ == this && b->state_)
+        return b->state_;
   return nullptr;
 }
 
@@ -393,8 +405,7 @@ void WorldImpl::SyncCollider(ColliderState& cs) {
   if (owner) {
     btTransform offset(btQuaternion::getIdentity(), cs.built.offset);
     // On the body's own object the part sits at its shape offset exactly.
-    btTransform local =
-        o == owner->body->object() ? offset : PoseOf(*owner->body->object()).inverse() * (PoseOf(*o) * offset);
+    btTransform local = o == owner->body->object() ? offset : InverseOfObjectPose(*owner) * (PoseOf(*o) * offset);
     if (!trig && cs.has_shape && (changed || !Near(local, cs.local))) owner->dirty = true;
     cs.local = local;
   }

@@ -132,6 +132,11 @@ struct alignas(64) BodyState {
   btTransform principal_inverse = btTransform::getIdentity();
   uint32_t principal_version = 0;
   std::vector<ColliderState*> parts;
+  /// The inverse of the object's rigid pose at pose version `inverse_pose`, shared by the parts that
+  /// a sync places below it.
+  btTransform object_inverse = btTransform::getIdentity();
+  uint32_t inverse_pose = 0;
+  bool has_inverse = false;
   btVector3 move_position;
   btQuaternion move_rotation;
 };
