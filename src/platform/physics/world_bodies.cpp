@@ -575,9 +575,11 @@ void WorldImpl::SyncBodiesAndJoints() {
     // Parts of bodies are all active (never settled); they go in in the world's order of colliders.
     for (ColliderState* c : active_)
       if (c->body && c->body->dirty && !c->trigger && c->has_shape) c->body->parts.push_back(c);
+    // After a sync of everything the active list is in that order already.
+    auto by_slot = [](const ColliderState* x, const ColliderState* y) { return x->slot < y->slot; };
     for (auto& b : bodies_)
-      if (b->dirty && b->parts.size() > 1)
-        std::sort(b->parts.begin(), b->parts.end(), [](auto* x, auto* y) { return x->slot < y->slot; });
+      if (b->dirty && b->parts.size() > 1 && !std::is_sorted(b->parts.begin(), b->parts.end(), by_slot))
+        std::sort(b->parts.begin(), b->parts.end(), by_slot);
     for (auto& b : bodies_)
       if (b->dirty) RebuildBody(*b);
   }
