@@ -188,6 +188,7 @@ WorldImpl::~WorldImpl() {
   bodies_.clear();
   colliders_.clear();
   world.reset();
+  ReleaseRetired(static_cast<size_t>(-1));
 }
 
 bool WorldImpl::LayersCollide(int a, int b) const {

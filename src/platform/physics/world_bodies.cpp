@@ -17,6 +17,16 @@ bool Near(const btTransform& a, const btTransform& b) {
          std::fabs(std::fabs(a.getRotation().dot(b.getRotation())) - 1) < 1e-7f;
 }
 
+const btTransform& InverseOfObjectPose(BodyState& b) {
+  const Object& o = *b.body->object();
+  if (!b.has_inverse || b.inverse_pose != o.pose_version()) {
+    b.object_inverse = PoseOf(o).inverse();
+    b.inverse_pose = o.pose_version();
+    b.has_inverse = true;
+  }
+  return b.object_inverse;
+}
+
 }  // namespace
 
 void WorldImpl::AddCollider(Collider& c) {
@@ -95,7 +105,8 @@ void WorldImpl::DrainLeaving() {
 // Bullet's broadphase is a btDbvtBroadphase, whose proxies sit in one of two trees (moving, fixed) and
 // in a list by stage. Each proxy leaves them as destroyProxy takes it out, without its passes over the
 // pair cache (ForgetLeavingPairs made one for all); and when most of the fixed tree goes, that tree is
-// made again from the proxies that stay rather than taken apart leaf by leaf.
+// made again from the proxies that stay rather than taken apart leaf by leaf. The proxies and the old
+// tree are freed later, a slice a step (ReleaseRetired).
 void WorldImpl::RemoveFromBroadphase() {
   btDbvtBroadphase& bp = *broadphase;
   constexpr int kFixed = btDbvtBroadphase::STAGECOUNT;
@@ -114,18 +125,42 @@ void WorldImpl::RemoveFromBroadphase() {
     if (p->links[0]) p->links[0]->links[1] = p->links[1];
     else list = p->links[1];
     if (p->links[1]) p->links[1]->links[0] = p->links[0];
-    btAlignedFree(p);
+    retired_proxies_.push_back(p);
     o->setBroadphaseHandle(nullptr);
     world->removeCollisionObject(o);  // now only its place in the world's list
     o->setUserIndex(static_cast<int>(Kind::Collider));
   }
   if (remake_fixed) {
-    bp.m_sets[1].clear();
+    // What btDbvt::clear leaves, but for the nodes, which wait in retired_nodes_, and the count of
+    // leaves, which clear keeps (and the next batch's choice above reads).
+    btDbvt& fixed = bp.m_sets[1];
+    if (fixed.m_root) retired_nodes_.push_back(fixed.m_root);
+    fixed.m_root = nullptr;
+    fixed.m_leaves = 0;
+    fixed.m_lkhd = -1;
+    fixed.m_opath = 0;
     for (btDbvtProxy* p = bp.m_stageRoots[kFixed]; p; p = p->links[1])
-      p->leaf = bp.m_sets[1].insert(btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax), p);
+      p->leaf = fixed.insert(btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax), p);
   }
   bp.m_needcleanup = true;
   out_.clear();
+}
+
+void WorldImpl::ReleaseRetired(size_t most) {
+  size_t freed = 0;
+  for (; freed < most && !retired_nodes_.empty(); ++freed) {
+    btDbvtNode* n = retired_nodes_.back();
+    retired_nodes_.pop_back();
+    if (n->isinternal()) {
+      retired_nodes_.push_back(n->childs[1]);
+      retired_nodes_.push_back(n->childs[0]);
+    }
+    btAlignedFree(n);
+  }
+  for (; freed < most && !retired_proxies_.empty(); ++freed) {
+    btAlignedFree(retired_proxies_.back());
+    retired_proxies_.pop_back();
+  }
 }
 
 void WorldImpl::ForgetLeavingPairs() {
@@ -241,9 +276,11 @@ void WorldImpl::RemoveBody(RigidBody& b) {
 }
 
 BodyState* WorldImpl::FindOwner(const Collider& c) const {
+  std::vector<int32_t>& casts = scene_internal::CastCache<RigidBody>();  // looked up once for the walk
   for (const Object* o = c.object(); o; o = o->parent())
     for (auto& comp : o->components())
-      if (auto* b = ComponentCast<RigidBody>(comp.get()); b && b->world_ == this && b->state_) return b->state_;
+      if (auto* b = scene_internal::CastWith<RigidBody>(comp.get(), casts); b && b->world_ == this && b->state_)
+        return b->state_;
   return nullptr;
 }
 
@@ -368,8 +405,7 @@ void WorldImpl::SyncCollider(ColliderState& cs) {
   if (owner) {
     btTransform offset(btQuaternion::getIdentity(), cs.built.offset);
     // On the body's own object the part sits at its shape offset exactly.
-    btTransform local =
-        o == owner->body->object() ? offset : PoseOf(*owner->body->object()).inverse() * (PoseOf(*o) * offset);
+    btTransform local = o == owner->body->object() ? offset : InverseOfObjectPose(*owner) * (PoseOf(*o) * offset);
     if (!trig && cs.has_shape && (changed || !Near(local, cs.local))) owner->dirty = true;
     cs.local = local;
   }
@@ -539,9 +575,11 @@ void WorldImpl::SyncBodiesAndJoints() {
     // Parts of bodies are all active (never settled); they go in in the world's order of colliders.
     for (ColliderState* c : active_)
       if (c->body && c->body->dirty && !c->trigger && c->has_shape) c->body->parts.push_back(c);
+    // After a sync of everything the active list is in that order already.
+    auto by_slot = [](const ColliderState* x, const ColliderState* y) { return x->slot < y->slot; };
     for (auto& b : bodies_)
-      if (b->dirty && b->parts.size() > 1)
-        std::sort(b->parts.begin(), b->parts.end(), [](auto* x, auto* y) { return x->slot < y->slot; });
+      if (b->dirty && b->parts.size() > 1 && !std::is_sorted(b->parts.begin(), b->parts.end(), by_slot))
+        std::sort(b->parts.begin(), b->parts.end(), by_slot);
     for (auto& b : bodies_)
       if (b->dirty) RebuildBody(*b);
   }

@@ -9,6 +9,10 @@ namespace bm::physics {
 
 void WorldImpl::Step(float dt) {
   if (dt <= 0) return;
+  // What a big creation's assembly let go is given back within two seconds of play, at a small cost
+  // to each step.
+  constexpr size_t kReleasedPerStep = 512;
+  ReleaseRetired(kReleasedPerStep);
   SyncStep();
   for (auto& up : bodies_) {
     BodyState& b = *up;

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "platform/physics/internal/world_impl.h"
 #include "platform/physics/physics_fixture.h"
 
 namespace bm::test {
@@ -155,6 +156,34 @@ TEST_F(BodyTest, MostStillCollidersLeavingAtOnceLeaveTheRestAsTheyWere) {
   EXPECT_NEAR(on_kept->object()->position().y, 1.5f, 0.05f);
   EXPECT_NEAR(on_back->object()->position().y, 1.5f, 0.05f);
   EXPECT_NEAR(on_gone->object()->position().y, 0.5f, 0.05f);
+}
+
+// When most of the still colliders go at once the broadphase makes its tree of still things anew from
+// the rest: that tree then holds and counts exactly the rest, so that when most of those go in turn it
+// is made anew again, and what stays is still found.
+TEST_F(BodyTest, TheTreeOfStillCollidersMadeAnewHoldsExactlyTheRest) {
+  std::vector<Collider*> boxes;
+  for (int i = 0; i < 200; ++i)
+    boxes.push_back(StaticBox("box", {i * 2.0f, 0.5f, 0}, Vec3::One())->GetComponent<Collider>());
+  Steps(5);
+  btDbvtBroadphase& bp = *world.impl().broadphase;
+  btDbvt& still = bp.m_sets[1];
+  struct Count : btDbvt::ICollide {
+    void Process(const btDbvtNode*) override { ++leaves; }
+    int leaves = 0;
+  };
+  for (size_t keep : {30u, 5u}) {
+    SCOPED_TRACE(keep);
+    for (size_t i = keep; i < boxes.size(); ++i) boxes[i]->set_enabled(false);
+    boxes.resize(keep);
+    Steps(1);
+    Count in_tree;
+    btDbvt::enumLeaves(still.m_root, in_tree);
+    EXPECT_EQ(in_tree.leaves, static_cast<int>(keep));
+    EXPECT_EQ(still.m_leaves, static_cast<int>(keep));
+    EXPECT_EQ(world.OverlapSphere({200, 0, 0}, 400).size(), keep);
+    for (Collider* c : boxes) EXPECT_TRUE(world.CheckSphere(c->object()->position(), 0.1f));
+  }
 }
 
 // A body added above colliders that stood still for a while (a creation's blocks at assembly, the

@@ -133,6 +133,11 @@ struct alignas(64) BodyState {
   btTransform principal_inverse = btTransform::getIdentity();
   uint32_t principal_version = 0;
   std::vector<ColliderState*> parts;
+  /// The inverse of the object's rigid pose at pose version `inverse_pose`, shared by the parts that
+  /// a sync places below it.
+  btTransform object_inverse = btTransform::getIdentity();
+  uint32_t inverse_pose = 0;
+  bool has_inverse = false;
   btVector3 move_position;
   btQuaternion move_rotation;
 };
@@ -191,6 +196,8 @@ class WorldImpl {
   void RemoveCollider(Collider& c);
   /// Takes the objects waiting to leave Bullet out, together (see out_).
   void DrainLeaving();
+  /// Frees up to `most` of the broadphase's blocks that a batch of removals let go (see retired_nodes_).
+  void ReleaseRetired(size_t most);
   void AddBody(RigidBody& b);
   void RemoveBody(RigidBody& b);
   void AddJoint(Joint& j);
@@ -326,6 +333,12 @@ class WorldImpl {
   /// States of removed colliders whose objects are in out_, kept alive until they are out.
   std::vector<std::unique_ptr<ColliderState>> leaving_;
   bool out_pairs_ = false;  // objects in out_ may still have pairs
+  /// What a batch of removals took out of the broadphase, not yet freed: the roots of a fixed tree
+  /// made anew (each freed with everything below it) and the proxies of the objects that left. A
+  /// creation's assembly lets go of some 40,000 of them at once; freeing them a slice a step keeps
+  /// that off the frame of the assembly, and nothing refers to them any more.
+  std::vector<btDbvtNode*> retired_nodes_;
+  std::vector<void*> retired_proxies_;
   /// States of removed colliders kept for new ones (with their shape and Bullet object when those
   /// can serve again), so that removing and adding many colliders frees and allocates nothing.
   std::vector<std::unique_ptr<ColliderState>> spare_;
