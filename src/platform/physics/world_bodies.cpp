@@ -141,6 +141,7 @@ void WorldImpl::RemoveFromBroadphase() {
     fixed.m_opath = 0;
     for (btDbvtProxy* p = bp.m_stageRoots[kFixed]; p; p = p->links[1])
       p->leaf = fixed.insert(btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax), p);
+    if (fixed.m_root) fixed_tree.Rebuild(fixed, fixed.m_root);  // inserted one by one it is deep
   }
   bp.m_needcleanup = true;
   out_.clear();
