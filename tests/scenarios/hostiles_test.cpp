@@ -111,8 +111,17 @@ TEST(Hostiles, AGoblinCampWakesAndItsGoblinsWalkToThePlayedCreationAndHurtIt) {
   // Goblins gathered around the creation, and its receivers lost health.
   int near = 0;
   const Vec3 at = cr->root_cube_inst->GetComponentInParent<RigidBody>()->object()->position();
-  for (goblin_ai* ai : g.scene().FindObjectsOfType<goblin_ai>()) near += (ai->object()->position() - at).Length() < 20;
-  EXPECT_GT(near, 0) << "the goblins walked over the navigation mesh to it";
+  std::string seen;  // where each goblin is and what it is doing, should none have come
+  for (goblin_ai* ai : g.scene().FindObjectsOfType<goblin_ai>()) {
+    const Vec3 p = ai->object()->position();
+    near += (p - at).Length() < 20;
+    nav_agent* n = ai->agent.Get();
+    seen += "\n  at " + std::to_string(p.x) + " " + std::to_string(p.y) + " " + std::to_string(p.z) + " state " +
+            std::to_string(int(ai->state)) + " target " + (ai->target.Get() ? "yes" : "no") + " on mesh " +
+            (n && n->on_mesh() ? "yes" : "no") + " path " + (n && n->has_path() ? "yes" : "no");
+  }
+  EXPECT_GT(near, 0) << "the goblins walked over the navigation mesh to it; the creation is at " << at.x << " " << at.y
+                     << " " << at.z << ", the goblins:" << seen;
   EXPECT_LT(health(), before);
   Shot(g, "goblin_attack");
 }

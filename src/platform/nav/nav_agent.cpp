@@ -59,6 +59,7 @@ void nav_agent::Place() {
     return;
   }
   last_speed_ = speed;
+  told_off_mesh_ = false;
   object()->SetPosition(on);
   if (has_target_) RequestMove();
 }
@@ -108,7 +109,9 @@ void nav_agent::RequestMove() {
 
 bool nav_agent::SetDestination(Vec3 target) {
   if (index_ < 0) {
-    Log("navigation: " + object()->name() + " is not on the navigation mesh and cannot walk");
+    // Asked every frame while the mesh is still baking: said once.
+    if (!told_off_mesh_) Log("navigation: " + object()->name() + " is not on the navigation mesh and cannot walk");
+    told_off_mesh_ = true;
     return false;
   }
   destination_ = target;

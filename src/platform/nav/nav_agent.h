@@ -25,8 +25,8 @@ class nav_agent : public Component {
   void OnDestroy() override;
   void Update(float dt) override;
 
-  /// Sends the agent toward `target`, snapped to the nearest reachable point of the mesh. False (with a
-  /// log line) when the agent is not on the mesh or nothing near the target is walkable.
+  /// Sends the agent toward `target`, snapped to the nearest reachable point of the mesh. False when the
+  /// agent is not on the mesh (one log line until it is) or nothing near the target is walkable.
   bool SetDestination(Vec3 target);
   void Stop() { is_stopped = true; }
   void Resume() { is_stopped = false; }
@@ -53,6 +53,7 @@ class nav_agent : public Component {
   Vec3 destination_;
   float last_speed_ = -1;
   bool started_once_ = false;
+  bool told_off_mesh_ = false;  ///< the "cannot walk" line was logged since the agent was last on the mesh
 };
 
 }  // namespace bm

@@ -9,6 +9,7 @@
 
 #include "platform/app/app.h"
 #include "platform/io/files.h"
+#include "platform/io/log.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/nav/nav_world.h"
 #include "platform/physics/collider.h"
@@ -135,7 +136,12 @@ TEST_F(NavTest, OffTheMeshAgentsStayIdleAndTargetsSnap) {
   auto* agent = walker->AddComponent<nav_agent>();
   app.RunFrames(1, 0.02f);
   EXPECT_FALSE(stray->on_mesh());
-  EXPECT_FALSE(stray->SetDestination({0, 0, 0}));
+  TakeLoggedLines();
+  for (int i = 0; i < 30; ++i) EXPECT_FALSE(stray->SetDestination({0, 0, 0}));  // asked every frame
+  const std::string said = TakeLoggedLines();
+  size_t lines = 0;
+  for (size_t at = said.find("cannot walk"); at != std::string::npos; at = said.find("cannot walk", at + 1)) ++lines;
+  EXPECT_EQ(lines, 1u) << said;
   app.RunFrames(20, 0.02f);
   EXPECT_EQ(lost->position().y, 50) << "an agent off the mesh is not moved";
   // A destination out in the air snaps down onto the floor.
