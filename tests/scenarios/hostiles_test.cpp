@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -106,22 +107,28 @@ TEST(Hostiles, AGoblinCampWakesAndItsGoblinsWalkToThePlayedCreationAndHurtIt) {
   auto* spawner = camp->GetComponent<goblin_spawner>();
   EXPECT_TRUE(spawner->spawn) << "a played creation within 80 wakes the camp";
   ASSERT_TRUE(WaitForNavigation(g));
-  g.Seconds(20);
-  EXPECT_GT(spawner->alive(), 0);
-  // Goblins gathered around the creation, and its receivers lost health.
-  int near = 0;
-  const Vec3 at = cr->root_cube_inst->GetComponentInParent<RigidBody>()->object()->position();
-  std::string seen;  // where each goblin is and what it is doing, should none have come
-  for (goblin_ai* ai : g.scene().FindObjectsOfType<goblin_ai>()) {
-    const Vec3 p = ai->object()->position();
-    near += (p - at).Length() < 20;
-    nav_agent* n = ai->agent.Get();
-    seen += "\n  at " + std::to_string(p.x) + " " + std::to_string(p.y) + " " + std::to_string(p.z) + " state " +
-            std::to_string(int(ai->state)) + " target " + (ai->target.Get() ? "yes" : "no") + " on mesh " +
-            (n && n->on_mesh() ? "yes" : "no") + " path " + (n && n->has_path() ? "yes" : "no");
+  // Goblins gather around the creation (looked for each second: once struck, crowding goblins may
+  // shove a light creation far across the land), and its receivers lose health.
+  RigidBody* body = cr->root_cube_inst->GetComponentInParent<RigidBody>();
+  int most_near = 0;
+  std::string seen;  // where each goblin was and what it was doing, should none have come
+  for (int second = 0; second < 20; ++second) {
+    g.Seconds(1);
+    const Vec3 at = body->object()->position();
+    int near = 0;
+    seen = "the creation at " + std::to_string(at.x) + " " + std::to_string(at.y) + " " + std::to_string(at.z);
+    for (goblin_ai* ai : g.scene().FindObjectsOfType<goblin_ai>()) {
+      const Vec3 p = ai->object()->position();
+      near += (p - at).Length() < 20;
+      nav_agent* n = ai->agent.Get();
+      seen += "\n  a goblin at " + std::to_string(p.x) + " " + std::to_string(p.y) + " " + std::to_string(p.z) +
+              " state " + std::to_string(int(ai->state)) + " target " + (ai->target.Get() ? "yes" : "no") +
+              " on mesh " + (n && n->on_mesh() ? "yes" : "no") + " path " + (n && n->has_path() ? "yes" : "no");
+    }
+    most_near = std::max(most_near, near);
   }
-  EXPECT_GT(near, 0) << "the goblins walked over the navigation mesh to it; the creation is at " << at.x << " " << at.y
-                     << " " << at.z << ", the goblins:" << seen;
+  EXPECT_GT(spawner->alive(), 0);
+  EXPECT_GT(most_near, 0) << "the goblins walked over the navigation mesh to it; at the end, " << seen;
   EXPECT_LT(health(), before);
   Shot(g, "goblin_attack");
 }
