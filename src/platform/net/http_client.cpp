@@ -95,6 +95,7 @@ HttpResponse HttpClient::Perform(const HttpRequest& request, const std::atomic<b
 
 struct HttpClient::Impl {
   Scheduler& scheduler;
+  int wanted_workers = 1;
   std::mutex mutex;
   std::condition_variable wake;
   std::deque<std::pair<HttpRequest, Done>> queue;
@@ -124,7 +125,7 @@ struct HttpClient::Impl {
 };
 
 HttpClient::HttpClient(Scheduler& scheduler, int workers) : impl_(std::make_unique<Impl>(scheduler)) {
-  for (int i = 0; i < std::max(1, workers); ++i) impl_->workers.emplace_back([this] { impl_->Work(); });
+  impl_->wanted_workers = std::max(1, workers);
 }
 
 HttpClient::~HttpClient() {
@@ -138,6 +139,9 @@ HttpClient::~HttpClient() {
 }
 
 void HttpClient::Send(HttpRequest request, Done done) {
+  // Sending and the destructor run on the game thread: only it touches the list of workers.
+  if (impl_->workers.empty())
+    for (int i = 0; i < impl_->wanted_workers; ++i) impl_->workers.emplace_back([this] { impl_->Work(); });
   {
     std::lock_guard lock(impl_->mutex);
     impl_->queue.emplace_back(std::move(request), std::move(done));

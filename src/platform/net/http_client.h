@@ -39,7 +39,8 @@ class HttpClient {
  public:
   using Done = std::function<void(HttpResponse)>;
 
-  /// `workers` threads; answers go to `scheduler` (the game's).
+  /// Up to `workers` threads, started with the first request (a game that never goes online starts
+  /// none); answers go to `scheduler` (the game's).
   explicit HttpClient(Scheduler& scheduler, int workers = 4);
   /// Cancels what is still running and waits for the workers; callbacks of cancelled requests are
   /// dropped.
