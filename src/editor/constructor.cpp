@@ -11,6 +11,7 @@
 #include "editor/placement.h"
 #include "editor/ui_glue.h"
 #include "platform/app/animator.h"
+#include "platform/app/scheduler.h"
 #include "platform/input/input.h"
 #include "platform/io/files.h"
 #include "platform/io/log.h"
@@ -23,6 +24,8 @@
 namespace bm {
 
 namespace {
+
+constexpr float kStartCountSaveDelay = 3.0f;  // seconds of play
 
 struct ModeEntry {
   int order;
@@ -111,7 +114,10 @@ void constructor::BindCollaborators() {
 void constructor::CountStartForRating() {
   Settings& st = Settings::Get();
   st.SetInt("Rate", st.GetInt("Rate", 0) + 1);
-  st.Save();
+  // Written a little into the game rather than while the player waits for it to start (a save syncs
+  // the disk); quitting saves it too.
+  Scheduler::Current().After(
+      kStartCountSaveDelay, [] { Settings::Get().Save(); }, this);
   if (st.GetInt("Rate", 0) == 4) Show(rate_game_gui, true);
 }
 
