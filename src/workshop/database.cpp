@@ -33,8 +33,7 @@ Image GreyPlaceholder() {
 }  // namespace
 
 database::database()
-    : no_ico_sprite(GreyPlaceholder()),
-      serch_list(std::make_shared<std::vector<CreationInfo>>()),
+    : serch_list(std::make_shared<std::vector<CreationInfo>>()),
       creationInfos_list(std::make_shared<std::vector<CreationInfo>>()) {}
 
 database::~database() = default;
@@ -132,6 +131,7 @@ void database::FetchIco() {
     std::string decode_error;
     if (!ok || !DecodeJpeg(bytes, icon, decode_error)) {
       if (!ok) Log("database: icon download failed: " + why);
+      if (no_ico_sprite.pixels.empty()) no_ico_sprite = GreyPlaceholder();  // made when first wanted
       icon = no_ico_sprite;
     }
     creations_icos.push_back(std::move(icon));

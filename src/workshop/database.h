@@ -30,7 +30,7 @@ class database : public Component {
   ~database() override;
 
   std::string user_id;
-  Image no_ico_sprite;  ///< placeholder icon (a grey 500 × 300 picture unless set)
+  Image no_ico_sprite;  ///< placeholder icon (a grey 500 × 300 picture, made when first needed, unless set)
   std::shared_ptr<std::vector<CreationInfo>> serch_list;
   std::shared_ptr<std::vector<CreationInfo>> creationInfos_list;
   std::vector<Image> creations_icos;
