@@ -72,6 +72,18 @@ const Mat4& Object::local_to_world() const {
   return world_;
 }
 
+void Object::WorldPose(Vec3& position, Quat& rotation) const {
+  if (!world_dirty_ || !parent_) {
+    position = this->position();
+    rotation = this->rotation();
+    return;
+  }
+  // What local_to_world would give, without making this object's own matrix: the parent's matrix
+  // applied to the local position is that matrix's last column.
+  position = parent_->local_to_world().MultiplyPoint(local_position_);
+  rotation = (parent_->rotation() * local_rotation_).Normalized();
+}
+
 void Object::SetLocalPosition(Vec3 p) {
   local_position_ = p;
   InvalidateWorld();
@@ -238,8 +250,9 @@ void Object::AdoptBatch(std::vector<Object*>& batch) {
   Mat4 to_local = world_to_local();
   Quat inverse_rotation = rotation().Inverse();
   for (Object* o : batch) {
-    Vec3 wp = o->position();
-    Quat wr = o->rotation();
+    Vec3 wp;
+    Quat wr;
+    o->WorldPose(wp, wr);
     Vec3 ws = o->lossy_scale();
     o->leaving_ = kStays;
     o->parent_ = this;
@@ -247,8 +260,8 @@ void Object::AdoptBatch(std::vector<Object*>& batch) {
     o->local_position_ = to_local.MultiplyPoint(wp);
     o->local_rotation_ = (inverse_rotation * wr).Normalized();
     o->local_scale_ = {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z};
+    // Its activity below stays as it was: only moves that keep it come in a batch.
     o->InvalidateWorld();
-    o->UpdateActiveInHierarchy(active_in_hierarchy_);
   }
   if (scene_)
     for (Object* o : batch) scene_->NoteTreeMoving(*o);

@@ -172,6 +172,8 @@ class Object : public Tracked {
   enum : uint8_t { kStays = 0, kPicked = 1, kTakenOut = 2 };
   uint8_t leaving_ = kStays;
   void AdoptBatch(std::vector<Object*>& batch);
+  /// The world position and rotation, leaving a stale world matrix as it is (an object about to move).
+  void WorldPose(Vec3& position, Quat& rotation) const;
   void NoteMoved();
 };
 
