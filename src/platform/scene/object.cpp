@@ -57,6 +57,14 @@ void Object::InvalidateWorld() {
   for (auto& c : children_) c->InvalidateWorld();
 }
 
+void Object::InvalidateMovedTree() {
+  world_dirty_ = true;
+  ++pose_version_;
+  NoteMoved();
+  if (scene_) scene_->NoteObjectMoving(*this);
+  for (auto& c : children_) c->InvalidateMovedTree();
+}
+
 const Mat4& Object::local_to_world() const {
   if (world_dirty_) {
     Mat4 local = Mat4::TRS(local_position_, local_rotation_, local_scale_);
@@ -261,10 +269,8 @@ void Object::AdoptBatch(std::vector<Object*>& batch) {
     o->local_rotation_ = (inverse_rotation * wr).Normalized();
     o->local_scale_ = {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z};
     // Its activity below stays as it was: only moves that keep it come in a batch.
-    o->InvalidateWorld();
+    o->InvalidateMovedTree();
   }
-  if (scene_)
-    for (Object* o : batch) scene_->NoteTreeMoving(*o);
   batch.clear();
 }
 

@@ -141,6 +141,9 @@ class Object : public Tracked {
   friend class Scene;
   friend class Component;
   void InvalidateWorld();
+  /// InvalidateWorld for a tree that moved within its scene, telling the scene on the same walk what
+  /// Scene::NoteTreeMoving would.
+  void InvalidateMovedTree();
   void UpdateActiveInHierarchy(bool parent_active);
   template <class T>
   void CollectBelow(std::vector<T*>& out, bool include_inactive, std::vector<int32_t>& cache) const;

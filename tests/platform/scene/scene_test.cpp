@@ -399,6 +399,12 @@ TEST_F(SceneTest, ChangesMadeDuringAPhaseReachThePhasesAsTheyShould) {
          make(s.Find("n"), "n");
        },
        "a.F b.F q.F c.F a.U b.U c.U b.L c.L a.L n.L", "b.F q.F c.F a.F n.F b.U c.U a.U n.U b.L c.L a.L n.L"},
+      {"a child moved under a later object with others at once",
+       [](Scene& s, World& w) {
+         w.c->AdoptAll({w.b, s.Find("n")});
+       },
+       "a.F b.F q.F c.F a.U b.U c.U a.L c.L b.L", "a.F q.F c.F b.F a.U c.U b.U a.L c.L b.L",
+       [](World& w) { w.b->SetParent(w.a); }},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
