@@ -48,20 +48,25 @@ class PartsWalk {
  private:
   /// True when `o` is an anchor.
   bool Visit(Object& o) {
+    // One look at each component, anchors' parts first: most objects walked are anchors. The
+    // colliders are kept only when the object turns out to be one.
     bool is_anchor = false;
+    const size_t colliders = out_.anchor_colliders.size();
     for (auto& c : o.components()) {
       Component* comp = c.get();
-      if (auto* j = scene_internal::CastWith<joint>(comp, joint_casts_)) {
-        if (j->IsActiveAndEnabled()) out_.joints.emplace_back(j);
-      } else if (scene_internal::CastWith<anhor>(comp, anchor_casts_)) {
+      if (scene_internal::CastWith<anhor>(comp, anchor_casts_)) {
         is_anchor = true;
+      } else if (auto* col = scene_internal::CastWith<Collider>(comp, collider_casts_)) {
+        out_.anchor_colliders.push_back(col);
+      } else if (auto* j = scene_internal::CastWith<joint>(comp, joint_casts_)) {
+        if (j->IsActiveAndEnabled()) out_.joints.emplace_back(j);
       }
     }
-    if (!is_anchor) return false;
+    if (!is_anchor) {
+      out_.anchor_colliders.resize(colliders);
+      return false;
+    }
     out_.anchors.push_back(&o);
-    for (auto& c : o.components())
-      if (auto* col = scene_internal::CastWith<Collider>(c.get(), collider_casts_))
-        out_.anchor_colliders.push_back(col);
     return true;
   }
 

@@ -57,6 +57,14 @@ void Object::InvalidateWorld() {
   for (auto& c : children_) c->InvalidateWorld();
 }
 
+void Object::InvalidateMovedTree() {
+  world_dirty_ = true;
+  ++pose_version_;
+  NoteMoved();
+  if (scene_) scene_->NoteObjectMoving(*this);
+  for (auto& c : children_) c->InvalidateMovedTree();
+}
+
 const Mat4& Object::local_to_world() const {
   if (world_dirty_) {
     Mat4 local = Mat4::TRS(local_position_, local_rotation_, local_scale_);
@@ -70,6 +78,18 @@ const Mat4& Object::local_to_world() const {
     world_dirty_ = false;
   }
   return world_;
+}
+
+void Object::WorldPose(Vec3& position, Quat& rotation) const {
+  if (!world_dirty_ || !parent_) {
+    position = this->position();
+    rotation = this->rotation();
+    return;
+  }
+  // What local_to_world would give, without making this object's own matrix: the parent's matrix
+  // applied to the local position is that matrix's last column.
+  position = parent_->local_to_world().MultiplyPoint(local_position_);
+  rotation = (parent_->rotation() * local_rotation_).Normalized();
 }
 
 void Object::SetLocalPosition(Vec3 p) {
@@ -238,8 +258,9 @@ void Object::AdoptBatch(std::vector<Object*>& batch) {
   Mat4 to_local = world_to_local();
   Quat inverse_rotation = rotation().Inverse();
   for (Object* o : batch) {
-    Vec3 wp = o->position();
-    Quat wr = o->rotation();
+    Vec3 wp;
+    Quat wr;
+    o->WorldPose(wp, wr);
     Vec3 ws = o->lossy_scale();
     o->leaving_ = kStays;
     o->parent_ = this;
@@ -247,11 +268,9 @@ void Object::AdoptBatch(std::vector<Object*>& batch) {
     o->local_position_ = to_local.MultiplyPoint(wp);
     o->local_rotation_ = (inverse_rotation * wr).Normalized();
     o->local_scale_ = {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z};
-    o->InvalidateWorld();
-    o->UpdateActiveInHierarchy(active_in_hierarchy_);
+    // Its activity below stays as it was: only moves that keep it come in a batch.
+    o->InvalidateMovedTree();
   }
-  if (scene_)
-    for (Object* o : batch) scene_->NoteTreeMoving(*o);
   batch.clear();
 }
 

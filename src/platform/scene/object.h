@@ -141,6 +141,9 @@ class Object : public Tracked {
   friend class Scene;
   friend class Component;
   void InvalidateWorld();
+  /// InvalidateWorld for a tree that moved within its scene, telling the scene on the same walk what
+  /// Scene::NoteTreeMoving would.
+  void InvalidateMovedTree();
   void UpdateActiveInHierarchy(bool parent_active);
   template <class T>
   void CollectBelow(std::vector<T*>& out, bool include_inactive, std::vector<int32_t>& cache) const;
@@ -172,6 +175,8 @@ class Object : public Tracked {
   enum : uint8_t { kStays = 0, kPicked = 1, kTakenOut = 2 };
   uint8_t leaving_ = kStays;
   void AdoptBatch(std::vector<Object*>& batch);
+  /// The world position and rotation, leaving a stale world matrix as it is (an object about to move).
+  void WorldPose(Vec3& position, Quat& rotation) const;
   void NoteMoved();
 };
 

@@ -457,14 +457,16 @@ bool Scene::NeedsListing(const Component& c) {
 
 void Scene::NoteTreeMoving(Object& tree) {
   if (order_dirty_ || live_unsorted_) return;
-  tree.ForEachInTree([this](Object& o) {
-    if (live_unsorted_) return;
-    for (auto& c : o.components_)
-      if (c->live_epoch_ == live_epoch_ && MayRunHook(*c)) {
-        live_unsorted_ = true;
-        return;
-      }
-  });
+  tree.ForEachInTree([this](Object& o) { NoteObjectMoving(o); });
+}
+
+void Scene::NoteObjectMoving(const Object& o) {
+  if (order_dirty_ || live_unsorted_) return;
+  for (auto& c : o.components_)
+    if (c->live_epoch_ == live_epoch_ && MayRunHook(*c)) {
+      live_unsorted_ = true;
+      return;
+    }
 }
 
 void Scene::DropDestroyedLive() {

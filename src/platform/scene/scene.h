@@ -123,6 +123,8 @@ class Scene {
   /// Called when an object tree moved elsewhere in the scene: the lists are sorted again only when the
   /// tree holds a listed component that may run a hook (the others' order is not kept anywhere).
   void NoteTreeMoving(Object& tree);
+  /// NoteTreeMoving for one object of a moving tree, for a walk that goes through the tree anyway.
+  void NoteObjectMoving(const Object& o);
   /// Removes destroyed components from the phase lists, keeping the order of the rest.
   void DropDestroyedLive();
   /// The Component::idle_hooks_ bit of a phase.

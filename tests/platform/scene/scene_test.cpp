@@ -399,6 +399,12 @@ TEST_F(SceneTest, ChangesMadeDuringAPhaseReachThePhasesAsTheyShould) {
          make(s.Find("n"), "n");
        },
        "a.F b.F q.F c.F a.U b.U c.U b.L c.L a.L n.L", "b.F q.F c.F a.F n.F b.U c.U a.U n.U b.L c.L a.L n.L"},
+      {"a child moved under a later object with others at once",
+       [](Scene& s, World& w) {
+         w.c->AdoptAll({w.b, s.Find("n")});
+       },
+       "a.F b.F q.F c.F a.U b.U c.U a.L c.L b.L", "a.F q.F c.F b.F a.U c.U b.U a.L c.L b.L",
+       [](World& w) { w.b->SetParent(w.a); }},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -654,7 +660,7 @@ TEST_F(SceneTest, AdoptingManyMatchesMovingThemOneByOne) {
     const char* name;
     std::vector<int> movers;  // indices into the tree below; 0 is the new parent's own parent
   };
-  // The tree: 0 creation { 1 holder, 2 a { 3 a1 }, 4 b, 5 c, 6 d (inactive) }.
+  // The tree: 0 creation { 1 holder, 2 a { 3 a1 }, 4 b (scaled) { 7 b1 }, 5 c, 6 d (inactive) }.
   const Case cases[] = {
       {"siblings out of order", {5, 2, 4}},
       {"an object and its child", {2, 3}},
@@ -662,6 +668,8 @@ TEST_F(SceneTest, AdoptingManyMatchesMovingThemOneByOne) {
       {"one already there and the holder itself", {1, 4, 1}},
       {"an ancestor of the holder goes alone", {0, 4}},
       {"an inactive one", {6, 5}},
+      {"a child of a scaled parent", {7}},
+      {"a child of a scaled parent, then the parent", {7, 4}},
   };
   auto build = [&](std::vector<Object*>& o) {
     o.clear();
@@ -672,7 +680,9 @@ TEST_F(SceneTest, AdoptingManyMatchesMovingThemOneByOne) {
     o.push_back(scene.CreateObject("b", o[0]));
     o.push_back(scene.CreateObject("c", o[0]));
     o.push_back(scene.CreateObject("d", o[0]));
+    o.push_back(scene.CreateObject("b1", o[4]));
     o[6]->SetActive(false);
+    o[4]->SetLocalScale({1, 3, 0.5f});
     o[0]->SetPosition({1, 2, 3});
     o[1]->SetPosition({4, 0, 1});
     o[1]->SetRotation(Quat::Euler(0, 90, 30));
