@@ -13,20 +13,25 @@ namespace {
 // log(n) / log(1 / share) deep.
 constexpr int kShareNum = 3, kShareDen = 4;
 
-int CountLeaves(btDbvtNode* node, std::vector<btDbvtNode*>& stack) {
-  int n = 0;
+// Calls `visit` with every node under `node` (itself included), `stack` lent for the walk.
+template <class Visit>
+void ForEachNode(btDbvtNode* node, std::vector<btDbvtNode*>& stack, Visit visit) {
   stack.clear();
   stack.push_back(node);
   while (!stack.empty()) {
     btDbvtNode* at = stack.back();
     stack.pop_back();
-    if (at->isleaf()) {
-      ++n;
-    } else {
+    visit(at);
+    if (at->isinternal()) {
       stack.push_back(at->childs[0]);
       stack.push_back(at->childs[1]);
     }
   }
+}
+
+int CountLeaves(btDbvtNode* node, std::vector<btDbvtNode*>& stack) {
+  int n = 0;
+  ForEachNode(node, stack, [&n](btDbvtNode* at) { n += at->isleaf() ? 1 : 0; });
   return n;
 }
 
@@ -75,19 +80,7 @@ void FixedTreeKeeper::Rebuild(btDbvt& tree, btDbvtNode* node) {
   if (node->isleaf()) return;
   leaves_.clear();
   spare_.clear();
-  stack_.clear();
-  stack_.push_back(node);
-  while (!stack_.empty()) {
-    btDbvtNode* at = stack_.back();
-    stack_.pop_back();
-    if (at->isleaf()) {
-      leaves_.push_back(at);
-    } else {
-      spare_.push_back(at);
-      stack_.push_back(at->childs[0]);
-      stack_.push_back(at->childs[1]);
-    }
-  }
+  ForEachNode(node, stack_, [this](btDbvtNode* at) { (at->isleaf() ? leaves_ : spare_).push_back(at); });
   btDbvtNode* parent = node->parent;
   const int side = parent && parent->childs[1] == node ? 1 : 0;
   btDbvtNode* root = Build(leaves_.data(), leaves_.data() + leaves_.size(), parent);
