@@ -49,11 +49,10 @@ def anchor(face, half, pitch=1.0):
         "components": [
             {"type": "anhor"},
             {"type": "BoxCollider", "is_trigger": True, "center": r4((0, back, 0)), "size": r4(size)},
+            {"type": "MeshRenderer",
+             "mesh": {"primitive": "box", "size": r4((w[0], 0.01, w[-1])), "center": r4((0, back, 0))},
+             "material": "anchor_mark"},
         ],
-        "children": [{"name": "mark", "layer": "anchors", "position": r4((0, back, 0)),
-                      "components": [{"type": "MeshRenderer",
-                                      "mesh": {"primitive": "box", "size": r4((w[0], 0.01, w[-1]))},
-                                      "material": "anchor_mark"}]}],
     }
 
 

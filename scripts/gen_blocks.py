@@ -54,11 +54,12 @@ def anchor(face, half, pitch=(1, 1, 1)):
             {"type": "anhor"},
             {"type": "BoxCollider", "is_trigger": True, "center": [round(v, 4) for v in back],
              "size": [round(v, 4) for v in size]},
+            # What the player sees of the anchor: a faint square on the face, drawn by the anchor itself
+            # (an object of its own for it would double the objects of every creation).
+            {"type": "MeshRenderer",
+             "mesh": {"primitive": "box", "size": [round(v, 4) for v in mark], "center": [round(v, 4) for v in back]},
+             "material": "anchor_mark"},
         ],
-        # What the player sees of the anchor: a faint square on the face.
-        "children": [{"name": "mark", "layer": "anchors", "position": [round(v, 4) for v in back],
-                      "components": [{"type": "MeshRenderer", "mesh": {"primitive": "box", "size": [round(v, 4) for v in mark]},
-                                      "material": "anchor_mark"}]}],
     }
 
 

@@ -1,6 +1,7 @@
 // Assembling creations: the grouping of blocks into bodies, the bodies' masses, static creations,
 // rigid joint blocks, and the state of the tree afterwards.
 
+#include "platform/render/mesh_renderer.h"
 #include "runtime/assembly_steps.h"
 #include "runtime/creation_fixture.h"
 
@@ -104,7 +105,7 @@ TEST_F(AssemblyTest, AfterAssemblyNoAnchorIsLeftAndEveryBlockHangsBelowOneBody) 
   Place("plate", arm, "anhor_py");
   Place("spring", Root(), "anhor_nz", Quat::Euler(-90, 0, 0));
   Handle<Object> an_anchor = a->Find("anhor_nx");
-  Handle<Object> a_mark = a->Find("anhor_nx/mark");
+  Handle<Component> a_mark = an_anchor ? an_anchor->GetComponent<MeshRenderer>() : nullptr;
   ASSERT_TRUE(an_anchor && a_mark);
   const size_t roots = scene().roots().size();
   Assemble();

@@ -38,9 +38,10 @@ void ExpectAnchorsTurnedOutOfTheirFaces(Object& block) {
     EXPECT_NEAR(box->center.z, 0, 1e-4f);
     EXPECT_LT(box->center.y, 0) << "the collider lies back on the face";
     EXPECT_LT(box->size.y, 0.1f) << "a flat plate across the face";
-    Object* mark = o->Find("mark");
-    ASSERT_NE(mark, nullptr);
-    EXPECT_LT(Distance(mark->local_position(), box->center), 1e-4f) << "the mark shows the collider";
+    auto* mark = o->GetComponent<MeshRenderer>();
+    ASSERT_NE(mark, nullptr) << "the anchor draws its mark";
+    ASSERT_NE(mark->mesh, nullptr);
+    EXPECT_LT(Distance(mark->mesh->bounds().center, box->center), 1e-4f) << "the mark shows the collider";
   }
 }
 

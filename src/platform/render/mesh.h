@@ -68,6 +68,7 @@ struct PrimitiveParams {
   float thickness = 0.15f;  ///< torus: the tube's radius
   int segments = 24;        ///< around Y (round primitives)
   int rings = 16;           ///< sphere and capsule: latitude bands from pole to pole; torus: steps around the tube
+  Vec3 center{0, 0, 0};     ///< where the primitive's middle lies in the mesh (every primitive)
   bool operator==(const PrimitiveParams&) const = default;
 };
 

@@ -197,14 +197,17 @@ std::shared_ptr<Mesh> MakePrimitive(std::string_view name, const PrimitiveParams
     RoundBody(b, p.radius, std::max(p.height - 2 * p.radius, 0.0f), p.segments, std::max(p.rings / 2, 2));
   else if (name == "torus") Torus(b, p.radius, p.thickness, p.segments, p.rings);
   else return nullptr;
+  if (p.center != Vec3{0, 0, 0})
+    for (Vec3& v : mesh->positions) v = v + p.center;
   Finish(*mesh);
   return mesh;
 }
 
 std::shared_ptr<Mesh> SharedPrimitive(std::string_view name, const PrimitiveParams& p) {
-  using Key = std::tuple<std::string, float, float, float, float, float, float, int, int>;
+  using Key = std::tuple<std::string, float, float, float, float, float, float, int, int, float, float, float>;
   static std::map<Key, std::shared_ptr<Mesh>> cache;
-  Key key{std::string(name), p.size.x, p.size.y, p.size.z, p.radius, p.height, p.thickness, p.segments, p.rings};
+  Key key{std::string(name), p.size.x,   p.size.y, p.size.z,   p.radius,   p.height,
+          p.thickness,       p.segments, p.rings,  p.center.x, p.center.y, p.center.z};
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;
   auto mesh = MakePrimitive(name, p);

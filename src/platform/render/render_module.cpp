@@ -64,13 +64,14 @@ bool ParseMesh(const json& j, void* dst, RefContext&, std::string& error) {
     name = j.get<std::string>();
   } else if (j.is_object() && j.contains("primitive") && j["primitive"].is_string()) {
     name = j["primitive"].get<std::string>();
-    if (j.contains("size")) {
-      const json& s = j["size"];
+    for (auto [key, out] : {std::pair{"size", &p.size}, std::pair{"center", &p.center}}) {
+      if (!j.contains(key)) continue;
+      const json& s = j[key];
       if (!s.is_array() || s.size() != 3 || !s[0].is_number() || !s[1].is_number() || !s[2].is_number()) {
-        error = "\"size\" must be a list of 3 numbers";
+        error = std::string("\"") + key + "\" must be a list of 3 numbers";
         return false;
       }
-      p.size = {s[0].get<float>(), s[1].get<float>(), s[2].get<float>()};
+      *out = {s[0].get<float>(), s[1].get<float>(), s[2].get<float>()};
     }
     if (!ReadFloat(j, "radius", p.radius, error) || !ReadFloat(j, "height", p.height, error) ||
         !ReadFloat(j, "thickness", p.thickness, error) || !ReadInt(j, "segments", p.segments, error) ||
