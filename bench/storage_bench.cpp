@@ -1,13 +1,15 @@
 // Writing and reading the file of a large construction: 2,000 blocks and 50 controls of 4 targets.
 // Baselines in the same run: a flat dump of the same fields (the bytes any writer must produce, without
 // ids, sharing or type records) for writing, and a deep copy of the same tree (the objects any reader
-// must make) for reading.
+// must make) for reading. Beside them, when Mono is installed, the format's reference writer and
+// reader (BinaryFormatter) on the same stream: their ratio lines give how many times faster ours is.
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 
 #include "ratio.h"
+#include "save_format_reference.h"
 #include "storage/stream.h"
 
 namespace bm {
@@ -86,6 +88,31 @@ void BM_WriteConstruction2000Blocks(benchmark::State& state) {
 BENCHMARK(BM_WriteConstruction2000Blocks);
 BM_RATIO(BM_WriteConstruction2000Blocks, BM_Baseline_FlatDumpOfTheFields);
 
+// Reads and writes of the reference, each timed on its own after warm-up runs; the median is reported.
+constexpr int kReferenceRepeats = 30;
+
+// One run of the reference program measures both ways; it is made when either is first asked for.
+const bench::ReferenceTimes& Reference() {
+  static const bench::ReferenceTimes times = bench::MeasureReference(LargeStream(), kReferenceRepeats);
+  return times;
+}
+
+void ReportReference(benchmark::State& state, double seconds, double best_seconds) {
+  const bench::ReferenceTimes& reference = Reference();
+  if (!reference.error.empty()) return state.SkipWithError(reference.error.c_str());
+  for (auto _ : state) state.SetIterationTime(seconds);
+  state.counters["best_ms"] = best_seconds * 1e3;
+  state.counters["repeats"] = reference.repeats;
+  state.counters["stream_bytes"] = static_cast<double>(LargeStream().size());
+}
+
+void BM_ReferenceWriteConstruction2000Blocks(benchmark::State& state) {
+  ReportReference(state, Reference().write_seconds, Reference().write_best_seconds);
+}
+BENCHMARK(BM_ReferenceWriteConstruction2000Blocks)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+// The reference's time over ours: how many times faster our writer is.
+BM_RATIO(BM_ReferenceWriteConstruction2000Blocks, BM_WriteConstruction2000Blocks);
+
 void BM_Baseline_DeepCopyOfTheTree(benchmark::State& state) {
   const ConstructionSave& s = LargeConstruction();
   for (auto _ : state) {
@@ -119,6 +146,13 @@ void BM_ReadConstruction2000Blocks(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadConstruction2000Blocks);
 BM_RATIO(BM_ReadConstruction2000Blocks, BM_Baseline_DeepCopyOfTheTree);
+
+void BM_ReferenceReadConstruction2000Blocks(benchmark::State& state) {
+  ReportReference(state, Reference().read_seconds, Reference().read_best_seconds);
+}
+BENCHMARK(BM_ReferenceReadConstruction2000Blocks)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+// How many times faster our reader is.
+BM_RATIO(BM_ReferenceReadConstruction2000Blocks, BM_ReadConstruction2000Blocks);
 
 }  // namespace
 }  // namespace bm
