@@ -244,7 +244,17 @@ void Scene::FlushDestroyed() {
 
 // OnDestroy children first, then the object itself.
 void Scene::RunDestroyHooks(Object& o) {
-  for (size_t i = 0; i < o.children_.size(); ++i) RunDestroyHooks(*o.children_[i]);
+  // A destroyed tree is cold in memory and its objects are scattered (a creation's anchors, thousands
+  // of them): ask for the objects and their component lists a few siblings ahead.
+  const size_t n = o.children_.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (i + 8 < n) __builtin_prefetch(o.children_[i + 8].get());
+    if (i + 4 < n) {
+      const Object& ahead = *o.children_[i + 4];
+      for (const auto& c : ahead.components_) __builtin_prefetch(c.get());
+    }
+    RunDestroyHooks(*o.children_[i]);
+  }
   for (size_t i = 0; i < o.components_.size(); ++i) {
     Component& c = *o.components_[i];
     if (c.destroy_pending_) continue;
@@ -262,6 +272,11 @@ void Scene::Retire(std::unique_ptr<Object> tree, Tracked::Untracker& untrack) {
   while (!stack.empty()) {
     Object& o = *stack.back();
     stack.pop_back();
+    // The next objects to visit are at the top of the stack: ask for them ahead, as the hooks did.
+    const size_t left = stack.size();
+    if (left > 8) __builtin_prefetch(stack[left - 8]);
+    if (left > 4)
+      for (const auto& c : stack[left - 4]->components_) __builtin_prefetch(c.get());
     ++objects;
     untrack(o);
     for (auto& c : o.components_) {
