@@ -58,11 +58,19 @@ void Object::InvalidateWorld() {
 }
 
 void Object::InvalidateMovedTree() {
+  // The children (a block's anchors) lie elsewhere in memory: ask for them, and for the components of
+  // the next one, ahead of the walk.
+  for (auto& c : children_) __builtin_prefetch(c.get());
   world_dirty_ = true;
   ++pose_version_;
   NoteMoved();
   if (scene_) scene_->NoteObjectMoving(*this);
-  for (auto& c : children_) c->InvalidateMovedTree();
+  const size_t n = children_.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (i + 1 < n)
+      for (const auto& c : children_[i + 1]->components_) __builtin_prefetch(c.get());
+    children_[i]->InvalidateMovedTree();
+  }
 }
 
 const Mat4& Object::local_to_world() const {
@@ -257,7 +265,16 @@ void Object::AdoptBatch(std::vector<Object*>& batch) {
   Vec3 ps = lossy_scale();
   Mat4 to_local = world_to_local();
   Quat inverse_rotation = rotation().Inverse();
-  for (Object* o : batch) {
+  for (size_t i = 0; i < batch.size(); ++i) {
+    // The batch is scattered in memory: ask for objects a few ahead, and for the components and
+    // children of the next.
+    if (i + 4 < batch.size()) __builtin_prefetch(batch[i + 4]);
+    if (i + 2 < batch.size()) {
+      const Object& ahead = *batch[i + 2];
+      for (const auto& c : ahead.components_) __builtin_prefetch(c.get());
+      for (const auto& c : ahead.children_) __builtin_prefetch(c.get());
+    }
+    Object* o = batch[i];
     Vec3 wp;
     Quat wr;
     o->WorldPose(wp, wr);
