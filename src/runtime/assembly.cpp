@@ -117,7 +117,13 @@ void creation::InitCreation() {
   // Anchors go at the end of the frame and no query looks for them: their colliders leave the physics
   // now, before the blocks move under their bodies (their Bullet objects go with the blocks' own at
   // the sync that ends the assembly).
-  for (Collider* c : parts.anchor_colliders) c->set_enabled(false);
+  // Thousands of them, scattered in memory: each is asked for a few ahead, and its object after it.
+  const std::vector<Collider*>& leaving = parts.anchor_colliders;
+  for (size_t i = 0, n = leaving.size(); i < n; ++i) {
+    if (i + 8 < n) __builtin_prefetch(leaving[i + 8]);
+    if (i + 4 < n) __builtin_prefetch(leaving[i + 4]->object());
+    leaving[i]->set_enabled(false);
+  }
 
   // Every joint collects the blocks that move with it.
   std::vector<Handle<joint>>& joints = parts.joints;
