@@ -34,6 +34,13 @@ using namespace render_internal;
 
 namespace {
 
+/// Thousands of renderers (a creation's blocks and anchor marks) lie scattered in memory: ask for the
+/// renderer a few places ahead, and for the object of a nearer one, before they are looked at.
+void PrefetchAhead(const std::vector<MeshRenderer*>& live, size_t i) {
+  if (i + 8 < live.size()) __builtin_prefetch(live[i + 8]);
+  if (i + 4 < live.size()) __builtin_prefetch(live[i + 4]->object());
+}
+
 // Texture units of the surface shader.
 constexpr int kUnitBase = 0, kUnitMetallic = 1, kUnitNormal = 2, kUnitShadow = 3, kUnitInterface = 0;
 
@@ -578,7 +585,10 @@ bool Renderer::Impl::ShadowPass(Scene& scene, Camera& cam, const Light& sun, con
 
   Frustum box(light_vp);
   casters.clear();
-  for (MeshRenderer* r : Live<MeshRenderer>()) {
+  const std::vector<MeshRenderer*>& live = Live<MeshRenderer>();
+  for (size_t i = 0, n = live.size(); i < n; ++i) {
+    PrefetchAhead(live, i);
+    MeshRenderer* r = live[i];
     // The renderer's and its material's own flags first: they turn away the many see-through marks
     // without a look at their objects.
     if (!r->mesh || !r->cast_shadows) continue;
@@ -646,7 +656,10 @@ void Renderer::Impl::DrawCamera(Scene& scene, Camera& cam, int width, int height
   transparent_items.clear();
   Frustum frustum(vp);
   const std::shared_ptr<Material> fallback = FindMaterial("default");
-  for (MeshRenderer* r : Live<MeshRenderer>()) {
+  const std::vector<MeshRenderer*>& live = Live<MeshRenderer>();
+  for (size_t i = 0, n = live.size(); i < n; ++i) {
+    PrefetchAhead(live, i);
+    MeshRenderer* r = live[i];
     if (r->scene() != &scene || !r->mesh || !r->IsActiveAndEnabled()) continue;
     int layer = r->object()->layer();
     if (!InMask(unsigned(cam.culling_mask), layer)) continue;
