@@ -87,6 +87,11 @@ void constructor::Start() {
   LoadSettings();
 }
 
+void constructor::OnDestroy() {
+  // What the start stored and has not written yet (the start count) is not lost to a quick quit.
+  Settings::Get().Save();
+}
+
 void constructor::LookUpScreens() {
   ScreenLookup screens(*object());
   creations_gui = screens.Find("creations");
@@ -115,7 +120,7 @@ void constructor::CountStartForRating() {
   Settings& st = Settings::Get();
   st.SetInt("Rate", st.GetInt("Rate", 0) + 1);
   // Written a little into the game rather than while the player waits for it to start (a save syncs
-  // the disk); quitting saves it too.
+  // the disk); leaving the game scene sooner saves it then (OnDestroy).
   Scheduler::Current().After(
       kStartCountSaveDelay, [] { Settings::Get().Save(); }, this);
   if (st.GetInt("Rate", 0) == 4) Show(rate_game_gui, true);

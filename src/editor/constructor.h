@@ -114,6 +114,7 @@ class constructor : public Component,
   void Awake() override;
   void Start() override;
   void Update(float dt) override;
+  void OnDestroy() override;
 
   // [modes]
   /// True in the frame in which a single-finger tap ends outside the interface.

@@ -21,6 +21,17 @@
 
 namespace bm {
 
+namespace {
+// A toggle's stored value. The file is written only when the value is new: at start the toggles write
+// back what the store already holds, and a write syncs the disk while the player waits.
+void StoreToggle(const char* key, int value) {
+  Settings& st = Settings::Get();
+  if (st.HasKey(key) && st.GetInt(key) == value) return;
+  st.SetInt(key, value);
+  st.Save();
+}
+}  // namespace
+
 void SettingsTool::LookUp(ScreenLookup& root) {
   settings_window_root = root.Find("settings_window");
   music_toggle = root.Find("settings_window/music");
@@ -47,29 +58,25 @@ void constructor::CloseSettings() {
 }
 
 void constructor::OnOffMusic(bool b) {
-  Settings::Get().SetInt("Music", b ? 0 : 1);
-  Settings::Get().Save();
+  StoreToggle("Music", b ? 0 : 1);
   if (audio_man* a = aud.Get()) a->OnOffMusic(b);
   PlaySound(SoundType::click);
 }
 
 void constructor::SetAutosave(bool b) {
-  Settings::Get().SetInt("Autosave", b ? 1 : 0);
-  Settings::Get().Save();
+  StoreToggle("Autosave", b ? 1 : 0);
   PlaySound(SoundType::click);
 }
 
 void constructor::SetFPSCounter(bool b) {
-  Settings::Get().SetInt("FPS", b ? 1 : 0);
-  Settings::Get().Save();
+  StoreToggle("FPS", b ? 1 : 0);
   Show(fps_counter, b);
   PlaySound(SoundType::click);
 }
 
 void constructor::SetNight(bool b) {
   SetSkyAndFog(b, b ? fog_color_night : fog_color_day, b ? fog_density_night : fog_density_day);
-  Settings::Get().SetInt("Night", b ? 1 : 0);
-  Settings::Get().Save();
+  StoreToggle("Night", b ? 1 : 0);
   PlaySound(SoundType::click);
 }
 

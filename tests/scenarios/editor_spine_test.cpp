@@ -32,6 +32,38 @@ TEST(StartUp, RatingPromptOnTheFourthStartOnly) {
   }
 }
 
+// A later start stores its count at once but writes the file only a little into the game (a write
+// syncs the disk while the player waits), or as the game scene ends if that comes first.
+TEST(StartUp, TheStartCountIsWrittenUnderWayOrWhenTheGameEndsNotWhileItStarts) {
+  std::filesystem::path data;
+  {
+    GameHarness g;
+    data = g.data_folder();
+    g.KeepDataFolder();
+  }
+  const std::filesystem::path file = data / "settings.json";
+  auto written_count = [&] { return Settings(file).GetInt("Rate", 0); };
+  ASSERT_EQ(written_count(), 1);
+  GameHarness::Options o;
+  o.data_folder = data;
+  {
+    GameHarness g(o);
+    g.KeepDataFolder();
+    EXPECT_EQ(Settings::Get().GetInt("Rate", 0), 2);
+    EXPECT_EQ(written_count(), 1) << "the settings file was written while the game started";
+    g.Seconds(3.1f);
+    EXPECT_EQ(written_count(), 2);
+  }
+  {
+    GameHarness g(o);  // left within its first seconds
+    g.KeepDataFolder();
+    EXPECT_EQ(written_count(), 2);
+  }
+  EXPECT_EQ(written_count(), 3);
+  std::error_code ec;
+  std::filesystem::remove_all(data, ec);
+}
+
 TEST(StartUp, FirstStartSettingsAndTheirDefaults) {
   GameHarness g;
   Settings& st = Settings::Get();
