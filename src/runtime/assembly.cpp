@@ -120,8 +120,7 @@ void creation::InitCreation() {
   // Thousands of them, scattered in memory: each is asked for a few ahead, and its object after it.
   const std::vector<Collider*>& leaving = parts.anchor_colliders;
   for (size_t i = 0, n = leaving.size(); i < n; ++i) {
-    if (i + 8 < n) __builtin_prefetch(leaving[i + 8]);
-    if (i + 4 < n) __builtin_prefetch(leaving[i + 4]->object());
+    PrefetchAhead(leaving, i);
     leaving[i]->set_enabled(false);
   }
 

@@ -34,13 +34,6 @@ using namespace render_internal;
 
 namespace {
 
-/// Thousands of renderers (a creation's blocks and anchor marks) lie scattered in memory: ask for the
-/// renderer a few places ahead, and for the object of a nearer one, before they are looked at.
-void PrefetchAhead(const std::vector<MeshRenderer*>& live, size_t i) {
-  if (i + 8 < live.size()) __builtin_prefetch(live[i + 8]);
-  if (i + 4 < live.size()) __builtin_prefetch(live[i + 4]->object());
-}
-
 // Texture units of the surface shader.
 constexpr int kUnitBase = 0, kUnitMetallic = 1, kUnitNormal = 2, kUnitShadow = 3, kUnitInterface = 0;
 

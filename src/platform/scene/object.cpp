@@ -67,8 +67,7 @@ void Object::InvalidateMovedTree() {
   if (scene_) scene_->NoteObjectMoving(*this);
   const size_t n = children_.size();
   for (size_t i = 0; i < n; ++i) {
-    if (i + 1 < n)
-      for (const auto& c : children_[i + 1]->components_) __builtin_prefetch(c.get());
+    if (i + 1 < n) PrefetchComponents(*children_[i + 1]);
     children_[i]->InvalidateMovedTree();
   }
 }
@@ -270,9 +269,8 @@ void Object::AdoptBatch(std::vector<Object*>& batch) {
     // children of the next.
     if (i + 4 < batch.size()) __builtin_prefetch(batch[i + 4]);
     if (i + 2 < batch.size()) {
-      const Object& ahead = *batch[i + 2];
-      for (const auto& c : ahead.components_) __builtin_prefetch(c.get());
-      for (const auto& c : ahead.children_) __builtin_prefetch(c.get());
+      PrefetchComponents(*batch[i + 2]);
+      for (const auto& c : batch[i + 2]->children_) __builtin_prefetch(c.get());
     }
     Object* o = batch[i];
     Vec3 wp;

@@ -279,4 +279,17 @@ T* Component::GetComponent() const {
   return object_ ? object_->GetComponent<T>() : nullptr;
 }
 
+/// Walks over trees or lists of thousands of small objects (a creation's anchors) find them scattered in
+/// memory: these ask for what the walk looks at next before it gets there.
+inline void PrefetchComponents(const Object& o) {
+  for (const auto& c : o.components()) __builtin_prefetch(c.get());
+}
+
+/// For a walk over a list of components: the component a few places ahead, and the object of a nearer one.
+template <class T>
+void PrefetchAhead(const std::vector<T*>& list, size_t i) {
+  if (i + 8 < list.size()) __builtin_prefetch(list[i + 8]);
+  if (i + 4 < list.size()) __builtin_prefetch(list[i + 4]->object());
+}
+
 }  // namespace bm

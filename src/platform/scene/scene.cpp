@@ -249,10 +249,7 @@ void Scene::RunDestroyHooks(Object& o) {
   const size_t n = o.children_.size();
   for (size_t i = 0; i < n; ++i) {
     if (i + 8 < n) __builtin_prefetch(o.children_[i + 8].get());
-    if (i + 4 < n) {
-      const Object& ahead = *o.children_[i + 4];
-      for (const auto& c : ahead.components_) __builtin_prefetch(c.get());
-    }
+    if (i + 4 < n) PrefetchComponents(*o.children_[i + 4]);
     RunDestroyHooks(*o.children_[i]);
   }
   for (size_t i = 0; i < o.components_.size(); ++i) {
@@ -275,8 +272,7 @@ void Scene::Retire(std::unique_ptr<Object> tree, Tracked::Untracker& untrack) {
     // The next objects to visit are at the top of the stack: ask for them ahead, as the hooks did.
     const size_t left = stack.size();
     if (left > 8) __builtin_prefetch(stack[left - 8]);
-    if (left > 4)
-      for (const auto& c : stack[left - 4]->components_) __builtin_prefetch(c.get());
+    if (left > 4) PrefetchComponents(*stack[left - 4]);
     ++objects;
     untrack(o);
     for (auto& c : o.components_) {
